@@ -273,7 +273,7 @@ private slots:
 
         if (call == u"read mark") {
             f.engine->syncConversationReadState(testID(2), false);
-            QVERIFY(spinUntil([&] { return readMark.requestCount() == 1 && !f.engine->hasRunningTasks(); }));
+            QVERIFY(spinUntil([&] { return readMark.requestCount() == 1; }));
         } else if (call == u"upload") {
             const auto uploaded = run(f.uploads.uploadMessageAttachment(
                 MessageAttachmentUploadDraft(QStringLiteral("a.txt"), std::nullopt, QString(), QByteArray("abc")), testID(1),

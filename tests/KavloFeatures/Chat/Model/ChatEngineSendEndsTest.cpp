@@ -620,6 +620,7 @@ private slots:
         f.host.conversations.answersPages
             = [&](const PageRequest &asked) { return std::optional(newestPageOf({ f.welcome }, asked)); };
         f.apply({ ConversationEvent::caughtUp() });
+        settle();
         f.clock.advance(ChatEngine::settlingReadLongestWait);
         settle();
         QCOMPARE(f.clock.pendingSleeperCount(), 0);
@@ -751,6 +752,7 @@ private slots:
         bare.attachments.clear();
         bare.decorationsKnown = false;
         f.apply({ ConversationEvent::messageCreated(bare) });
+        settle();
         QVERIFY(isShownAs(*f.engine, *withFile, MessageDeliveryState::Kind::sending));
         f.clock.stepWallClock(-step);
         const auto answerReads = [&] {

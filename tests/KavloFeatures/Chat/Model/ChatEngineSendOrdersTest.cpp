@@ -923,7 +923,8 @@ public:
             m_sends[send].attempts += 1;
             m_sends[send].retriedAt = trueNow();
             m_sends[send].retryAfterEnd = lastUnansweredEnd(send);
-            m_retriedAt[scopeKey(m_x.sends.at(send).reply)] = ++m_desk->sequence;
+            m_sends[send].retriedSeq = ++m_desk->sequence;
+            m_retriedAt[scopeKey(m_x.sends.at(send).reply)] = m_sends.at(send).retriedSeq;
             m_engine->retrySendMessage(*m_sends.at(send).local);
             break;
         }
@@ -1194,6 +1195,8 @@ private:
         //! unstepped clock.
         std::optional<Timestamp> retriedAt;
         std::optional<Timestamp> retryAfterEnd;
+        //! The order its last Retry was pressed in (`Desk::sequence`).
+        quint64 retriedSeq = 0;
         QList<PendingComposerAttachmentDraft> staged;
     };
 
@@ -1715,7 +1718,7 @@ private:
     {
         const SendTruth &truth = m_sends.at(send);
         const SendPlan &plan = m_x.sends.at(send);
-        if (!truth.local || isRunning(send) || writesOf(send) >= truth.attempts || draft.body != plan.body
+        if (!isRecorded(send) || isRunning(send) || writesOf(send) >= truth.attempts || draft.body != plan.body
             || draft.replyToMessageID.has_value() != plan.reply || draft.attachments.size() != truth.staged.size())
             return false;
         for (qsizetype file = 0; file < truth.staged.size(); ++file) {
@@ -1736,8 +1739,9 @@ private:
         int found = -1;
         for (int send = 0; send < m_sends.size(); ++send) {
             const SendTruth &truth = m_sends.at(send);
-            if (truth.retriedAt && mayHaveWritten(send, draft)
-                && (found < 0 || *truth.retriedAt < *m_sends.at(found).retriedAt))
+            const std::optional<MessageDeliveryState> state = truth.local ? stateOf(*truth.local) : std::nullopt;
+            if (truth.retriedAt && state && state->kind() == MessageDeliveryState::Kind::sending
+                && mayHaveWritten(send, draft) && (found < 0 || truth.retriedSeq < m_sends.at(found).retriedSeq))
                 found = send;
         }
         return found;
@@ -2144,6 +2148,22 @@ private:
         return {};
     }
 
+public:
+    [[nodiscard]] QString debugSummary() const
+    {
+        QString text = storedSummary() + QStringLiteral(" | t=%1").arg(double((trueNow() - epoch).count()) / 1e6);
+        for (qsizetype r = 0; r < m_desk->requests.size(); ++r) {
+            const Request &q = m_desk->requests.at(r);
+            text += QStringLiteral(" req%1:%2 client=%3 unknown=%4 closed=%5").arg(r).arg(attemptName(q)).arg(int(q.client)).arg(q.endedUnknown).arg(q.closedAt);
+        }
+        for (qsizetype send = 0; send < m_sends.size(); ++send) {
+            const auto st = m_sends.at(send).local ? stateOf(*m_sends.at(send).local) : std::nullopt;
+            text += QStringLiteral(" %1:state=%2 att=%3 body=%4 files=%5 uploads=").arg(sendName(int(send))).arg(st ? int(st->kind()) : -1).arg(m_sends.at(send).attempts).arg(m_x.sends.at(send).body).arg(m_x.sends.at(send).files);
+            for (const Upload &u : m_desk->uploads) if (u.send == send) text += u.pending ? QStringLiteral("P") : QStringLiteral("d");
+        }
+        return text;
+    }
+private:
     //! What the backend stored and what became of each send, for a failure's message.
     [[nodiscard]] QString storedSummary() const
     {
@@ -2277,23 +2297,22 @@ private:
             if (!shown.contains(id))
                 return QStringLiteral("a message posted since the last reload is not shown");
         }
-        // 7. Two messages for one send only in the closed list of cases: each further one beside a
-        // copy the engine cannot know (a late commit, one deeper than its reads go, one without files
-        // edited before it was seen), or beside a message from another device no evidence told from
-        // a copy of its kind.
-        for (qsizetype send = 0; send < m_sends.size(); ++send) {
-            qsizetype storedOfSend = 0;
+        // 7. Two messages for one send only in the closed list of cases: each message of a kind
+        // beyond one for each send of the kind is beside a copy the engine cannot know (a late commit,
+        // one deeper than its reads go, one without files edited before it was seen), or beside a
+        // message from another device no evidence told from a copy of the kind. (Sends composed
+        // alike are told apart by nothing: a copy of one may end the other.)
+        for (auto kind = sendsOfKind.cbegin(); kind != sendsOfKind.cend(); ++kind) {
             qsizetype unknowable = 0;
             for (const Stored &stored : std::as_const(m_desk->stored)) {
-                if (m_desk->requests.at(stored.request).send != send)
-                    continue;
-                ++storedOfSend;
-                unknowable += isUnknowable(stored) ? 1 : 0;
+                if (m_sends.at(m_desk->requests.at(stored.request).send).kind == kind.key() && isUnknowable(stored))
+                    ++unknowable;
             }
-            if (storedOfSend > 1 + unknowable + phonesOfKind(m_sends.at(send).kind))
-                return QStringLiteral("the backend holds %1 messages of send %2 (%3)")
-                    .arg(storedOfSend)
-                    .arg(sendName(int(send)))
+            if (allStoredOfKind.value(kind.key()) > *kind + unknowable + phonesOfKind(kind.key()))
+                return QStringLiteral("the backend holds %1 messages of %2 sends like %3 (%4)")
+                    .arg(allStoredOfKind.value(kind.key()))
+                    .arg(*kind)
+                    .arg(sendName(kind.key()))
                     .arg(storedSummary());
         }
         if (m_clock.pendingSleeperCount() != 0)
@@ -2579,7 +2598,10 @@ QString walkSeed(quint32 seed, int steps, const QString &stagingDir)
             event.label = lengthLabel(event);
         }
         path.append(event);
-        if (const QString problem = world.apply(event); !problem.isEmpty())
+        const QString problem = world.apply(event);
+        if (qEnvironmentVariableIsSet("DBGTRACE"))
+            qWarning("TRACE %s -> %s", qPrintable(event.label), qPrintable(world.debugSummary()));
+        if (!problem.isEmpty())
             return QStringLiteral("%1\n  order: %2").arg(problem, describe(path));
     }
     if (const QString problem = world.finish(); !problem.isEmpty())
@@ -2721,8 +2743,8 @@ private:
 
     static const QList<WrittenOrder> &writtenOrders()
     {
-        const auto send = [](const char *body, QList<Fate> fates) {
-            return SendPlan { QString::fromUtf8(body), false, false, std::move(fates) };
+        const auto send = [](const char *body, QList<Fate> fates, int files = 0) {
+            return SendPlan { QString::fromUtf8(body), files, false, std::move(fates) };
         };
         const auto labels = [](std::initializer_list<const char *> list) {
             QStringList all;
@@ -2749,15 +2771,17 @@ private:
                     "compose B", "100 from teammates", "wait", "read general older", "wait", "read general",
                     "read general older", "read general older", "stream up" }) },
             // The same with the user's own Retry, which ends while reads fail.
-            { "a retry's older pages counted as the first attempt's",
+            // The same with the user's own Retry, which reads before it writes: its read pages back
+            // from where the first attempt's reached, and one of its pages fails.
+            { "a retry while its first attempt's read pages back",
                 { .sends = { send("ok", { Fate::storedSilent, Fate::lostSilent }) },
                     .readsFail = 2,
                     .bursts = 2,
                     .burstSize = 100,
                     .streamDrops = 1 },
                 labels({ "compose A", "commit A1", "stream down", "100 from teammates", "wait", "wait", "read general",
-                    "retry A", "100 from teammates", "wait", "read general older", "wait", "fail read general", "wait",
-                    "read general", "read general older", "read general older", "stream up" }) },
+                    "retry A", "100 from teammates", "read general older", "read general older", "read general older",
+                    "stream up" }) },
             // The copy arrives while the read covering the send still pages back.
             { "a copy that shows while its read pages back",
                 { .sends = { send("ok", { Fate::storedSilent }) },
@@ -2778,14 +2802,66 @@ private:
                     "offline", "fail read general older", "wait", "fail read general older", "wait",
                     "fail read general older", "wait", "fail read general older", "wait", "fail read general older",
                     "wait", "fail read general older", "online" }) },
-            // The first attempt's copy ends the send while the retry's write is out; the retry's
-            // answer then carries a second stored message.
-            { "a retry's stored answer after its send ended",
+            // A Retry pressed while the first attempt may have been stored reads first: the read finds
+            // that attempt's copy, which ends the send, and the Retry writes nothing.
+            { "a retry that finds its first attempt's copy",
                 { .sends = { send("ok", { Fate::storedSilent, Fate::answered }) },
                     .path = QStringLiteral("reads"),
                     .teammates = 1 },
-                labels({ "compose A", "commit A1", "teammate 1", "wait", "retry A", "wait", "read general", "commit A2",
-                    "answer A2" }) },
+                labels({ "compose A", "commit A1", "teammate 1", "wait", "retry A", "wait", "read general" }) },
+
+            // The engine learned the backend's clock from a teammate's message; then this machine's
+            // wall clock is set forward. "ok" is stored a moment later, its answer lost: its copy still
+            // ends the send.
+            { "the wall clock set 5 s forward before a send whose answer is lost",
+                { .sends = { send("ok", { Fate::storedCut, Fate::answered }) }, .teammates = 1, .wallSteps = { 5 } },
+                labels({ "teammate 1", "the wall clock steps 5 s forward", "compose A", "commit A1", "cut A1",
+                    "echo A1" }) },
+            { "the wall clock set 2 h forward before a send whose answer is lost",
+                { .sends = { send("ok", { Fate::storedCut, Fate::answered }) }, .teammates = 1, .wallSteps = { 7200 } },
+                labels({ "teammate 1", "the wall clock steps 2 h forward", "compose A", "commit A1", "cut A1",
+                    "echo A1" }) },
+            // "report" with two files, its answer lost; before this client sees the copy, one of its
+            // files is removed on another device. The copy still ends the send, by the stream or by the
+            // read after the send ended.
+            { "a copy whose file was removed elsewhere, by the stream",
+                { .sends = { send("report", { Fate::storedCut, Fate::answered }, 2) },
+                    .streamDrops = 1,
+                    .fileRemovals = 1 },
+                labels({ "compose A", "commit A1", "stream down", "remove a file of A1", "cut A1", "stream up" }) },
+            { "a copy whose file was removed elsewhere, by the read",
+                { .sends = { send("report", { Fate::storedCut, Fate::answered }, 2) },
+                    .path = QStringLiteral("reads"),
+                    .streamDrops = 1,
+                    .fileRemovals = 1 },
+                labels({ "compose A", "commit A1", "stream down", "remove a file of A1", "cut A1", "wait",
+                    "read general", "stream up" }) },
+            // The backend refuses every read for an hour while the change stream lives and brings a
+            // teammate's typing every ten seconds: the settling reads stop after their tries.
+            { "reads refused for an hour while the stream lives",
+                { .sends = { send("ok", { Fate::lostCut, Fate::answered }) },
+                    .refusals = 1,
+                    .longest = std::chrono::hours(1) },
+                labels({ "compose A", "cut A1", "reads refused for 3600 s" }) },
+            // The same with the user's other calls answered meanwhile: the reads go on, ever more rarely.
+            { "reads refused for an hour while the stream lives and other calls are answered",
+                { .sends = { send("ok", { Fate::lostCut, Fate::answered }) },
+                    .refusals = 1,
+                    .longest = std::chrono::hours(1) },
+                labels({ "compose A", "cut A1", "reads refused for 3599 s" }) },
+            // Retry pressed at once after a connection was cut as the write arrived: nothing is written
+            // until the read after the send ended, which finds the copy.
+            { "a retry right after a cut write",
+                { .sends = { send("ok", { Fate::storedCut, Fate::answered }) } },
+                labels({ "compose A", "commit A1", "cut A1", "retry A", "wait", "read general" }) },
+            // Retry pressed while the settling reads wait for the backend: its read goes out at once.
+            { "a retry while the settling reads wait for the backend",
+                { .sends = { send("ok", { Fate::storedCut, Fate::answered }) },
+                    .path = QStringLiteral("reads"),
+                    .readsFail = ChatEngine::settlingReadFailureLimit },
+                labels({ "compose A", "commit A1", "cut A1", "wait", "fail read general", "wait", "fail read general",
+                    "wait", "fail read general", "wait", "fail read general", "wait", "fail read general", "wait",
+                    "fail read general", "retry A", "read general" }) },
         };
         return all;
     }
