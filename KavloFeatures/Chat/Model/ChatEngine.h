@@ -166,6 +166,12 @@ public:
     {
         return m_pendingMessageSends;
     }
+    //! Whether an attempt of the send is under way: its files going up, or its write out. A row
+    //! that shows as sending otherwise waits (a Retry for its read, or a held-back row).
+    [[nodiscard]] bool isSendUnderWay(const QUuid &localMessageID) const
+    {
+        return m_runningSendIDs.contains(localMessageID);
+    }
     //! The send task's race: uploads and send against the timer. The loser is cancelled (which
     //! aborts its upload or request) and awaited before the outcome is returned or thrown; a
     //! stored message the cancelled send still returns is the outcome.

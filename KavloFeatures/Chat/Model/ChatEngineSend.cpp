@@ -1083,6 +1083,9 @@ void ChatEngine::decideSends(const QUuid &conversationID)
         }
         if (claims.isEmpty())
             break;
+        // A message taken here no longer keeps the attempts of other sends whose reads held it
+        // unsettled: they are ruled out in this same round, where a Retry may be waiting for that.
+        reconcileSends(conversationID);
 
         for (const auto &claim : std::as_const(claims)) {
             const QUuid localID = sends.at(claim.first);

@@ -5,12 +5,15 @@
 // one path, the reads the engine makes, teammates' messages (one at a time, or more than a page at
 // once), an older page the user loads, a reinstall of the workspace (with the thread open, which the
 // user then opens again), the same message or file posted from the user's other device, an edit
-// of a stored message made there, the network going down (every read fails, no answer comes back,
-// the change stream is down) and coming back, and the change stream dropping and reconnecting, its
-// catch-up bringing what it missed and then the word that it is in touch again (also when it missed
-// nothing: the backend was reached, as when anything else came from it). Small explorations are
-// walked whole; past the depth that fits, orders are drawn from a fixed list of seeds (each drawing
-// its own exploration, outages of up to an hour among them), and a few orders are written out.
+// of a stored message made there, or some of its files removed there, the network going down (every
+// read fails, no answer comes back, the change stream is down) and coming back, the change stream
+// dropping and reconnecting, its catch-up bringing what it missed and then the word that it is in
+// touch again (also when it missed nothing: the backend was reached, as when any call is answered),
+// the backend refusing every read while the stream lives and brings teammates' typing, and this
+// machine's wall clock set forward or back by seconds, minutes or hours (the backend's clock and the
+// steady clock run on unstepped). Small explorations are walked whole; past the depth that fits,
+// orders are drawn from a fixed list of seeds (each drawing its own exploration, outages and refused
+// reads of up to an hour among them), and a few orders are written out.
 // After each step it compares what a user sees with what the backend holds:
 //
 // 1. a recorded send shows one row, its own (sending or failed) or a stored message of a send
@@ -20,31 +23,40 @@
 //    copy: while a write of that kind was out, or an attempt had no answered read of where its copy
 //    would be, begun after it ended);
 // 2. a row shows delivered only when its message is stored, and failed with Retry only while no
-//    stored copy of it is known (in view, read whole, told by its first text or its files, and not a
-//    message another running send of the same kind may still prove to be its own);
+//    stored copy of it is known (in view, read whole, told by its first text or any of its files,
+//    and not a message another running send of the same kind may still prove to be its own);
 // 3. a write goes out only for a send still recorded, and a retry's never while the send's copy is
-//    known;
+//    known, nor while an earlier attempt of it may have been stored unseen: each that ended without
+//    an answer had a read of where its copy would be, begun after it ended, answered;
 // 4. a row leaves "sending" within its bound: the timer while its write is out, the hold-back after
-//    its attempt ended;
+//    its attempt ended, and, for a Retry that reads before it writes, the send's timer from when its
+//    read is due (the settling read's usual wait after the attempt ended) or was pressed;
 // 5. every send that ends without an answer to read gets a read of where its copy would be that
 //    began after it ended (unless such reads failed as often in a row as the engine tries them and
-//    nothing was heard from the backend since: they wait for it), and a send is ruled not stored
-//    only by such a read that was answered and holds no message that may be its copy: then no copy
-//    of it can end it any more. Reads that fail rule nothing out;
+//    the backend was not reached since: they wait for it), and a send is ruled not stored only by
+//    such a read that was answered and holds no message that may be its copy: then no copy of it
+//    can end it any more. Reads that fail rule nothing out;
 // 6. a step that is not the send's own answer (a copy recognised late, a read, the timer) never
 //    lowers a conversation's unread count or moves its last activity back;
-// 7. the backend holds two messages for one send only when the user pressed Retry while no copy of
-//    it was known;
-// 8. a write's answer that carries a stored message shows it, whatever ended its send before.
+// 7. the backend holds more messages of a kind than sends of that kind only in the closed list of
+//    cases below: each further one beside a copy the engine cannot know, or beside a message from
+//    the other device no evidence told from a copy;
+// 8. a write's answer that carries a stored message shows it, whatever ended its send before;
+// 9. a read of where a copy would be goes out no sooner than the back-off after the reads of its
+//    place that failed in a row (`ChatEngine::settlingReadWait`), and past
+//    `settlingReadFailureLimit` of them only once the backend was reached since the last (a call
+//    answered, or the stream's word that it is in touch; no other stream event), unless a Retry
+//    pressed since asks for it. Checked where the engine's own reads are all the page reads there are.
 //
-// Once the order is played, the connection comes back (the network, and the change stream with its
-// catch-up), everything still due happens (commits, answers, reads, copies, the timers) and each
-// send must have ended as a stored message of its kind or show failed with Retry, each message the
-// backend stored shown once and every row a stored message or a recorded send's. A quarter of an
-// hour later the same user posts each message still unsent again from another device: that message
-// stays one of its own unless no evidence can tell it from the send's copy. Judged by what the
-// backend double stored, a row offers Retry for a send the backend stored only in this closed list
-// of cases, where the engine cannot know the copy as its own:
+// Once the order is played, the connection comes back (the network, the backend answering reads,
+// and the change stream with its catch-up), everything still due happens (commits, answers, reads,
+// copies, the timers) and each send must have ended as a stored message of its kind or show failed
+// with Retry, each message the backend stored shown once and every row a stored message or a
+// recorded send's. A quarter of an hour later the same user posts each message still unsent again
+// from another device: that message stays one of its own unless no evidence can tell it from the
+// send's copy. Judged by what the backend double stored, a row offers Retry for a send the backend
+// stored, and a Retry stores a send a second time, only in this closed list of cases, where the
+// engine cannot know the copy as its own:
 // - a late commit: the backend committed it after a read that began after the send ended had been
 //   answered without it (as the hold-back's design accepts);
 // - deeper than the attempt's own pages: more messages newer than it, when the first read of where
@@ -53,7 +65,8 @@
 // - and, the one case no evidence separates, a message with the same words posted from another
 //   device while a write was out or an attempt had no answered read: it may end the send in the
 //   copy's place, and the copy then shows as a message of its own.
-// An outage of any length adds no case. The walk counts the orders with a late commit.
+// No outage, refusal of reads or step of the wall clock, however long, adds a case. The walk counts
+// the orders with a late commit.
 
 #include "KavloCore/Async/AsyncStream.h"
 #include "KavloCore/Async/CancellationError.h"
@@ -762,7 +775,7 @@ public:
         }
         if (m_refusing) {
             add(Event::Kind::answerReads, 0, QStringLiteral("reads answered again"));
-            if (m_streamUp && m_typings < 2)
+            if (m_streamUp && m_typings < 1)
                 add(Event::Kind::typing, 0, QStringLiteral("a teammate types"));
         }
         return events;
@@ -1729,19 +1742,21 @@ private:
         return true;
     }
 
-    //! The send a write belongs to: the one the step being played acts for, or else a Retry that
-    //! waited for a read and may write in any step. Among sends alike, the Retries write in the
-    //! order they were pressed.
+    //! The send a write belongs to: among those whose attempt the engine has under way and that
+    //! may have written it, the first attempt of the send the step being played composed, or else a
+    //! Retry, which may have waited for a read and writes in whatever step that read settles it.
+    //! Retries that may write together write in the order they were pressed.
     [[nodiscard]] int writerOf(const MessageDraft &draft) const
     {
-        if (m_desk->acting >= 0 && mayHaveWritten(m_desk->acting, draft))
+        const auto mayBeWriter = [&](int send) {
+            const SendTruth &truth = m_sends.at(send);
+            return truth.local && m_engine->isSendUnderWay(*truth.local) && mayHaveWritten(send, draft);
+        };
+        if (m_desk->acting >= 0 && writesOf(m_desk->acting) == 0 && mayBeWriter(m_desk->acting))
             return m_desk->acting;
         int found = -1;
         for (int send = 0; send < m_sends.size(); ++send) {
-            const SendTruth &truth = m_sends.at(send);
-            const std::optional<MessageDeliveryState> state = truth.local ? stateOf(*truth.local) : std::nullopt;
-            if (truth.retriedAt && state && state->kind() == MessageDeliveryState::Kind::sending
-                && mayHaveWritten(send, draft) && (found < 0 || truth.retriedSeq < m_sends.at(found).retriedSeq))
+            if (mayBeWriter(send) && (found < 0 || m_sends.at(send).retriedSeq < m_sends.at(found).retriedSeq))
                 found = send;
         }
         return found;
@@ -2869,8 +2884,8 @@ private:
     static const QList<Exploration> &explorations()
     {
         using Held = Exploration::HeldUploads;
-        const auto send = [](const char *body, QList<Fate> fates, bool file = false, bool reply = false) {
-            return SendPlan { QString::fromUtf8(body), file, reply, std::move(fates) };
+        const auto send = [](const char *body, QList<Fate> fates, int files = 0, bool reply = false) {
+            return SendPlan { QString::fromUtf8(body), files, reply, std::move(fates) };
         };
         const auto path = [](const char *name) { return QString::fromUtf8(name); };
         static const QList<Exploration> all {
@@ -3043,6 +3058,22 @@ private:
                 .composedAtOnce = true,
                 .streamDrops = 1,
                 .depth = 12 },
+            // A copy some of whose files are removed on another device, before or after it is seen.
+            { .name = "two files stored, one removed elsewhere, the answer cut",
+                .sends = { send("report", { Fate::storedCut }, 2) },
+                .streamDrops = 1,
+                .fileRemovals = 1,
+                .depth = 10 },
+            // This machine's wall clock set either way around a send whose answer may be lost.
+            { .name = "a send while the wall clock is set 2 h forward",
+                .sends = { send("ok", { Fate::storedCut }) },
+                .wallSteps = { 7200 },
+                .depth = 10 },
+            // The backend refuses reads while the change stream lives and brings typing.
+            { .name = "a lost send while reads are refused and the stream lives",
+                .sends = { send("ok", { Fate::lostCut }) },
+                .refusals = 1,
+                .depth = 10 },
             { .name = "a file lost and one alike stored, attachments read late, the network stalling",
                 .sends = { send("", { Fate::lostSilent }, true), send("", { Fate::storedSilent }, true) },
                 .path = path("bare stream"),
