@@ -106,7 +106,9 @@
 // One case no evidence separates: a message with the same words posted from another device while a
 // write is out or an attempt is not covered yet. It is taken for the copy, and the user's words
 // survive: the row becomes a stored message with those very words, and the send's own copy, should
-// it come after all, shows as a message of its own.
+// it come after all, shows as a message of its own. So between sends composed alike: the copy of
+// one may end the other, whose own copy then shows as a message of its own, and the send whose
+// copy was taken is judged by its reads like any other.
 // While a message's attachments and mentions are still being read it may be a copy ("perhaps"). A
 // message is paired with a send when it can be that send's alone; sends composed alike that copies
 // could each be, none with a write out, pair as many as can by a matching of who can be whose.

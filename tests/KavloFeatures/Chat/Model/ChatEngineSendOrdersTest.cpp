@@ -63,8 +63,9 @@
 //   it would be was answered, than `settlingReadPageLimit` pages hold;
 // - (without files) edited on the other device before the engine ever saw it;
 // - and, the one case no evidence separates, a message with the same words posted from another
-//   device while a write was out or an attempt had no answered read: it may end the send in the
-//   copy's place, and the copy then shows as a message of its own.
+//   device, or stored for another send composed alike, while a write was out or an attempt had no
+//   answered read: it may end the send in the copy's place, and the copy then shows as a message of
+//   its own (and a send whose copy another took is judged by its reads as any other).
 // No outage, refusal of reads or step of the wall clock, however long, adds a case. The walk counts
 // the orders with a late commit.
 
@@ -2000,9 +2001,29 @@ private:
     {
         const QHash<QUuid, MessageDeliveryState> &states = m_engine->messageDeliveryStates();
         // A message once shown as a send's stays that send's, also when a reinstall drops the marks.
+        // One that ends a send other than the one that stored it, while that one stays recorded, is
+        // a copy taken for another send composed alike (no evidence tells them apart): the send
+        // that stored it may then be ruled not stored, and the other's own copy, should it come,
+        // shows as a message of its own.
+        QSet<int> endedNow;
+        for (int send = 0; send < m_sends.size(); ++send) {
+            if (m_wasRecorded.contains(send) && !isRecorded(send))
+                endedNow.insert(send);
+        }
         for (auto state = states.cbegin(); state != states.cend(); ++state) {
-            if (state->kind() == MessageDeliveryState::Kind::delivered)
-                m_attributed.insert(state.key());
+            if (state->kind() != MessageDeliveryState::Kind::delivered || m_attributed.contains(state.key()))
+                continue;
+            m_attributed.insert(state.key());
+            for (const Stored &stored : std::as_const(m_desk->stored)) {
+                const int owner = m_desk->requests.at(stored.request).send;
+                if (stored.message.id() == state.key() && !endedNow.contains(owner))
+                    ++m_crossClaims[m_sends.at(owner).kind];
+            }
+        }
+        m_wasRecorded.clear();
+        for (int send = 0; send < m_sends.size(); ++send) {
+            if (isRecorded(send))
+                m_wasRecorded.insert(send);
         }
         if (event.kind == Event::Kind::reinstall || (event.kind == Event::Kind::bring && m_x.path == u"reload"))
             m_deliveredMarksDropped = true;
@@ -2252,13 +2273,12 @@ private:
                 ++storedOfKind[kind];
             }
         }
-        // As many sends of a kind end as sends of the kind were stored (a second message of one send,
-        // stored by a Retry pressed while no copy was known, ends no other); a copy the engine cannot
-        // know (a late commit, one deeper than its reads go, one edited before it was seen) may end
-        // one or leave it failed beside the copy, and so may a message from another device that no
-        // evidence told from a copy.
+        // As many sends of a kind end as sends of the kind were stored; a copy the engine cannot know
+        // (a late commit, one deeper than its reads go, one edited before it was seen) may end one or
+        // leave it failed beside the copy, and so may a message from another device that no evidence
+        // told from a copy, or a copy taken for another send of the kind.
         for (auto kind = sendsOfKind.cbegin(); kind != sendsOfKind.cend(); ++kind) {
-            const int least = std::min(*kind, storedOfKind.value(kind.key()));
+            const int least = std::min(*kind, storedOfKind.value(kind.key()) - m_crossClaims.value(kind.key()));
             const int most = std::min(*kind, allStoredOfKind.value(kind.key()) + phonesOfKind(kind.key()));
             const int endedNow = endedOfKind.value(kind.key());
             if (endedNow < least || endedNow > most)
@@ -2323,7 +2343,8 @@ private:
                 if (m_sends.at(m_desk->requests.at(stored.request).send).kind == kind.key() && isUnknowable(stored))
                     ++unknowable;
             }
-            if (allStoredOfKind.value(kind.key()) > *kind + unknowable + phonesOfKind(kind.key()))
+            if (allStoredOfKind.value(kind.key())
+                > *kind + unknowable + phonesOfKind(kind.key()) + m_crossClaims.value(kind.key()))
                 return QStringLiteral("the backend holds %1 messages of %2 sends like %3 (%4)")
                     .arg(allStoredOfKind.value(kind.key()))
                     .arg(*kind)
@@ -2410,6 +2431,10 @@ private:
     QString m_readProblem;
     QString m_setupProblem;
     QSet<QUuid> m_attributed;
+    //! The sends recorded after the last step, and by kind the copies taken for another send of
+    //! the kind than the one that stored them.
+    QSet<int> m_wasRecorded;
+    QHash<int, int> m_crossClaims;
     // Last: destroyed first, while everything it reaches still stands.
     std::unique_ptr<ChatEngine> m_engine;
 };
@@ -2663,7 +2688,7 @@ QString playOrder(const Exploration &exploration, const QStringList &labels, con
 }
 
 //! Seeds past the fixed list whose orders once went wrong, walked every time.
-const QList<quint32> regressionSeeds { 2539, 7013 };
+const QList<quint32> regressionSeeds { 2539, 7013, 7105, 7291, 8494 };
 
 //! The fixed seeds the seeded walk plays, and the regression seeds. A failure prints its seed:
 //! `KAVLO_SEND_ORDER_SEED=<n>` plays that one alone.
