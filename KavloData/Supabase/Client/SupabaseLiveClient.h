@@ -167,13 +167,14 @@ public:
     //! an optional body (zero bytes still count as a body and send "Content-Type"), the bearer
     //! token (none or empty sends no "Authorization"), and extra headers applied last.
     //!
-    //! Returns the body of a 2xx answer as it came, once `reachability()` has been told. Fails with `missingConfiguration` (nothing
-    //! sent), `invalidURL`, `invalidResponse` (not an HTTP answer, or one larger than the
-    //! `maximumBytes` of `answerLimits()`, refused as soon as that many have come), `unauthorized` (the answer means
-    //! the session is no longer valid) or `requestFailed` (any other status, a redirect included: none is followed),
-    //! and with `NetworkTransportError` when no answer came (a time-out when its deadline, see `requestDeadline`,
-    //! passes). A stop request on `stopToken` aborts the exchange with `CancellationError`. Never retries; changes no
-    //! token. A request with a body whose `delivery` is `once` is never sent again by the transport either.
+    //! Returns the body of a 2xx answer as it came, once `reachability()` has been told. Fails with
+    //! `missingConfiguration` (nothing sent), `invalidURL`, `invalidResponse` (not an HTTP answer, or one larger than
+    //! the `maximumBytes` of `answerLimits()`, refused as soon as that many have come), `unauthorized` (the answer
+    //! means the session is no longer valid) or `requestFailed` (any other status, a redirect included: none is
+    //! followed), and with `NetworkTransportError` when no answer came (a time-out when its deadline, see
+    //! `requestDeadline`, passes). A stop request on `stopToken` aborts the exchange with `CancellationError`. Never
+    //! retries; changes no token. A request with a body whose `delivery` is `once` is never sent again by the transport
+    //! either.
     QCoro::Task<QByteArray> performRequest(QString path, QString method, QueryItems queryItems = {},
         std::optional<QByteArray> body = std::nullopt, std::optional<QString> accessToken = std::nullopt,
         Headers headers = {}, std::stop_token stopToken = {}, Delivery delivery = Delivery::resendable);

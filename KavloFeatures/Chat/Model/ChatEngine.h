@@ -507,8 +507,8 @@ private:
     //! The send's timer for a Retry waiting for its read: when it runs out first, the row shows
     //! failed.
     void scheduleRetryDeadline(const QUuid &localMessageID);
-    QCoro::Task<void> runRetryDeadline(QUuid localMessageID, std::chrono::microseconds wait, quint64 ticket,
-        QUuid workspaceID, std::stop_token stop);
+    QCoro::Task<void> runRetryDeadline(
+        QUuid localMessageID, std::chrono::microseconds wait, quint64 ticket, QUuid workspaceID, std::stop_token stop);
 
     // Read state and access.
     QCoro::Task<void> runReadStateSync(QUuid conversationID, QUuid userID, bool shouldShowToast);

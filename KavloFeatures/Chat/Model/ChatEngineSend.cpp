@@ -1376,8 +1376,7 @@ void ChatEngine::noteBackendTime(Timestamp backendTime)
     // time service or the user may step either way, by seconds or by hours, at any moment.
     // A time that cannot be a clock's (one the difference would overflow) says nothing.
     std::int64_t lead = 0;
-    if (__builtin_sub_overflow(
-            backendTime.microsecondsSinceEpoch(), steadyMicroseconds(m_clock.steadyNow()), &lead))
+    if (__builtin_sub_overflow(backendTime.microsecondsSinceEpoch(), steadyMicroseconds(m_clock.steadyNow()), &lead))
         return;
     if (!m_backendClockLead || m_backendClockLead->count() < lead)
         m_backendClockLead = std::chrono::microseconds(lead);
@@ -1665,8 +1664,7 @@ QCoro::Task<void> ChatEngine::runSettlingRead(
     reconcileSends(conversationID);
 }
 
-void ChatEngine::rereadUnknownDecorations(
-    const QUuid &conversationID, const QUuid &messageID, Clock::SteadyTime until)
+void ChatEngine::rereadUnknownDecorations(const QUuid &conversationID, const QUuid &messageID, Clock::SteadyTime until)
 {
     if (m_scheduledDecorationRereads.contains(messageID) || !m_installedWorkspaceID)
         return;

@@ -251,7 +251,8 @@ private slots:
             .withQueryItem("select", "created_at")
             .reply(ScriptedResponse::json(200, R"([{"created_at":"2024-03-05T14:07:09.654321Z"}])"));
         auto &pages = backend.on("GET", "/rest/v1/messages").reply(ScriptedResponse::json(503, "{}"));
-        auto &readMark = backend.on("POST", "/rest/v1/rpc/mark_conversation_read").reply(ScriptedResponse::json(200, "[]"));
+        auto &readMark
+            = backend.on("POST", "/rest/v1/rpc/mark_conversation_read").reply(ScriptedResponse::json(200, "[]"));
         auto &projects = backend.on("GET", "/rest/v1/projects")
                              .reply(ScriptedResponse::json(call == u"refused task call" ? 500 : 200, "[]"));
         auto &upload = backend.on("POST", LiveSendFixture::uploadPath(0, QStringLiteral("a.txt")))
@@ -276,8 +277,8 @@ private slots:
             QVERIFY(spinUntil([&] { return readMark.requestCount() == 1; }));
         } else if (call == u"upload") {
             const auto uploaded = run(f.uploads.uploadMessageAttachment(
-                MessageAttachmentUploadDraft(QStringLiteral("a.txt"), std::nullopt, QString(), QByteArray("abc")), testID(1),
-                testID(2), testID(90)));
+                MessageAttachmentUploadDraft(QStringLiteral("a.txt"), std::nullopt, QString(), QByteArray("abc")),
+                testID(1), testID(2), testID(90)));
             QVERIFY(uploaded->value);
             QCOMPARE(upload.requestCount(), 1);
         } else {

@@ -2156,7 +2156,8 @@ private:
             // pressed, whichever is later.
             Timestamp bound = *lastEnd + holdBack;
             if (truth.retriedAt && writesOf(int(send)) < truth.attempts) {
-                const Timestamp readDue = truth.retryAfterEnd ? *truth.retryAfterEnd + firstSettlingWait : *truth.retriedAt;
+                const Timestamp readDue
+                    = truth.retryAfterEnd ? *truth.retryAfterEnd + firstSettlingWait : *truth.retriedAt;
                 bound = std::max(bound, std::max(*truth.retriedAt, readDue) + sendTimeout);
             }
             if (!(trueNow() < bound))
@@ -2184,22 +2185,6 @@ private:
         return {};
     }
 
-public:
-    [[nodiscard]] QString debugSummary() const
-    {
-        QString text = storedSummary() + QStringLiteral(" | t=%1").arg(double((trueNow() - epoch).count()) / 1e6);
-        for (qsizetype r = 0; r < m_desk->requests.size(); ++r) {
-            const Request &q = m_desk->requests.at(r);
-            text += QStringLiteral(" req%1:%2 client=%3 unknown=%4 closed=%5").arg(r).arg(attemptName(q)).arg(int(q.client)).arg(q.endedUnknown).arg(q.closedAt);
-        }
-        for (qsizetype send = 0; send < m_sends.size(); ++send) {
-            const auto st = m_sends.at(send).local ? stateOf(*m_sends.at(send).local) : std::nullopt;
-            text += QStringLiteral(" %1:state=%2 att=%3 body=%4 files=%5 uploads=").arg(sendName(int(send))).arg(st ? int(st->kind()) : -1).arg(m_sends.at(send).attempts).arg(m_x.sends.at(send).body).arg(m_x.sends.at(send).files);
-            for (const Upload &u : m_desk->uploads) if (u.send == send) text += u.pending ? QStringLiteral("P") : QStringLiteral("d");
-        }
-        return text;
-    }
-private:
     //! What the backend stored and what became of each send, for a failure's message.
     [[nodiscard]] QString storedSummary() const
     {
@@ -2638,10 +2623,7 @@ QString walkSeed(quint32 seed, int steps, const QString &stagingDir)
             event.label = lengthLabel(event);
         }
         path.append(event);
-        const QString problem = world.apply(event);
-        if (qEnvironmentVariableIsSet("DBGTRACE"))
-            qWarning("TRACE %s -> %s", qPrintable(event.label), qPrintable(world.debugSummary()));
-        if (!problem.isEmpty())
+        if (const QString problem = world.apply(event); !problem.isEmpty())
             return QStringLiteral("%1\n  order: %2").arg(problem, describe(path));
     }
     if (const QString problem = world.finish(); !problem.isEmpty())
@@ -2677,7 +2659,8 @@ QString playOrder(const Exploration &exploration, const QStringList &labels, con
             return QStringLiteral("\"%1\" cannot happen here; what can: %2\n  order: %3")
                 .arg(label, describe(enabled), describe(path));
         }
-        const Event event = found->kind == Event::Kind::outage || found->kind == Event::Kind::refusal ? lasting : *found;
+        const Event event
+            = found->kind == Event::Kind::outage || found->kind == Event::Kind::refusal ? lasting : *found;
         path.append(event);
         if (const QString problem = world.apply(event); !problem.isEmpty())
             return QStringLiteral("%1\n  order: %2").arg(problem, describe(path));
@@ -2891,8 +2874,7 @@ private:
                 labels({ "compose A", "cut A1", "reads refused for 3599 s" }) },
             // Retry pressed at once after a connection was cut as the write arrived: nothing is written
             // until the read after the send ended, which finds the copy.
-            { "a retry right after a cut write",
-                { .sends = { send("ok", { Fate::storedCut, Fate::answered }) } },
+            { "a retry right after a cut write", { .sends = { send("ok", { Fate::storedCut, Fate::answered }) } },
                 labels({ "compose A", "commit A1", "cut A1", "retry A", "wait", "read general" }) },
             // Retry pressed while the settling reads wait for the backend: its read goes out at once.
             { "a retry while the settling reads wait for the backend",

@@ -807,10 +807,10 @@ private slots:
         QTest::addColumn<QString>("retryWrite"); // how the Retry's write ends, when it writes
         QTest::addColumn<QString>("shows"); // what the send's row ends as
         QTest::newRow("copy, no retry") << QString() << QString() << QStringLiteral("copy");
-        QTest::newRow("copy while the retry reads") << QStringLiteral("copy first") << QString()
-                                                    << QStringLiteral("copy");
-        QTest::newRow("the retry's read finds the copy") << QStringLiteral("copy") << QString()
-                                                         << QStringLiteral("copy");
+        QTest::newRow("copy while the retry reads")
+            << QStringLiteral("copy first") << QString() << QStringLiteral("copy");
+        QTest::newRow("the retry's read finds the copy")
+            << QStringLiteral("copy") << QString() << QStringLiteral("copy");
         QTest::newRow("the retry's read fails, the copy comes later")
             << QStringLiteral("failure") << QString() << QStringLiteral("copy");
         QTest::newRow("the retry's read outlasts the timer, the copy comes later")
@@ -819,8 +819,8 @@ private slots:
             << QStringLiteral("nothing") << QStringLiteral("answered") << QStringLiteral("retry and copy");
         QTest::newRow("no copy read, retry refused, the copy committed late")
             << QStringLiteral("nothing") << QStringLiteral("refused") << QStringLiteral("failed beside the copy");
-        QTest::newRow("no copy, retry refused") << QStringLiteral("nothing") << QStringLiteral("refused")
-                                                << QStringLiteral("failed");
+        QTest::newRow("no copy, retry refused")
+            << QStringLiteral("nothing") << QStringLiteral("refused") << QStringLiteral("failed");
     }
     void aTimedOutSendsCopyEndsIt()
     {

@@ -418,10 +418,7 @@ public:
     //! when `liveReachability` is set before the engine is made.
     BackendReachability reachability;
     BackendReachability *liveReachability = nullptr;
-    BackendReachability *backendReachability() override
-    {
-        return liveReachability ? liveReachability : &reachability;
-    }
+    BackendReachability *backendReachability() override { return liveReachability ? liveReachability : &reachability; }
     KavloTelemetry &telemetry() override { return recorder; }
     void showToast(const ToastState &toast) override { toasts.append(toast); }
     QCoro::Task<bool> reloadWorkspace(std::optional<QUuid> id) override
