@@ -495,6 +495,10 @@ private:
     //! after its latest unsettled attempt ended, or at once for an older page. Absent when no Retry
     //! waits there.
     [[nodiscard]] std::optional<Clock::SteadyTime> retryReadDue(const SettleScope &scope) const;
+    struct SettlingRead;
+    //! Whether the read of `scope` that is out covers what the Retries waiting there need: the
+    //! newest page, begun after each of their attempts without a covering read ended.
+    [[nodiscard]] bool servesWaitingRetries(const SettleScope &scope, const SettlingRead &read) const;
     void scheduleSettlingRead(const SettleScope &scope);
     QCoro::Task<void> runSettlingRead(
         SettleScope scope, std::chrono::microseconds wait, quint64 ticket, QUuid workspaceID, std::stop_token stop);
@@ -587,12 +591,15 @@ private:
     QHash<QUuid, FollowUp> m_scheduledHoldBackEnds;
     QHash<QUuid, FollowUp> m_scheduledRetryDeadlines;
     //! One settling read per scope at a time: when it goes out (on the steady clock), and whether it
-    //! has.
+    //! has; once out, whether it reads the newest page and when it began (in `m_arrivalSequence`'s
+    //! order).
     struct SettlingRead {
         quint64 ticket = 0;
         TaskHandle task;
         Clock::SteadyTime dueAt {};
         bool out = false;
+        bool newest = false;
+        quint64 beganAt = 0;
     };
     QHash<SettleScope, SettlingRead> m_scheduledSettlingReads;
     //! The settling reads of each scope that failed since one of it was last answered.

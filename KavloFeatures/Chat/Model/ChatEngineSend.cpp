@@ -1545,6 +1545,20 @@ std::optional<Clock::SteadyTime> ChatEngine::retryReadDue(const SettleScope &sco
     return due;
 }
 
+bool ChatEngine::servesWaitingRetries(const SettleScope &scope, const SettlingRead &read) const
+{
+    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
+        const auto machine = m_sends.constFind(send.key());
+        if (settleScope(*send) != scope || machine == m_sends.cend() || machine->stage != SendStage::settling)
+            continue;
+        for (const SendAttempt &attempt : machine->unsettled) {
+            if (!attempt.coveringRead && (!read.newest || attempt.endedAt >= read.beganAt))
+                return false;
+        }
+    }
+    return true;
+}
+
 void ChatEngine::scheduleSettlingRead(const SettleScope &scope)
 {
     if (!m_installedWorkspaceID)
@@ -1554,7 +1568,11 @@ void ChatEngine::scheduleSettlingRead(const SettleScope &scope)
     const std::optional<Clock::SteadyTime> retryDue = retryReadDue(scope);
     const Clock::SteadyTime now = m_clock.steadyNow();
     if (const auto scheduled = m_scheduledSettlingReads.find(scope); scheduled != m_scheduledSettlingReads.end()) {
-        if (scheduled->out || !retryDue || !(std::max(*retryDue, now) < scheduled->dueAt))
+        // A read out that cannot tell what the Retry waits for (it began before an attempt ended,
+        // or reads an older page) gives way, as does one due later than the Retry wants.
+        if (!retryDue
+            || (scheduled->out ? servesWaitingRetries(scope, *scheduled)
+                               : !(std::max(*retryDue, now) < scheduled->dueAt)))
             return;
         const TaskHandle task = scheduled->task;
         m_scheduledSettlingReads.erase(scheduled);
@@ -1604,10 +1622,13 @@ QCoro::Task<void> ChatEngine::runSettlingRead(
         m_scheduledSettlingReads.remove(scope);
         co_return;
     }
-    m_scheduledSettlingReads.find(scope)->out = true;
     const QUuid conversationID = scope.first;
     const QUuid root = scope.second;
     const quint64 beganAt = ++m_arrivalSequence;
+    SettlingRead &going = *m_scheduledSettlingReads.find(scope);
+    going.out = true;
+    going.newest = newest;
+    going.beganAt = beganAt;
     ConversationRepository &repository = m_host.conversationRepository();
     std::optional<MessagePage> page;
     try {

@@ -938,6 +938,7 @@ public:
             m_sends[send].retriedAt = trueNow();
             m_sends[send].retryAfterEnd = lastUnansweredEnd(send);
             m_sends[send].retriedSeq = ++m_desk->sequence;
+            m_sends[send].retryPending = true;
             m_retriedAt[scopeKey(m_x.sends.at(send).reply)] = m_sends.at(send).retriedSeq;
             m_engine->retrySendMessage(*m_sends.at(send).local);
             break;
@@ -1211,6 +1212,8 @@ private:
         std::optional<Timestamp> retryAfterEnd;
         //! The order its last Retry was pressed in (`Desk::sequence`).
         quint64 retriedSeq = 0;
+        //! Its last Retry has written nothing yet, nor shown the row failed again.
+        bool retryPending = false;
         QList<PendingComposerAttachmentDraft> staged;
     };
 
@@ -1781,6 +1784,7 @@ private:
             return;
         }
         request.attempt = m_sends.at(request.send).attempts - 1;
+        m_sends[request.send].retryPending = false;
         if (!isRecorded(request.send)) {
             m_writeProblem = QStringLiteral("send %1 wrote after it had ended").arg(sendName(request.send));
             return;
@@ -2009,6 +2013,11 @@ private:
         for (int send = 0; send < m_sends.size(); ++send) {
             if (m_wasRecorded.contains(send) && !isRecorded(send))
                 endedNow.insert(send);
+            // A Retry whose read failed, or did not decide in time, shows failed: it is over.
+            const std::optional<MessageDeliveryState> state
+                = m_sends.at(send).local ? stateOf(*m_sends.at(send).local) : std::nullopt;
+            if (!isRecorded(send) || (state && state->kind() == MessageDeliveryState::Kind::failed))
+                m_sends[send].retryPending = false;
         }
         for (auto state = states.cbegin(); state != states.cend(); ++state) {
             if (state->kind() != MessageDeliveryState::Kind::delivered || m_attributed.contains(state.key()))
@@ -2155,7 +2164,7 @@ private:
             // when its read is due (the settling read's usual wait after the attempt ended) or was
             // pressed, whichever is later.
             Timestamp bound = *lastEnd + holdBack;
-            if (truth.retriedAt && writesOf(int(send)) < truth.attempts) {
+            if (truth.retryPending) {
                 const Timestamp readDue
                     = truth.retryAfterEnd ? *truth.retryAfterEnd + firstSettlingWait : *truth.retriedAt;
                 bound = std::max(bound, std::max(*truth.retriedAt, readDue) + sendTimeout);
@@ -2164,6 +2173,40 @@ private:
                 return QStringLiteral("send %1 still shows as sending %2 s after its attempt ended")
                     .arg(sendName(int(send)))
                     .arg((trueNow() - *lastEnd).count() / 1'000'000);
+        }
+
+        // 4. ... and a Retry that reads before it writes has its read go out when it is due (the
+        // settling read's usual wait after the attempt ended, or at once), whatever the reads' back-off
+        // or pause: while an earlier attempt of it that ended without an answer has no answered read,
+        // a read of where its copy would be began since the Retry, or one begun after that attempt
+        // ended is still out.
+        for (int send = 0; send < m_sends.size(); ++send) {
+            const SendTruth &truth = m_sends.at(send);
+            const std::optional<MessageDeliveryState> state = truth.local ? stateOf(*truth.local) : std::nullopt;
+            if (!truth.retryPending || !isRecorded(send) || isRunning(send) || !state
+                || state->kind() != MessageDeliveryState::Kind::sending)
+                continue;
+            const Timestamp due = std::max(
+                *truth.retriedAt, truth.retryAfterEnd ? *truth.retryAfterEnd + firstSettlingWait : Timestamp());
+            if (trueNow() < due)
+                continue;
+            const std::optional<QUuid> root
+                = m_x.sends.at(send).reply ? std::optional<QUuid>(m_welcome.id()) : std::nullopt;
+            for (const Request &earlier : std::as_const(m_desk->requests)) {
+                if (earlier.send != send || !earlier.endedUnknown || earlier.closedAt >= 0)
+                    continue;
+                const bool read = std::any_of(m_desk->reads.cbegin(), m_desk->reads.cend(), [&](const Read &candidate) {
+                    return !candidate.messageID && candidate.conversationID == earlier.conversationID
+                        && candidate.root == root
+                        && (candidate.beganSeq > truth.retriedSeq
+                            || (candidate.pending && candidate.beganSeq > earlier.clientEndedSeq));
+                });
+                if (!read)
+                    return QStringLiteral("send %1's Retry waits for a read of where %2's copy would be that has not "
+                                          "gone out %3 s after it was due")
+                        .arg(sendName(send), attemptName(earlier))
+                        .arg(double((trueNow() - due).count()) / 1e6);
+            }
         }
 
         // 6. Unread counts and last activity.
