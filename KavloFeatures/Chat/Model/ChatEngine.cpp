@@ -434,6 +434,9 @@ void ChatEngine::removeConversationLocally(const QUuid &conversationID)
     m_unclaimedOwnMessages.removeIf([&](const auto &held) { return held.value().conversationID == conversationID; });
     m_firstSeenOwnTexts.removeIf([&](const auto &seen) { return seen.value().conversationID == conversationID; });
     m_messagesThatEndedSends.removeIf([&](const auto &ended) { return ended.value() == conversationID; });
+    // Its settling reads' failures go with it (they count until a read of the place is answered).
+    m_settlingReadTries.removeIf([&](const auto &tries) { return tries.key().first == conversationID; });
+    m_settlingReadsAwaitingConnection.removeIf([&](const SettleScope &scope) { return scope.first == conversationID; });
     for (const QUuid &id : std::as_const(messageIDs))
         setDeliveryState(id, std::nullopt);
 

@@ -1647,6 +1647,11 @@ private:
         m_lastFailure.insert(key, trueNow());
         m_lastFailureSeq.insert(key, ++m_desk->sequence);
         m_reachedSinceFailure.insert(key, false);
+        // A Retry waiting for a read there writes nothing now: its row shows failed (or held back).
+        for (int send = 0; send < m_sends.size(); ++send) {
+            if (scopeKey(m_x.sends.at(send).reply) == key)
+                m_sends[send].retryPending = false;
+        }
     }
 
     //! A newest page of where copies would be was answered: it is the first such read, begun after
@@ -2188,7 +2193,8 @@ private:
                 continue;
             const Timestamp due = std::max(
                 *truth.retriedAt, truth.retryAfterEnd ? *truth.retryAfterEnd + firstSettlingWait : Timestamp());
-            if (trueNow() < due)
+            // Past the send's timer the Retry has failed (its row may be held back since).
+            if (trueNow() < due || !(trueNow() < due + sendTimeout))
                 continue;
             const std::optional<QUuid> root
                 = m_x.sends.at(send).reply ? std::optional<QUuid>(m_welcome.id()) : std::nullopt;
