@@ -14,6 +14,12 @@ namespace kavlo {
 // `Clock` that its owner was given, never through QTimer directly: production passes a
 // `SystemClock`, tests a `ManualClock` they advance by hand.
 //
+// A clock reads two times. `now()` is the wall clock: a date, which a time service, the user or a
+// resumed machine may step forward or back at any moment. `steadyNow()` never steps: it moves on at
+// the rate time passes, from an origin of its own, and says nothing about the date. What measures
+// how long something took, or when a wait is over, reads the steady time; a wait (`sleep`) runs on
+// it too, so a step of the wall clock neither ends one early nor draws one out.
+//
 // `sleep` contract, shared by every implementation:
 // - it resumes the caller once `duration` has passed on this clock;
 // - a duration of zero or less returns at once, without suspending;
@@ -28,7 +34,13 @@ public:
     Clock &operator=(const Clock &) = delete;
     virtual ~Clock();
 
+    //! A reading of the steady clock: comparable and subtractable with any other of this clock.
+    using SteadyTime = std::chrono::steady_clock::time_point;
+
+    //! The wall clock's time (UTC).
     [[nodiscard]] virtual Timestamp now() const = 0;
+    //! The steady clock's time.
+    [[nodiscard]] virtual SteadyTime steadyNow() const = 0;
 
     //! Resumes after `duration`; throws `CancellationError` if `stopToken` is, or becomes,
     //! stop-requested (waking at once).

@@ -16,7 +16,12 @@ class SleepWait;
 } // namespace
 
 struct ManualClock::State {
+    //! The steady time, on the wall clock's scale as it started: sleepers are due on it.
     Timestamp now;
+    //! Where the clock started: the steady time counts from there.
+    Timestamp start;
+    //! How far the wall clock has been stepped away from `now`.
+    std::chrono::microseconds wallOffset { 0 };
     std::uint64_t nextSequence = 0;
     bool closing = false;
     // Keyed by (due time, order of the sleep call): begin() is always the next sleeper to wake.
@@ -106,6 +111,7 @@ ManualClock::ManualClock(Timestamp start)
     : m_state(std::make_shared<State>())
 {
     m_state->now = start;
+    m_state->start = start;
 }
 
 ManualClock::~ManualClock()
@@ -119,7 +125,12 @@ ManualClock::~ManualClock()
 
 Timestamp ManualClock::now() const
 {
-    return m_state->now;
+    return m_state->now + m_state->wallOffset;
+}
+
+Clock::SteadyTime ManualClock::steadyNow() const
+{
+    return SteadyTime(std::chrono::duration_cast<SteadyTime::duration>(m_state->now - m_state->start));
 }
 
 QCoro::Task<void> ManualClock::sleep(std::chrono::microseconds duration, std::stop_token stopToken)
@@ -149,6 +160,11 @@ void ManualClock::advance(std::chrono::microseconds by)
     state->now = std::max(state->now, target);
 }
 
+void ManualClock::stepWallClock(std::chrono::microseconds by)
+{
+    m_state->wallOffset += by;
+}
+
 int ManualClock::pendingSleeperCount() const
 {
     return int(m_state->pending.size());
@@ -158,7 +174,7 @@ std::optional<Timestamp> ManualClock::nextWakeTime() const
 {
     if (m_state->pending.empty())
         return std::nullopt;
-    return Timestamp::fromMicrosecondsSinceEpoch(m_state->pending.begin()->first.first);
+    return Timestamp::fromMicrosecondsSinceEpoch(m_state->pending.begin()->first.first) + m_state->wallOffset;
 }
 
 } // namespace kavlo

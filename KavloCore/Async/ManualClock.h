@@ -8,7 +8,10 @@
 
 namespace kavlo {
 
-// Virtual time. `now()` starts at the given instant and moves only in `advance`.
+// Virtual time. `now()` starts at the given instant and moves in `advance`, and in `stepWallClock`,
+// which sets the wall clock forward or back as a time service would, leaving the steady time and
+// every sleeper as they were. `steadyNow()` moves only in `advance`, from an origin of its own; its
+// readings are told apart only by their differences.
 //
 // `advance(by)` walks time forward to `now() + by` and, before it returns, resumes every sleeper
 // whose due time is reached, one at a time, in order of due time (ties in the order `sleep` was
@@ -30,16 +33,21 @@ public:
     ~ManualClock() override;
 
     [[nodiscard]] Timestamp now() const override;
+    [[nodiscard]] SteadyTime steadyNow() const override;
     QCoro::Task<void> sleep(std::chrono::microseconds duration, std::stop_token stopToken = {}) override;
 
     //! Moves time forward by `by` (not negative), resuming due sleepers in order before returning.
     void advance(std::chrono::microseconds by);
+    //! Steps the wall clock by `by`, forward or (negative) back; the steady time stands, and no
+    //! sleeper wakes or waits longer.
+    void stepWallClock(std::chrono::microseconds by);
 
     //! Sleepers waiting for a later time (cancelled and woken ones are not counted).
     [[nodiscard]] int pendingSleeperCount() const;
 
-    //! When the next pending sleeper is due; absent when none is pending. Lets a test wait for a
-    //! particular timer to start, whatever other sleepers come and go meanwhile.
+    //! When the next pending sleeper is due, as the wall clock will read then (unless it steps
+    //! meanwhile); absent when none is pending. Lets a test wait for a particular timer to start,
+    //! whatever other sleepers come and go meanwhile.
     [[nodiscard]] std::optional<Timestamp> nextWakeTime() const;
 
     // Defined in the .cpp; public only so the helpers there can name it.

@@ -96,6 +96,11 @@ Timestamp SystemClock::now() const
         duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
 }
 
+Clock::SteadyTime SystemClock::steadyNow() const
+{
+    return std::chrono::steady_clock::now();
+}
+
 QCoro::Task<void> SystemClock::sleep(std::chrono::microseconds duration, std::stop_token stopToken)
 {
     using namespace std::chrono;

@@ -92,7 +92,8 @@ KavloServiceContainer backendServices(
         std::make_shared<SupabaseSearchRepository>(SupabaseSearchClient::create(client)), std::move(notifications),
         std::make_shared<SupabaseUploadService>(SupabaseStorageClient::create(client),
             QStringLiteral("message-attachments"), QStringLiteral("task-attachments"), 3600, clock),
-        KavloTelemetryFactory::make(KavloServiceMode::liveScaffold, configuration, std::move(telemetryDependencies)));
+        KavloTelemetryFactory::make(KavloServiceMode::liveScaffold, configuration, std::move(telemetryDependencies)),
+        client->reachability());
 }
 
 // Nothing of this branch leaves the process: no client is made, no saved session is read, and the

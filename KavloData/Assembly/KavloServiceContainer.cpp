@@ -1,5 +1,6 @@
 #include "KavloData/Assembly/KavloServiceContainer.h"
 
+#include "KavloCore/Services/BackendReachability.h"
 #include "KavloData/Mock/KavloMockStore.h"
 #include "KavloData/Mock/MockAuthService.h"
 #include "KavloData/Mock/MockConversationRepository.h"
@@ -19,7 +20,8 @@ KavloServiceContainer::KavloServiceContainer(KavloServiceMode mode,
     std::shared_ptr<WorkspaceRepository> workspaceRepository,
     std::shared_ptr<ConversationRepository> conversationRepository, std::shared_ptr<TaskRepository> taskRepository,
     std::shared_ptr<SearchRepository> searchRepository, std::shared_ptr<NotificationRepository> notificationRepository,
-    std::shared_ptr<UploadService> uploadService, std::shared_ptr<KavloTelemetry> telemetry)
+    std::shared_ptr<UploadService> uploadService, std::shared_ptr<KavloTelemetry> telemetry,
+    std::shared_ptr<BackendReachability> backendReachability)
     : m_mode(mode)
     , m_liveConfiguration(std::move(liveConfiguration))
     , m_capabilities(capabilities)
@@ -32,6 +34,7 @@ KavloServiceContainer::KavloServiceContainer(KavloServiceMode mode,
     , m_notificationRepository(std::move(notificationRepository))
     , m_uploadService(std::move(uploadService))
     , m_telemetry(std::move(telemetry))
+    , m_backendReachability(std::move(backendReachability))
 {
 }
 

@@ -17,6 +17,7 @@ class QSettings;
 namespace kavlo {
 
 class AuthService;
+class BackendReachability;
 class Clock;
 class ConversationRepository;
 class CrashReportingClient;
@@ -64,7 +65,7 @@ public:
         std::shared_ptr<ConversationRepository> conversationRepository, std::shared_ptr<TaskRepository> taskRepository,
         std::shared_ptr<SearchRepository> searchRepository,
         std::shared_ptr<NotificationRepository> notificationRepository, std::shared_ptr<UploadService> uploadService,
-        std::shared_ptr<KavloTelemetry> telemetry);
+        std::shared_ptr<KavloTelemetry> telemetry, std::shared_ptr<BackendReachability> backendReachability = nullptr);
 
     //! The preview backend over a new store seeded with the demo data, signed in as the demo
     //! member, all capabilities, no-op telemetry. Every call makes an independent store. The clock
@@ -113,6 +114,12 @@ public:
     }
     [[nodiscard]] const std::shared_ptr<UploadService> &uploadService() const noexcept { return m_uploadService; }
     [[nodiscard]] const std::shared_ptr<KavloTelemetry> &telemetry() const noexcept { return m_telemetry; }
+    //! Told whenever the backend answers one of the services' requests with a success status: the
+    //! live client core's. Absent where nothing goes over a network (the preview, the scaffold).
+    [[nodiscard]] const std::shared_ptr<BackendReachability> &backendReachability() const noexcept
+    {
+        return m_backendReachability;
+    }
 
 private:
     KavloServiceMode m_mode;
@@ -127,6 +134,7 @@ private:
     std::shared_ptr<NotificationRepository> m_notificationRepository;
     std::shared_ptr<UploadService> m_uploadService;
     std::shared_ptr<KavloTelemetry> m_telemetry;
+    std::shared_ptr<BackendReachability> m_backendReachability;
 };
 
 } // namespace kavlo

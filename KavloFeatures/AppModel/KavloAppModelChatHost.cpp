@@ -41,6 +41,11 @@ UploadService &KavloAppModelChatHost::uploadService()
     return *m_model.m_services.uploadService();
 }
 
+BackendReachability *KavloAppModelChatHost::backendReachability()
+{
+    return m_model.m_services.backendReachability().get();
+}
+
 KavloTelemetry &KavloAppModelChatHost::telemetry()
 {
     return *m_model.m_telemetry;

@@ -25,6 +25,7 @@ public:
 
     [[nodiscard]] ConversationRepository &conversationRepository() override;
     [[nodiscard]] UploadService &uploadService() override;
+    [[nodiscard]] BackendReachability *backendReachability() override;
     [[nodiscard]] KavloTelemetry &telemetry() override;
 
     void showToast(const ToastState &toast) override;

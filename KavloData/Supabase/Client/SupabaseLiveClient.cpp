@@ -486,8 +486,10 @@ QCoro::Task<QByteArray> SupabaseLiveClient::performRequest(QString path, QString
     const HttpAnswer answer
         = co_await exchange(self->m_urlSession, self->m_clock, self->m_answerLimits, std::move(noteBytesHeld),
             std::move(request), method.toLatin1(), std::move(body), std::move(stopToken), delivery);
-    if (answer.statusCode >= 200 && answer.statusCode <= 299)
+    if (answer.statusCode >= 200 && answer.statusCode <= 299) {
+        self->m_reachability->noteReached();
         co_return answer.body;
+    }
     // Anything else, a redirect included, is a refusal.
     SupabaseErrorBody error = readSupabaseErrorBody(answer.body);
     if (isSessionInvalid(answer.statusCode, error.message, error.errorCode))

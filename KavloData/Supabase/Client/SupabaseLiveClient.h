@@ -9,6 +9,7 @@
 #include "KavloCore/Async/Clock.h"
 #include "KavloCore/Async/SharedTask.h"
 #include "KavloCore/Services/AuthSession.h"
+#include "KavloCore/Services/BackendReachability.h"
 #include "KavloCore/Services/SignUpResult.h"
 #include "KavloData/Configuration/KavloLiveConfiguration.h"
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
@@ -150,6 +151,10 @@ public:
     [[nodiscard]] const SupabaseAnswerLimits &answerLimits() const noexcept { return m_answerLimits; }
     //! The clock the client reads the time from (also for the times its area clients send).
     [[nodiscard]] const std::shared_ptr<Clock> &clock() const noexcept { return m_clock; }
+    //! Told of every request `performRequest` sends that the backend answers with a success status,
+    //! whichever area client sent it: the one place where the backend is known to be reached. An
+    //! error status, a failed or cancelled exchange tells it nothing. Lives as long as the client.
+    [[nodiscard]] const std::shared_ptr<BackendReachability> &reachability() const noexcept { return m_reachability; }
     //! The most bytes of one answer the client has held at any moment so far: what it had read of
     //! the body plus what the transport had waiting for it. Stays within about
     //! `maximumBytes + readBufferBytes` of its limits whatever the backend sends.
@@ -162,13 +167,14 @@ public:
     //! an optional body (zero bytes still count as a body and send "Content-Type"), the bearer
     //! token (none or empty sends no "Authorization"), and extra headers applied last.
     //!
-    //! Returns the body of a 2xx answer as it came. Fails with `missingConfiguration` (nothing
-    //! sent), `invalidURL`, `invalidResponse` (not an HTTP answer, or one larger than the
-    //! `maximumBytes` of `answerLimits()`, refused as soon as that many have come), `unauthorized` (the answer means
-    //! the session is no longer valid) or `requestFailed` (any other status, a redirect included: none is followed),
-    //! and with `NetworkTransportError` when no answer came (a time-out when its deadline, see `requestDeadline`,
-    //! passes). A stop request on `stopToken` aborts the exchange with `CancellationError`. Never retries; changes no
-    //! token. A request with a body whose `delivery` is `once` is never sent again by the transport either.
+    //! Returns the body of a 2xx answer as it came, once `reachability()` has been told. Fails with
+    //! `missingConfiguration` (nothing sent), `invalidURL`, `invalidResponse` (not an HTTP answer, or one larger than
+    //! the `maximumBytes` of `answerLimits()`, refused as soon as that many have come), `unauthorized` (the answer
+    //! means the session is no longer valid) or `requestFailed` (any other status, a redirect included: none is
+    //! followed), and with `NetworkTransportError` when no answer came (a time-out when its deadline, see
+    //! `requestDeadline`, passes). A stop request on `stopToken` aborts the exchange with `CancellationError`. Never
+    //! retries; changes no token. A request with a body whose `delivery` is `once` is never sent again by the transport
+    //! either.
     QCoro::Task<QByteArray> performRequest(QString path, QString method, QueryItems queryItems = {},
         std::optional<QByteArray> body = std::nullopt, std::optional<QString> accessToken = std::nullopt,
         Headers headers = {}, std::stop_token stopToken = {}, Delivery delivery = Delivery::resendable);
@@ -335,6 +341,7 @@ private:
     std::shared_ptr<SupabaseSessionStore> m_sessionStore;
     std::shared_ptr<Clock> m_clock;
     SupabaseAnswerLimits m_answerLimits;
+    std::shared_ptr<BackendReachability> m_reachability = std::make_shared<BackendReachability>();
     qint64 m_largestAnswerBytesHeld = 0;
     QString m_accessToken;
     QString m_refreshToken;

@@ -1,5 +1,6 @@
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 
+#include "KavloCore/Services/BackendReachability.h"
 #include "KavloCore/Services/ConversationRepository.h"
 
 namespace kavlo {
@@ -26,6 +27,9 @@ ChatEngine::ChatEngine(ChatEngineHost &host, Clock &clock, ChatEngineDurations d
                 [this] { emit liveUpdatesPauseDetailChanged(); },
                 {},
             });
+    // Settling reads that wait for the backend go on once it has answered any request.
+    if (BackendReachability *reachability = host.backendReachability())
+        connect(reachability, &BackendReachability::reached, this, &ChatEngine::noteBackendReached);
 }
 
 ChatEngine::~ChatEngine()
@@ -255,9 +259,6 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
         m_authoritativeUnreadCoverageByConversation.insert(conversation.id(), conversation.lastActivityAt);
     // The paused banner goes: a new workspace starts with live updates running.
     m_chatSubscription->setPauseDetail(std::nullopt);
-    // The workspace was just read whole: settling reads waiting for the backend go on.
-    if (sameWorkspace)
-        noteBackendReachable();
     // The kept sends meet what the snapshot brought: a stored copy among it, or an unclaimed
     // message that can now be told apart.
     QSet<QUuid> awaiting;
@@ -433,6 +434,9 @@ void ChatEngine::removeConversationLocally(const QUuid &conversationID)
     m_unclaimedOwnMessages.removeIf([&](const auto &held) { return held.value().conversationID == conversationID; });
     m_firstSeenOwnTexts.removeIf([&](const auto &seen) { return seen.value().conversationID == conversationID; });
     m_messagesThatEndedSends.removeIf([&](const auto &ended) { return ended.value() == conversationID; });
+    // Its settling reads' failures go with it (they count until a read of the place is answered).
+    m_settlingReadTries.removeIf([&](const auto &tries) { return tries.key().first == conversationID; });
+    m_settlingReadsAwaitingConnection.removeIf([&](const SettleScope &scope) { return scope.first == conversationID; });
     for (const QUuid &id : std::as_const(messageIDs))
         setDeliveryState(id, std::nullopt);
 

@@ -124,17 +124,39 @@ public:
     void appendPendingMessage(const Message &message, const MessageDraft &draft, const QUuid &workspaceID,
         const QList<PendingComposerAttachmentDraft> &attachmentUploadDrafts, const QUuid &authorID);
     void sendPendingMessage(const QUuid &localMessageID);
-    //! Sends a failed row again; a row still sending is left alone.
+    //! Sends a failed row again; a row still sending is left alone. While an attempt of the send
+    //! may have been stored unseen, the row shows as sending and nothing is written until a read of
+    //! where its copy would be has ruled every such attempt out: that read goes out the settling
+    //! read's usual wait after the last attempt ended (at once when that has passed), also while
+    //! reads wait for the backend. A copy it finds ends the send; a read that fails, or a settling
+    //! that outlasts the send's timer, shows the row failed again with nothing written.
     void retrySendMessage(const QUuid &localMessageID);
     //! The most pages (of `messagePageSize` messages) a read that settles a send reads to reach back
     //! past the send's write: its conversation's or thread's newest page and the older ones after
     //! it. Past them the send is judged by what those pages held.
     static constexpr int settlingReadPageLimit = 4;
-    //! The most settling reads of one conversation or thread that may fail in a row (2, 4, 8, 16, 32
-    //! and 60 s apart); then they wait for the backend to be reached again (the change stream brings
-    //! an event, or any read or write is answered) and go on. A failed read never judges a send: its
-    //! attempts stay unsettled, and a copy that arrives meanwhile still ends it.
+    //! The settling reads of one conversation or thread that may fail in a row (2, 4, 8, 16, 32 and
+    //! 60 s apart) before the next waits for the backend to be reached again: a request of any of
+    //! its services answered with a success status (`noteBackendReached`), or the change stream's
+    //! word that it is in touch. A failed read never judges a send: its attempts stay unsettled, and
+    //! a copy that arrives meanwhile still ends it.
     static constexpr int settlingReadFailureLimit = 6;
+    //! The longest wait between two settling reads of one place while they keep failing.
+    static constexpr std::chrono::minutes settlingReadLongestWait { 15 };
+    //! How long a settling read waits after `failedInARow` reads of its place failed in a row, and
+    //! no read of it was answered since: 2 s before the first, twice as long after each failure up
+    //! to a minute for the first `settlingReadFailureLimit`; past them two minutes, doubling up to
+    //! `settlingReadLongestWait`, each read only once the backend was reached since the last
+    //! failure. Only an answered read of the place starts it over. So while the backend answers
+    //! its reads with errors, whatever else it answers and however long the stream lives, the
+    //! settling reads of one conversation or thread that fail are six in the first 122 s after the
+    //! send ended, then at most one after another 2, 4 and 8 minutes and one every 15 minutes:
+    //! eleven in the first hour, four in each hour after it; with nothing answered, six in all. A
+    //! Retry's own read (see `retrySendMessage`) does not wait for them.
+    [[nodiscard]] static std::chrono::microseconds settlingReadWait(int failedInARow);
+    //! The backend answered a request (see `ChatEngineHost::backendReachability`): settling reads
+    //! waiting for that go on, after their wait.
+    void noteBackendReached();
     [[nodiscard]] std::optional<QUuid> conversationID(const QUuid &containingMessageID) const;
     [[nodiscard]] const QHash<QUuid, MessageDeliveryState> &messageDeliveryStates() const noexcept
     {
@@ -143,6 +165,12 @@ public:
     [[nodiscard]] const QHash<QUuid, PendingMessageSend> &pendingMessageSends() const noexcept
     {
         return m_pendingMessageSends;
+    }
+    //! Whether an attempt of the send is under way: its files going up, or its write out. A row
+    //! that shows as sending otherwise waits (a Retry for its read, or a held-back row).
+    [[nodiscard]] bool isSendUnderWay(const QUuid &localMessageID) const
+    {
+        return m_runningSendIDs.contains(localMessageID);
     }
     //! The send task's race: uploads and send against the timer. The loser is cancelled (which
     //! aborts its upload or request) and awaited before the outcome is returned or thrown; a
@@ -297,7 +325,8 @@ private:
     //! Cancels the reads and wake-ups scheduled for the sends of a workspace no longer open.
     void forgetSendFollowUps();
     //! Cancels those no send needs any more: a read of a message no longer unclaimed, a wake-up of
-    //! a row no longer held back, a settling read of a scope with no attempt left to cover.
+    //! a row no longer held back, a settling read of a scope with no attempt left to cover, the timer
+    //! of a Retry that no longer waits for its read.
     void pruneSendFollowUps();
 
     // The state machine.
@@ -316,6 +345,8 @@ private:
         QList<MessageAttachment> files;
         //! When it ended without an answer; 0 while its write is out.
         quint64 endedAt = 0;
+        //! The same, on the steady clock: a settling read waits from then.
+        Clock::SteadyTime endedTime {};
         //! The messages that could be its copy held by the first read of where its copy would be
         //! (its conversation's or thread's newest page) that began after it ended, and by the older
         //! pages read after it to reach back past `storedAfter`. No other message as new as what
@@ -337,6 +368,7 @@ private:
     enum class SendStage {
         uploading, // an attempt reads and uploads the staged files; its write is not out
         writing, // the attempt's write is out
+        settling, // a Retry waits for a read to rule the unsettled attempts out; nothing goes out
         ended, // no attempt runs: awaiting a copy while an attempt is unsettled, else not stored
     };
     //! What is known of one recorded send beyond its record.
@@ -353,7 +385,11 @@ private:
         //! The last attempt's failure text, shown with Retry once nothing may still be its copy.
         std::optional<QString> failure;
         //! The row may hold back Retry, for a message that may be its copy, until then.
-        std::optional<Timestamp> holdBackUntil;
+        std::optional<Clock::SteadyTime> holdBackUntil;
+        //! While settling: when Retry was pressed (in `m_arrivalSequence`'s order; settled Retries
+        //! write in that order), and when the send's timer for its read runs out.
+        quint64 retryPressedAt = 0;
+        Clock::SteadyTime retryDeadline {};
         //! The stored message shown in the row's place while the write's answer is awaited, and when
         //! that message arrived.
         std::optional<QUuid> standIn;
@@ -407,24 +443,28 @@ private:
     //! Puts the send's optimistic row back into its timeline (and its open thread).
     void restoreLocalRow(const QUuid &localMessageID);
     //! A read of the newest page of `scope` began at `beganAt` and brought `page`: it is the covering
-    //! read of the unsettled attempts there that ended before it began and have none yet.
+    //! read of the unsettled attempts there that ended before it began and have none yet. A read of
+    //! the place was answered, so its failures in a row start over.
     void noteSettlingRead(const SettleScope &scope, quint64 beganAt, const MessagePage &page);
     //! An older page of `scope`, read before `before` to let covering reads reach back, brought `page`.
     void noteSettlingOlderPage(const SettleScope &scope, Timestamp before, const MessagePage &page);
     //! Adds one page to an attempt's covering read.
     void coverAttempt(
         const PendingMessageSend &send, SendAttempt &attempt, const MessagePage &page, std::optional<Timestamp> before);
-    //! The backend answered (a read, a write, a change-stream event, a workspace load): settling
-    //! reads that failed as often as they may and wait for the connection go on.
-    void noteBackendReachable();
+    //! A settling read of `scope` failed: it is counted, and a Retry waiting for it shows failed.
+    void noteSettlingReadFailed(const SettleScope &scope);
+    //! The Retry waiting for a read of where its unsettled attempts' copies would be gives up:
+    //! the row shows failed again, and nothing was written.
+    void failRetry(const QUuid &localMessageID);
     //! A stored message seen: its creation time is one of the backend's clock.
     void noteStoredMessage(const Message &message);
     void noteStoredMessages(const QList<Message> &messages);
     //! A time the backend gave (a message's creation, a conversation's last activity): the backend's
     //! clock read at least that when it was seen.
     void noteBackendTime(Timestamp backendTime);
-    //! What the backend's clock reads now, at least: our clock plus the most a backend time seen
-    //! was ahead of it. Absent before any backend time was seen.
+    //! What the backend's clock reads now, at least: a backend time seen, plus the steady time
+    //! passed since it was seen (the most of these). This machine's wall clock is never read: it may
+    //! have been stepped either way since. Absent before any backend time was seen.
     [[nodiscard]] std::optional<Timestamp> backendTimeAtLeast() const;
     //! Whether `message` may carry the send's draft as far as its text and thread tell. An edited
     //! message is judged by the text it was first seen with; one first seen edited, only by its
@@ -447,15 +487,32 @@ private:
     {
         return awaitsNewestSettlingPage(scope) || olderSettlingPageCursor(scope);
     }
+    //! When the read a Retry of the send waits for may go out: the settling read's usual wait after
+    //! the latest of its attempts that no read has covered yet ended; now, when that has passed or
+    //! only older pages are still to be read.
+    [[nodiscard]] Clock::SteadyTime retryReadDueFor(const SendMachine &machine) const;
+    //! When a Retry of the scope waiting for its read wants that read to go out: the usual wait
+    //! after its latest unsettled attempt ended, or at once for an older page. Absent when no Retry
+    //! waits there.
+    [[nodiscard]] std::optional<Clock::SteadyTime> retryReadDue(const SettleScope &scope) const;
+    struct SettlingRead;
+    //! Whether the read of `scope` that is out covers what the Retries waiting there need: the
+    //! newest page, begun after each of their attempts without a covering read ended.
+    [[nodiscard]] bool servesWaitingRetries(const SettleScope &scope, const SettlingRead &read) const;
     void scheduleSettlingRead(const SettleScope &scope);
     QCoro::Task<void> runSettlingRead(
         SettleScope scope, std::chrono::microseconds wait, quint64 ticket, QUuid workspaceID, std::stop_token stop);
-    void rereadUnknownDecorations(const QUuid &conversationID, const QUuid &messageID, Timestamp until);
+    void rereadUnknownDecorations(const QUuid &conversationID, const QUuid &messageID, Clock::SteadyTime until);
     QCoro::Task<void> runDecorationReread(QUuid conversationID, QUuid messageID, std::chrono::microseconds wait,
         quint64 ticket, QUuid workspaceID, std::stop_token stop);
-    void scheduleHoldBackEnd(const QUuid &localMessageID, Timestamp at);
+    void scheduleHoldBackEnd(const QUuid &localMessageID, Clock::SteadyTime at);
     QCoro::Task<void> runHoldBackEnd(QUuid localMessageID, QUuid conversationID, std::chrono::microseconds wait,
         quint64 ticket, QUuid workspaceID, std::stop_token stop);
+    //! The send's timer for a Retry waiting for its read: when it runs out first, the row shows
+    //! failed.
+    void scheduleRetryDeadline(const QUuid &localMessageID);
+    QCoro::Task<void> runRetryDeadline(
+        QUuid localMessageID, std::chrono::microseconds wait, quint64 ticket, QUuid workspaceID, std::stop_token stop);
 
     // Read state and access.
     QCoro::Task<void> runReadStateSync(QUuid conversationID, QUuid userID, bool shouldShowToast);
@@ -532,16 +589,27 @@ private:
     QHash<QUuid, int> m_decorationRereadTries;
     QHash<QUuid, FollowUp> m_scheduledDecorationRereads;
     QHash<QUuid, FollowUp> m_scheduledHoldBackEnds;
-    //! One settling read per scope at a time, waiting or out, and the failed reads of each so far.
-    QHash<SettleScope, FollowUp> m_scheduledSettlingReads;
-    //! The settling reads of each scope that failed in a row.
+    QHash<QUuid, FollowUp> m_scheduledRetryDeadlines;
+    //! One settling read per scope at a time: when it goes out (on the steady clock), and whether it
+    //! has; once out, whether it reads the newest page and when it began (in `m_arrivalSequence`'s
+    //! order).
+    struct SettlingRead {
+        quint64 ticket = 0;
+        TaskHandle task;
+        Clock::SteadyTime dueAt {};
+        bool out = false;
+        bool newest = false;
+        quint64 beganAt = 0;
+    };
+    QHash<SettleScope, SettlingRead> m_scheduledSettlingReads;
+    //! The settling reads of each scope that failed since one of it was last answered.
     QHash<SettleScope, int> m_settlingReadTries;
-    //! The scopes whose settling reads failed `settlingReadFailureLimit` times in a row and wait for
-    //! the backend to be reached again before the next.
+    //! The scopes whose settling reads failed `settlingReadFailureLimit` times or more in a row and
+    //! that wait for the backend to be reached again before the next.
     QSet<SettleScope> m_settlingReadsAwaitingConnection;
     quint64 m_nextTicket = 0;
     quint64 m_arrivalSequence = 0;
-    //! How far the backend's clock has shown itself ahead of ours, at least (negative when behind).
+    //! The most a backend time seen was ahead of the steady clock's reading when it was seen.
     std::optional<std::chrono::microseconds> m_backendClockLead;
 
     QSet<QUuid> m_inFlightReadStateSyncConversationIDs;

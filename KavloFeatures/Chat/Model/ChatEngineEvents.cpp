@@ -38,9 +38,12 @@ void ChatEngine::applyConversationEvents(const QList<ConversationEvent> &events)
     if (events.isEmpty())
         return;
     const ChangeScope scope(*this);
-    // The change stream brought something, if only the word that it is subscribed again and has
-    // caught up: the backend can be reached again.
-    noteBackendReachable();
+    // The stream's word that it is subscribed again and has read what it missed: the backend was
+    // reached just now. Any other event says nothing of that: a stream that stays up while the
+    // backend refuses every read brings typing and teammates' messages all the same.
+    if (std::any_of(events.cbegin(), events.cend(),
+            [](const ConversationEvent &event) { return event.kind() == ConversationEvent::Kind::caughtUp; }))
+        noteBackendReached();
     bool shouldSort = false;
     for (const ConversationEvent &event : events) {
         applyConversationEvent(event, false);

@@ -19,6 +19,7 @@
 
 namespace kavlo {
 
+class BackendReachability;
 class ConversationRepository;
 class UploadService;
 
@@ -41,6 +42,10 @@ public:
     // The services of the current container (never null).
     [[nodiscard]] virtual ConversationRepository &conversationRepository() = 0;
     [[nodiscard]] virtual UploadService &uploadService() = 0;
+    //! Where every request of the backend's services answered with a success status is told (the
+    //! live client core's), or null where nothing goes over a network. Read once, as the engine is
+    //! made.
+    [[nodiscard]] virtual BackendReachability *backendReachability() { return nullptr; }
 
     // The rest of the model.
     //! Reloads a workspace without committing the selection and without deferring (an empty id

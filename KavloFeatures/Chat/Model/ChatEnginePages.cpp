@@ -279,7 +279,6 @@ QCoro::Task<void> ChatEngine::runPageLoad(PageLoad load, quint64 generation)
         setPagination(load, state);
         co_return;
     }
-    noteBackendReachable();
 
     if (!load.rootMessageID) {
         if (load.isFirstPage) {

@@ -6,10 +6,10 @@
 // Each optimistic message is one send, recorded under its local id until it ends: its record
 // (`PendingMessageSend`) holds what the user composed, its `SendMachine` what is known of its
 // attempts. An attempt is one upload of the staged files and one write of the message: the first,
-// and one more for each Retry. An attempt whose write went out and that ended without an answer
-// saying what became of it (the timer, a dropped connection, an answer that cannot be read) may
-// have been stored all the same: it stays unsettled until a copy of it is recognised or a read
-// shows it was not stored.
+// and one more for each Retry that writes. An attempt whose write went out and that ended without
+// an answer saying what became of it (the timer, a dropped connection, an answer that cannot be
+// read) may have been stored all the same: it stays unsettled until a copy of it is recognised or a
+// read shows it was not stored.
 //
 //   state            what is true                              the row shows
 //   ---------------  ----------------------------------------  ----------------------------------
@@ -19,6 +19,9 @@
 //                                                              message that may be its copy is
 //                                                              told apart, for `copyHoldBack` at
 //                                                              most
+//   settling         Retry was pressed while an attempt was    sending, for the send's timer
+//                    unsettled: a read of where its copy       (after the read's due time) at
+//                    would be decides; nothing goes out        most
 //   not stored       no attempt runs; none is unsettled        failed with Retry
 //   delivered        ended by its own answer                   the stored message, delivered
 //   claimed          ended by a copy that proved to be it      the copy, delivered
@@ -37,16 +40,23 @@
 //   uploading/writing  access to the conversation lost                dropped
 //   writing            a message that can only be the copy of this    writing, the copy standing in
 //                      write arrives                                  until the answer decides
-//   any but writing    a message that can only be the copy of an      claimed; an upload still
-//                      unsettled attempt arrives or is read           running writes nothing
-//   awaiting a copy    the read covering an attempt (below) holds no  not stored, once no attempt
-//                      message that may still be its copy             is left unsettled
+//   any but writing    a message that can only be the copy of an      claimed
+//                      unsettled attempt arrives or is read
+//   awaiting a copy,   the read covering an attempt (below) holds no  not stored (settling: uploading,
+//   settling           message that may still be its copy             then writing), once no attempt
+//                                                                     is left unsettled
 //   awaiting a copy    settling reads failed                          awaiting a copy: the reads wait
 //                      `settlingReadFailureLimit` times in a row      for the backend to be reached
-//                                                                     again, then go on; nothing is
-//                                                                     judged meanwhile
-//   awaiting a copy,   Retry                                          uploading; unsettled attempts
-//   not stored                                                        stay so
+//                                                                     again; nothing is judged
+//   awaiting a copy    Retry                                          settling: a read is due the
+//                                                                     settling read's usual wait after
+//                                                                     the last attempt ended, at once
+//                                                                     when that has passed, also while
+//                                                                     reads wait for the backend
+//   settling           a settling read there fails, or the send's     awaiting a copy, failed with
+//                      timer runs out before the attempts are ruled   Retry; nothing was written
+//                      out
+//   not stored         Retry                                          uploading
 //   any                the open workspace installed again             unchanged (rows, in their
 //                                                                     threads too; unclaimed messages
 //                                                                     stay unclaimed out of view)
@@ -54,16 +64,21 @@
 //
 // The rule every step keeps: a row holding what the user composed leaves only into a message the
 // backend stored for that very send, and where nothing tells a copy from another message both
-// rows show. A message may be an attempt's copy only by evidence no other message carries:
-// - it is an own message of the send's conversation and thread with the draft's text (as first
-//   seen: an edit made elsewhere before it was recognised does not make it another message) and
-//   mentions;
-// - its files are the attempt's uploads, by the storage paths those uploads wrote (the same file
-//   posted from another device was stored under a path of its own); a message edited before it was
-//   ever seen is told by those paths alone, so a send without files cannot tell it;
+// rows show. And a send writes again only once every earlier attempt is ruled out: Retry never
+// stores a message twice on the strength of not knowing. A message may be an attempt's copy only by
+// evidence no other message carries:
+// - it carries a file under a storage path the attempt's upload wrote: that alone makes it the
+//   attempt's copy, whatever else was edited or removed on another device (the same file posted from
+//   there was stored under a path of its own);
+// - otherwise, it is an own message of the send's conversation and thread with the draft's text (as
+//   first seen: an edit made elsewhere before it was recognised does not make it another message)
+//   and mentions, and files that are the attempt's uploads; a message edited before it was ever
+//   seen is told by its files alone, so a send without files cannot tell it;
 // - it arrived after the write went out and was stored after the backend's time then, as the
 //   backend's own times tell (`backendTimeAtLeast`: every creation time and last activity the
-//   backend gave, against our clock when it came), whether or not it had been seen here;
+//   backend gave, plus the steady time passed since it came), whether or not it had been seen here.
+//   Nothing the machine times or bounds reads this machine's wall clock (the hold-back runs on the
+//   steady clock too): a step of it either way, by seconds or hours, changes nothing here;
 // - once a read has covered the attempt as far as the message's place, it is one that read held.
 // The read covering an attempt is the first read of its conversation's (or thread's) newest page
 // that began after the attempt ended, with the older pages read after it until they reach back past
@@ -73,15 +88,27 @@
 // one of its pages). A message newer than everything the newest page held was stored after the read
 // began, too late to be taken for the copy; one older than where the read has reached so far stays
 // a candidate until the read gets there; one deeper than its pages go is not looked for.
-// Only a read that was answered rules anything out. Reads that fail back off, and after
-// `settlingReadFailureLimit` failures in a row wait for the backend to be reached again (the change
-// stream brings an event, or any read or write is answered) before they go on: at most that many
-// settling reads of a conversation or thread per outage. Meanwhile the row offers Retry and the
-// attempts stay unsettled, so a copy that arrives still ends the send.
+// Only a read that was answered rules anything out. Reads that fail back off (`settlingReadWait`:
+// ever longer, up to `settlingReadLongestWait`, until a read of the place is answered), and past
+// `settlingReadFailureLimit` failures in a row each waits for the backend to be reached first: a
+// request of any of its services answered with a success status (the live client core says so,
+// through the host's `BackendReachability`), or the change stream's word that it is in touch again.
+// Nothing else the stream brings counts: a stream that lives while every read is refused starts no
+// reads. Meanwhile the row offers Retry and the attempts stay unsettled, so a copy that arrives still
+// ends the send.
+// Retry while an attempt is unsettled reads before it writes: the row shows as sending, a read of
+// where the copy would be goes out (the settling read's usual wait after the last attempt ended, at
+// once when that has passed, whatever the reads' back-off or pause), and the write waits until the
+// reads have ruled every unsettled attempt out. A copy they find ends the send; a read that fails,
+// or reads that have not decided within the send's timer, leave the row failed with Retry and
+// nothing written. Nothing is uploaded while it waits. Retries that may write together write in the
+// order they were pressed.
 // One case no evidence separates: a message with the same words posted from another device while a
 // write is out or an attempt is not covered yet. It is taken for the copy, and the user's words
 // survive: the row becomes a stored message with those very words, and the send's own copy, should
-// it come after all, shows as a message of its own.
+// it come after all, shows as a message of its own. So between sends composed alike: the copy of
+// one may end the other, whose own copy then shows as a message of its own, and the send whose
+// copy was taken is judged by its reads like any other.
 // While a message's attachments and mentions are still being read it may be a copy ("perhaps"). A
 // message is paired with a send when it can be that send's alone; sends composed alike that copies
 // could each be, none with a write out, pair as many as can by a matching of who can be whose.
@@ -127,6 +154,12 @@ std::chrono::microseconds followUpWait(int tries)
     constexpr std::chrono::microseconds firstWait = std::chrono::seconds(2);
     constexpr std::chrono::microseconds longestWait = std::chrono::minutes(1);
     return std::min<std::chrono::microseconds>(firstWait * (qint64(1) << std::min(tries, 5)), longestWait);
+}
+
+//! The steady clock's reading in microseconds since its origin.
+std::int64_t steadyMicroseconds(Clock::SteadyTime time)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count();
 }
 
 //! A staged copy could not be read back for the upload.
@@ -204,6 +237,19 @@ bool isUploadedFile(const MessageAttachment &uploaded, const MessageAttachment &
 bool areUploadedFiles(const QList<MessageAttachment> &uploaded, const QList<MessageAttachment> &stored)
 {
     return pairEach(uploaded, stored, isUploadedFile);
+}
+
+//! Whether `stored` carries at least one file under a storage path one of `uploaded` wrote: only the
+//! message those uploads were stored with can, however much of it was edited or removed since.
+bool carriesAnUpload(const QList<MessageAttachment> &uploaded, const QList<MessageAttachment> &stored)
+{
+    return std::any_of(uploaded.cbegin(), uploaded.cend(), [&](const MessageAttachment &upload) {
+        return upload.hasPersistedStorage()
+            && std::any_of(stored.cbegin(), stored.cend(), [&](const MessageAttachment &file) {
+                   return file.storageBucket == upload.storageBucket
+                       && file.storageObjectPath == upload.storageObjectPath;
+               });
+    });
 }
 
 bool areSameMentions(const QList<QUuid> &a, const QList<QUuid> &b)
@@ -486,8 +532,6 @@ QCoro::Task<void> ChatEngine::runSend(PendingMessageSend send, std::stop_token s
     if (!self)
         co_return;
     m_runningSendIDs.remove(send.localMessageID);
-    if (result.message)
-        noteBackendReachable();
     if (!m_pendingMessageSends.contains(send.localMessageID)) {
         // Ended meanwhile (its copy proved to be it, a workspace switch, its conversation removed):
         // its staged files were kept for this attempt, which is over now.
@@ -519,7 +563,8 @@ QCoro::Task<void> ChatEngine::runSend(PendingMessageSend send, std::stop_token s
 
 void ChatEngine::retrySendMessage(const QUuid &localMessageID)
 {
-    if (!m_pendingMessageSends.contains(localMessageID) || m_runningSendIDs.contains(localMessageID))
+    const auto send = m_pendingMessageSends.constFind(localMessageID);
+    if (send == m_pendingMessageSends.cend() || m_runningSendIDs.contains(localMessageID))
         return;
     const auto state = m_messageDeliveryStates.constFind(localMessageID);
     if (state == m_messageDeliveryStates.cend() || state->kind() != MessageDeliveryState::Kind::failed)
@@ -528,7 +573,19 @@ void ChatEngine::retrySendMessage(const QUuid &localMessageID)
     setDeliveryState(localMessageID, MessageDeliveryState::sending());
     if (const auto cid = conversationID(localMessageID))
         markConversationDirty(*cid);
-    sendPendingMessage(localMessageID);
+    const auto machine = m_sends.find(localMessageID);
+    if (machine == m_sends.end() || machine->unsettled.isEmpty()) {
+        sendPendingMessage(localMessageID);
+        return;
+    }
+    // An attempt may have stored the message unseen: a second write now would store it twice for
+    // every member. The row shows as sending while a read rules the attempts out (or finds the copy),
+    // within the send's timer; `decideSends` writes once none is left.
+    machine->stage = SendStage::settling;
+    machine->retryPressedAt = ++m_arrivalSequence;
+    const Clock::SteadyTime now = m_clock.steadyNow();
+    machine->retryDeadline = std::max(now, retryReadDueFor(*machine)) + m_durations.messageSendTimeout;
+    reconcileSends(send->conversationID);
 }
 
 std::optional<QUuid> ChatEngine::conversationID(const QUuid &containingMessageID) const
@@ -612,13 +669,14 @@ void ChatEngine::handleSendFailure(const QUuid &localMessageID, const std::excep
         if (mayBeStored) {
             SendAttempt ended = *machine.writing;
             ended.endedAt = ++m_arrivalSequence;
+            ended.endedTime = m_clock.steadyNow();
             machine.unsettled.append(std::move(ended));
         }
         machine.writing.reset();
     }
     machine.stage = SendStage::ended;
     machine.failure = description;
-    machine.holdBackUntil = m_clock.now() + m_durations.copyHoldBack;
+    machine.holdBackUntil = m_clock.steadyNow() + m_durations.copyHoldBack;
     // No answer will tell whether the message that stood in is this send's: the pairing decides
     // again, with the attempt unsettled or gone.
     if (machine.standIn) {
@@ -709,6 +767,10 @@ bool ChatEngine::awaitsCopyIn(const QUuid &conversationID) const
 ChatEngine::CopyMatch ChatEngine::attemptCopyMatch(
     const PendingMessageSend &send, const SendAttempt &attempt, const Message &message, quint64 arrivedAt) const
 {
+    // A file under a storage path this attempt's upload wrote: no other message can carry one, so
+    // this is its copy whatever was edited or removed on another device before it was seen.
+    if (message.decorationsKnown && carriesAnUpload(attempt.files, message.attachments))
+        return CopyMatch::yes;
     if (arrivedAt <= attempt.wroteAt)
         return CopyMatch::no;
     // The backend stores a message after every message it had stored when the write went out: one
@@ -729,8 +791,9 @@ ChatEngine::CopyMatch ChatEngine::attemptCopyMatch(
     if (!message.isEdited && !areSameMentions(send.draft.mentionedUserIDs, message.mentionedUserIDs))
         return CopyMatch::no;
     // A file is its upload's by the storage path that upload wrote, which no other message carries:
-    // the same file posted from another device was stored under a path of its own. A send without
-    // files matches a message without any.
+    // the same file posted from another device was stored under a path of its own (a message with
+    // one of them matched above). Uploads that named no path are told by name, size and type. A
+    // send without files matches a message without any.
     if (send.draft.attachments.isEmpty())
         return message.attachments.isEmpty() ? CopyMatch::yes : CopyMatch::no;
     return areUploadedFiles(attempt.files, message.attachments) ? CopyMatch::yes : CopyMatch::no;
@@ -1022,6 +1085,9 @@ void ChatEngine::decideSends(const QUuid &conversationID)
         }
         if (claims.isEmpty())
             break;
+        // A message taken here no longer keeps the attempts of other sends whose reads held it
+        // unsettled: they are ruled out in this same round, where a Retry may be waiting for that.
+        reconcileSends(conversationID);
 
         for (const auto &claim : std::as_const(claims)) {
             const QUuid localID = sends.at(claim.first);
@@ -1048,13 +1114,40 @@ void ChatEngine::decideSends(const QUuid &conversationID)
         }
     }
 
+    // A Retry waiting for its read writes once no attempt of its send is left unsettled (the read
+    // ruled them out; a copy would have ended the send). Where several can, they write in the order
+    // they were pressed.
+    QList<QUuid> settled;
+    for (const QUuid &localID : sendsNow()) {
+        const SendMachine &machine = *m_sends.constFind(localID);
+        if (machine.stage == SendStage::settling && machine.unsettled.isEmpty())
+            settled.append(localID);
+    }
+    std::sort(settled.begin(), settled.end(), [&](const QUuid &a, const QUuid &b) {
+        return m_sends.constFind(a)->retryPressedAt < m_sends.constFind(b)->retryPressedAt;
+    });
+    for (const QUuid &localID : std::as_const(settled)) {
+        m_sends.find(localID)->retryPressedAt = 0;
+        sendPendingMessage(localID);
+    }
+
     // What each row of a send with no attempt running shows: failed with Retry, or sending while a
     // message held may still prove to be its copy (its attachments are being read, or another send
-    // may take it), but not past its hold-back, so that no row stays without a way out.
-    const Timestamp now = m_clock.now();
+    // may take it), but not past its hold-back, so that no row stays without a way out. A Retry
+    // waiting for its read shows as sending until the read or its timer decides; a message that may
+    // be the copy is read again meanwhile.
+    const Clock::SteadyTime now = m_clock.steadyNow();
     const QList<Candidate> candidates = candidatesNow();
     for (const QUuid &localID : sendsNow()) {
         const SendMachine &machine = *m_sends.constFind(localID);
+        if (machine.stage == SendStage::settling) {
+            for (const Candidate &candidate : candidates) {
+                if (sendCopyMatch(localID, candidate.message, candidate.arrivedAt).match == CopyMatch::perhaps)
+                    rereadUnknownDecorations(conversationID, candidate.id, machine.retryDeadline);
+            }
+            scheduleRetryDeadline(localID);
+            continue;
+        }
         if (machine.stage != SendStage::ended || !machine.failure)
             continue;
         bool heldBack = false;
@@ -1097,6 +1190,8 @@ void ChatEngine::decideSends(const QUuid &conversationID)
 
 void ChatEngine::noteSettlingRead(const SettleScope &scope, quint64 beganAt, const MessagePage &page)
 {
+    m_settlingReadTries.remove(scope);
+    m_settlingReadsAwaitingConnection.remove(scope);
     bool covered = false;
     for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
         const auto machine = m_sends.find(send.key());
@@ -1116,6 +1211,8 @@ void ChatEngine::noteSettlingRead(const SettleScope &scope, quint64 beganAt, con
 
 void ChatEngine::noteSettlingOlderPage(const SettleScope &scope, Timestamp before, const MessagePage &page)
 {
+    m_settlingReadTries.remove(scope);
+    m_settlingReadsAwaitingConnection.remove(scope);
     bool covered = false;
     for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
         const auto machine = m_sends.find(send.key());
@@ -1147,7 +1244,8 @@ void ChatEngine::coverAttempt(
             continue;
         if (!oldest || message.createdAt < *oldest)
             oldest = message.createdAt;
-        if (message.authorID() == send.authorID && mayCarrySentDraft(send, message))
+        if (message.authorID() == send.authorID
+            && (mayCarrySentDraft(send, message) || carriesAnUpload(attempt.files, message.attachments)))
             attempt.coveringRead->insert(message.id());
     }
     // Only a page read from the attempt's own stopping point is one of its pages: one read from a
@@ -1164,16 +1262,53 @@ void ChatEngine::coverAttempt(
         attempt.coverReachedBack = oldest;
 }
 
-void ChatEngine::noteBackendReachable()
+std::chrono::microseconds ChatEngine::settlingReadWait(int failedInARow)
+{
+    if (failedInARow < settlingReadFailureLimit)
+        return followUpWait(failedInARow);
+    constexpr std::chrono::microseconds pastTheLimit = std::chrono::minutes(2);
+    const int doublings = std::min(failedInARow - settlingReadFailureLimit, 4);
+    return std::min<std::chrono::microseconds>(pastTheLimit * (qint64(1) << doublings), settlingReadLongestWait);
+}
+
+void ChatEngine::noteBackendReached()
 {
     if (m_settlingReadsAwaitingConnection.isEmpty())
         return;
     const ChangeScope change(*this);
-    // The reads go on as from the first: they fail as often again before they wait once more.
-    for (const SettleScope &scope : std::exchange(m_settlingReadsAwaitingConnection, {})) {
-        m_settlingReadTries.remove(scope);
+    // The reads go on, each after the wait its failures so far call for: a backend that answers
+    // something but keeps refusing the reads is read ever more rarely, never more often.
+    for (const SettleScope &scope : std::exchange(m_settlingReadsAwaitingConnection, {}))
         reconcileSends(scope.first);
+}
+
+void ChatEngine::noteSettlingReadFailed(const SettleScope &scope)
+{
+    if (++m_settlingReadTries[scope] >= settlingReadFailureLimit)
+        m_settlingReadsAwaitingConnection.insert(scope);
+    // A Retry waiting for a read of this place writes nothing: the row shows failed again.
+    QList<QUuid> waiting;
+    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
+        const auto machine = m_sends.constFind(send.key());
+        if (settleScope(*send) == scope && machine != m_sends.cend() && machine->stage == SendStage::settling)
+            waiting.append(send.key());
     }
+    for (const QUuid &localID : std::as_const(waiting))
+        failRetry(localID);
+}
+
+void ChatEngine::failRetry(const QUuid &localMessageID)
+{
+    const auto machine = m_sends.find(localMessageID);
+    if (machine == m_sends.end() || machine->stage != SendStage::settling)
+        return;
+    const ChangeScope scope(*this);
+    machine->stage = SendStage::ended;
+    machine->retryPressedAt = 0;
+    const QUuid cid = machine->localRow.conversationID();
+    setDeliveryState(localMessageID, MessageDeliveryState::failed(machine->failure.value_or(QString())));
+    markConversationDirty(cid);
+    reconcileSends(cid);
 }
 
 void ChatEngine::releaseStandIn(const QUuid &localMessageID)
@@ -1235,12 +1370,13 @@ void ChatEngine::noteStoredMessage(const Message &message)
 
 void ChatEngine::noteBackendTime(Timestamp backendTime)
 {
-    // The backend's clock read at least `backendTime` when it was seen, so it reads at least as far
-    // ahead of ours from then on. Only its own times are taken: a creation time, a conversation's
-    // last activity, never a time this client wrote.
+    // The backend's clock read at least `backendTime` when it was seen, and has run on since by as
+    // much as the steady clock has. Only its own times are taken: a creation time, a conversation's
+    // last activity, never a time this client wrote; and never this machine's wall clock, which a
+    // time service or the user may step either way, by seconds or by hours, at any moment.
     // A time that cannot be a clock's (one the difference would overflow) says nothing.
     std::int64_t lead = 0;
-    if (__builtin_sub_overflow(backendTime.microsecondsSinceEpoch(), m_clock.now().microsecondsSinceEpoch(), &lead))
+    if (__builtin_sub_overflow(backendTime.microsecondsSinceEpoch(), steadyMicroseconds(m_clock.steadyNow()), &lead))
         return;
     if (!m_backendClockLead || m_backendClockLead->count() < lead)
         m_backendClockLead = std::chrono::microseconds(lead);
@@ -1250,7 +1386,7 @@ std::optional<Timestamp> ChatEngine::backendTimeAtLeast() const
 {
     std::int64_t at = 0;
     if (!m_backendClockLead
-        || __builtin_add_overflow(m_clock.now().microsecondsSinceEpoch(), m_backendClockLead->count(), &at))
+        || __builtin_add_overflow(steadyMicroseconds(m_clock.steadyNow()), m_backendClockLead->count(), &at))
         return std::nullopt;
     return Timestamp::fromMicrosecondsSinceEpoch(at);
 }
@@ -1305,13 +1441,13 @@ void ChatEngine::dropPendingSends(const QList<QUuid> &localMessageIDs, QList<Pen
 
 void ChatEngine::forgetSendFollowUps()
 {
-    for (auto *followUps : { &m_scheduledDecorationRereads, &m_scheduledHoldBackEnds }) {
+    for (auto *followUps : { &m_scheduledDecorationRereads, &m_scheduledHoldBackEnds, &m_scheduledRetryDeadlines }) {
         for (const FollowUp &followUp : std::as_const(*followUps))
             followUp.task.cancel();
         followUps->clear();
     }
-    for (const FollowUp &followUp : std::as_const(m_scheduledSettlingReads))
-        followUp.task.cancel();
+    for (const SettlingRead &read : std::as_const(m_scheduledSettlingReads))
+        read.task.cancel();
     m_scheduledSettlingReads.clear();
     m_decorationRereadTries.clear();
     m_settlingReadTries.clear();
@@ -1332,17 +1468,18 @@ void ChatEngine::pruneSendFollowUps()
     prune(m_scheduledHoldBackEnds, [&](const QUuid &id) {
         const auto machine = m_sends.constFind(id);
         return machine != m_sends.cend() && machine->stage == SendStage::ended && machine->holdBackUntil
-            && m_clock.now() < *machine->holdBackUntil;
+            && m_clock.steadyNow() < *machine->holdBackUntil;
+    });
+    prune(m_scheduledRetryDeadlines, [&](const QUuid &id) {
+        const auto machine = m_sends.constFind(id);
+        return machine != m_sends.cend() && machine->stage == SendStage::settling;
     });
     prune(m_scheduledSettlingReads, [&](const SettleScope &scope) { return awaitsSettlingRead(scope); });
     m_decorationRereadTries.removeIf([&](const auto &tries) {
         return !m_unclaimedOwnMessages.contains(tries.key()) && !m_scheduledDecorationRereads.contains(tries.key());
     });
-    m_settlingReadsAwaitingConnection.removeIf([&](const SettleScope &scope) { return !awaitsSettlingRead(scope); });
-    m_settlingReadTries.removeIf([&](const auto &tries) {
-        return !m_scheduledSettlingReads.contains(tries.key())
-            && !m_settlingReadsAwaitingConnection.contains(tries.key());
-    });
+    // The failed reads of a place, and whether its reads wait for the backend, stay until a read of
+    // it is answered: a send that ends meanwhile does not let the next one's reads start over.
 }
 
 ChatEngine::SettleScope ChatEngine::settleScope(const PendingMessageSend &send)
@@ -1381,24 +1518,85 @@ std::optional<Timestamp> ChatEngine::olderSettlingPageCursor(const SettleScope &
     return cursor;
 }
 
+Clock::SteadyTime ChatEngine::retryReadDueFor(const SendMachine &machine) const
+{
+    std::optional<Clock::SteadyTime> due;
+    for (const SendAttempt &attempt : machine.unsettled) {
+        if (attempt.coveringRead)
+            continue;
+        const Clock::SteadyTime after = attempt.endedTime + settlingReadWait(0);
+        if (!due || *due < after)
+            due = after;
+    }
+    return due.value_or(m_clock.steadyNow());
+}
+
+std::optional<Clock::SteadyTime> ChatEngine::retryReadDue(const SettleScope &scope) const
+{
+    std::optional<Clock::SteadyTime> due;
+    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
+        const auto machine = m_sends.constFind(send.key());
+        if (settleScope(*send) != scope || machine == m_sends.cend() || machine->stage != SendStage::settling)
+            continue;
+        const Clock::SteadyTime at = retryReadDueFor(*machine);
+        if (!due || at < *due)
+            due = at;
+    }
+    return due;
+}
+
+bool ChatEngine::servesWaitingRetries(const SettleScope &scope, const SettlingRead &read) const
+{
+    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
+        const auto machine = m_sends.constFind(send.key());
+        if (settleScope(*send) != scope || machine == m_sends.cend() || machine->stage != SendStage::settling)
+            continue;
+        for (const SendAttempt &attempt : machine->unsettled) {
+            if (!attempt.coveringRead && (!read.newest || attempt.endedAt >= read.beganAt))
+                return false;
+        }
+    }
+    return true;
+}
+
 void ChatEngine::scheduleSettlingRead(const SettleScope &scope)
 {
-    if (m_scheduledSettlingReads.contains(scope) || m_settlingReadsAwaitingConnection.contains(scope)
-        || !m_installedWorkspaceID)
+    if (!m_installedWorkspaceID)
+        return;
+    // A Retry waiting for this read wants it soon, whatever the reads' back-off or pause: its row
+    // shows as sending meanwhile.
+    const std::optional<Clock::SteadyTime> retryDue = retryReadDue(scope);
+    const Clock::SteadyTime now = m_clock.steadyNow();
+    if (const auto scheduled = m_scheduledSettlingReads.find(scope); scheduled != m_scheduledSettlingReads.end()) {
+        // A read out that cannot tell what the Retry waits for (it began before an attempt ended,
+        // or reads an older page) gives way, as does one due later than the Retry wants.
+        if (!retryDue
+            || (scheduled->out ? servesWaitingRetries(scope, *scheduled)
+                               : !(std::max(*retryDue, now) < scheduled->dueAt)))
+            return;
+        const TaskHandle task = scheduled->task;
+        m_scheduledSettlingReads.erase(scheduled);
+        task.cancel();
+    }
+    if (!retryDue && m_settlingReadsAwaitingConnection.contains(scope))
         return;
     // The first read waits a moment, so that the copy of a message the backend stored as the
     // answer was lost can come through the change stream first, and a late commit can land; a read
-    // that fails is tried again after twice as long each time, up to a minute between reads. A read
-    // that pages back goes on at once.
-    const int failed = m_settlingReadTries.value(scope);
-    const std::chrono::microseconds wait
-        = failed == 0 && !awaitsNewestSettlingPage(scope) ? std::chrono::microseconds(0) : followUpWait(failed);
+    // that fails is tried again later, as `settlingReadWait` says. A read that pages back goes on
+    // at once.
+    std::chrono::microseconds wait { 0 };
+    if (retryDue) {
+        wait = std::max<std::chrono::microseconds>(
+            std::chrono::duration_cast<std::chrono::microseconds>(*retryDue - now), {});
+    } else if (const int failed = m_settlingReadTries.value(scope); failed > 0 || awaitsNewestSettlingPage(scope)) {
+        wait = settlingReadWait(failed);
+    }
     const quint64 ticket = ++m_nextTicket;
     const TaskHandle task
         = m_tasks.start([this, scope, wait, ticket, workspaceID = *m_installedWorkspaceID](std::stop_token stop) {
               return runSettlingRead(scope, wait, ticket, workspaceID, std::move(stop));
           });
-    m_scheduledSettlingReads.insert(scope, FollowUp { ticket, task });
+    m_scheduledSettlingReads.insert(scope, SettlingRead { ticket, task, now + wait, false });
 }
 
 QCoro::Task<void> ChatEngine::runSettlingRead(
@@ -1427,6 +1625,10 @@ QCoro::Task<void> ChatEngine::runSettlingRead(
     const QUuid conversationID = scope.first;
     const QUuid root = scope.second;
     const quint64 beganAt = ++m_arrivalSequence;
+    SettlingRead &going = *m_scheduledSettlingReads.find(scope);
+    going.out = true;
+    going.newest = newest;
+    going.beganAt = beganAt;
     ConversationRepository &repository = m_host.conversationRepository();
     std::optional<MessagePage> page;
     try {
@@ -1474,29 +1676,26 @@ QCoro::Task<void> ChatEngine::runSettlingRead(
     if (const auto scheduled = m_scheduledSettlingReads.constFind(scope);
         scheduled != m_scheduledSettlingReads.cend() && scheduled->ticket == ticket)
         m_scheduledSettlingReads.erase(scheduled);
-    // A read that failed is tried again later, a bounded number of times, and then once the backend
-    // is reached again; it never judges a send. A covering read that has not reached back goes on
-    // with the next older page, and an attempt that ended while the read was out gets a read of its
-    // own.
-    if (page) {
-        m_settlingReadTries.remove(scope);
-        noteBackendReachable();
-    } else if (++m_settlingReadTries[scope] >= settlingReadFailureLimit) {
-        m_settlingReadsAwaitingConnection.insert(scope);
-    }
+    // A read that failed is tried again later, ever more rarely, and past `settlingReadFailureLimit`
+    // failures only once the backend was reached again; it never judges a send. A covering read
+    // that has not reached back goes on with the next older page, and an attempt that ended while
+    // the read was out gets a read of its own.
+    if (!page)
+        noteSettlingReadFailed(scope);
     reconcileSends(conversationID);
 }
 
-void ChatEngine::rereadUnknownDecorations(const QUuid &conversationID, const QUuid &messageID, Timestamp until)
+void ChatEngine::rereadUnknownDecorations(const QUuid &conversationID, const QUuid &messageID, Clock::SteadyTime until)
 {
     if (m_scheduledDecorationRereads.contains(messageID) || !m_installedWorkspaceID)
         return;
-    const Timestamp now = m_clock.now();
+    const Clock::SteadyTime now = m_clock.steadyNow();
     if (!(now < until))
         return;
-    // The last read comes when the hold-back ends.
+    // The last read comes when the hold-back (or a Retry's timer) ends.
     const int tries = m_decorationRereadTries.value(messageID);
-    const std::chrono::microseconds wait = std::min<std::chrono::microseconds>(followUpWait(tries), until - now);
+    const std::chrono::microseconds wait = std::min<std::chrono::microseconds>(
+        followUpWait(tries), std::chrono::duration_cast<std::chrono::microseconds>(until - now));
     m_decorationRereadTries.insert(messageID, tries + 1);
     const quint64 ticket = ++m_nextTicket;
     const TaskHandle task = m_tasks.start(
@@ -1537,8 +1736,6 @@ QCoro::Task<void> ChatEngine::runDecorationReread(QUuid conversationID, QUuid me
     m_scheduledDecorationRereads.remove(messageID);
     if (m_installedWorkspaceID != workspaceID)
         co_return;
-    if (read)
-        noteBackendReachable();
     if (read && read->id() == messageID && read->decorationsKnown) {
         insertLookedUpMessage(*read);
         co_return;
@@ -1548,14 +1745,15 @@ QCoro::Task<void> ChatEngine::runDecorationReread(QUuid conversationID, QUuid me
         reconcileSends(conversationID);
 }
 
-void ChatEngine::scheduleHoldBackEnd(const QUuid &localMessageID, Timestamp at)
+void ChatEngine::scheduleHoldBackEnd(const QUuid &localMessageID, Clock::SteadyTime at)
 {
     const auto send = m_pendingMessageSends.constFind(localMessageID);
     if (send == m_pendingMessageSends.cend() || m_scheduledHoldBackEnds.contains(localMessageID)
         || !m_installedWorkspaceID)
         return;
     const quint64 ticket = ++m_nextTicket;
-    const std::chrono::microseconds wait = std::max<std::chrono::microseconds>(at - m_clock.now(), {});
+    const std::chrono::microseconds wait = std::max<std::chrono::microseconds>(
+        std::chrono::duration_cast<std::chrono::microseconds>(at - m_clock.steadyNow()), {});
     const TaskHandle task = m_tasks.start([this, localMessageID, conversationID = send->conversationID, wait, ticket,
                                               workspaceID = *m_installedWorkspaceID](std::stop_token stop) {
         return runHoldBackEnd(localMessageID, conversationID, wait, ticket, workspaceID, std::move(stop));
@@ -1576,6 +1774,37 @@ QCoro::Task<void> ChatEngine::runHoldBackEnd(QUuid localMessageID, QUuid convers
     m_scheduledHoldBackEnds.erase(scheduled);
     if (m_installedWorkspaceID == workspaceID && m_pendingMessageSends.contains(localMessageID))
         reconcileSends(conversationID);
+}
+
+void ChatEngine::scheduleRetryDeadline(const QUuid &localMessageID)
+{
+    const auto machine = m_sends.constFind(localMessageID);
+    if (machine == m_sends.cend() || machine->stage != SendStage::settling
+        || m_scheduledRetryDeadlines.contains(localMessageID) || !m_installedWorkspaceID)
+        return;
+    const quint64 ticket = ++m_nextTicket;
+    const std::chrono::microseconds wait = std::max<std::chrono::microseconds>(
+        std::chrono::duration_cast<std::chrono::microseconds>(machine->retryDeadline - m_clock.steadyNow()), {});
+    const TaskHandle task = m_tasks.start(
+        [this, localMessageID, wait, ticket, workspaceID = *m_installedWorkspaceID](std::stop_token stop) {
+            return runRetryDeadline(localMessageID, wait, ticket, workspaceID, std::move(stop));
+        });
+    m_scheduledRetryDeadlines.insert(localMessageID, FollowUp { ticket, task });
+}
+
+QCoro::Task<void> ChatEngine::runRetryDeadline(
+    QUuid localMessageID, std::chrono::microseconds wait, quint64 ticket, QUuid workspaceID, std::stop_token stop)
+{
+    const QPointer<ChatEngine> self(this);
+    co_await m_clock.sleep(wait, stop);
+    if (!self)
+        co_return;
+    const auto scheduled = m_scheduledRetryDeadlines.constFind(localMessageID);
+    if (scheduled == m_scheduledRetryDeadlines.cend() || scheduled->ticket != ticket)
+        co_return;
+    m_scheduledRetryDeadlines.erase(scheduled);
+    if (m_installedWorkspaceID == workspaceID)
+        failRetry(localMessageID);
 }
 
 } // namespace kavlo

@@ -64,6 +64,36 @@ private Q_SLOTS:
         QCOMPARE(clock.now(), Timestamp::fromMicrosecondsSinceEpoch(1'500'042));
     }
 
+    // A step of the wall clock, either way, moves `now()` alone: the steady time stands, a sleeper
+    // neither wakes early nor waits longer, and the next wake is read on the stepped wall clock.
+    void aWallClockStepLeavesSteadyTimeAndSleepersAlone_data()
+    {
+        QTest::addColumn<Micros>("step");
+        QTest::newRow("2 h forward") << Micros(2h);
+        QTest::newRow("5 s back") << Micros(-5s);
+        QTest::newRow("2 h back") << Micros(-2h);
+    }
+    void aWallClockStepLeavesSteadyTimeAndSleepersAlone()
+    {
+        QFETCH(Micros, step);
+        const Timestamp start = Timestamp::fromMicrosecondsSinceEpoch(1'700'000'000'000'000);
+        ManualClock clock(start);
+        const Clock::SteadyTime steadyStart = clock.steadyNow();
+        auto wakes = std::make_shared<std::vector<Wake>>();
+        observe(sleepAndRecord(clock, start, 10s, 1, wakes));
+
+        clock.advance(4s);
+        clock.stepWallClock(step);
+        QCOMPARE(clock.now(), start + 4s + step);
+        QCOMPARE(clock.steadyNow() - steadyStart, std::chrono::steady_clock::duration(4s));
+        QCOMPARE(clock.nextWakeTime(), std::optional(start + 10s + step));
+        clock.advance(5s);
+        QVERIFY(wakes->empty());
+        clock.advance(1s);
+        QCOMPARE(*wakes, (std::vector<Wake> { { 1, Micros(10s) + step } }));
+        QCOMPARE(clock.steadyNow() - steadyStart, std::chrono::steady_clock::duration(10s));
+    }
+
     void advanceWakesDueSleepersInOrder_data()
     {
         QTest::addColumn<std::vector<Micros>>("sleeps");

@@ -34,6 +34,20 @@ private Q_SLOTS:
         QVERIFY(now.microsecondsSinceEpoch() < (after + 1) * 1000);
     }
 
+    // The steady time is the system's monotonic clock: it never goes back, and a sleep of a
+    // duration lasts at least that long on it.
+    void steadyTimeIsMonotonicAndMeasuresSleeps()
+    {
+        SystemClock clock;
+        const Clock::SteadyTime before = clock.steadyNow();
+        const auto systemBefore = std::chrono::steady_clock::now();
+        QVERIFY(systemBefore >= before);
+        run(clock.sleep(Micros(5000)));
+        const Clock::SteadyTime after = clock.steadyNow();
+        QVERIFY(after - before >= std::chrono::milliseconds(5));
+        QVERIFY(std::chrono::steady_clock::now() >= after);
+    }
+
     void aSleepNeverEndsEarly()
     {
         // 20.5 ms: a timer of 20 ms (rounding down) would end early.

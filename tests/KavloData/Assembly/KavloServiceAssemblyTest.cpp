@@ -168,6 +168,8 @@ private Q_SLOTS:
                 KavloLiveConfiguration::environment(processInfo).supabaseAnonKey);
         const bool all = services != u"scaffold";
         QCOMPARE(container.capabilities(), KavloServiceCapabilities(all, all, all));
+        // Only the backend services have requests whose answers tell that the backend was reached.
+        QCOMPARE(container.backendReachability() != nullptr, services == u"backend");
     }
 
     void theScaffoldReadsNoSavedSession()
@@ -200,6 +202,8 @@ private Q_SLOTS:
 
         const auto client = dynamic_cast<SupabaseAuthService &>(*container.authService()).client();
         QVERIFY(client);
+        // What the services' answers tell of the backend is the core's word.
+        QCOMPARE(container.backendReachability(), client->reachability());
         // Every area client runs over the one core the sign-in uses.
         QCOMPARE(dynamic_cast<SupabaseProfileRepository &>(*container.profileRepository()).client()->core(), client);
         QCOMPARE(

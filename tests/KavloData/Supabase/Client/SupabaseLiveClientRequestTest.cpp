@@ -378,6 +378,50 @@ private Q_SLOTS:
         QCOMPARE(raw->value, QByteArray("  not json \n"));
     }
 
+    // A request answered with a success status tells the client's reachability, once, that the
+    // backend was reached; an error status, a redirect, a dropped connection or a stopped exchange
+    // tells it nothing.
+    void onlyASuccessfulAnswerTellsTheBackendWasReached_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("reached");
+        QTest::newRow("200") << QStringLiteral("200") << true;
+        QTest::newRow("204") << QStringLiteral("204") << true;
+        QTest::newRow("302") << QStringLiteral("302") << false;
+        QTest::newRow("401") << QStringLiteral("401") << false;
+        QTest::newRow("503") << QStringLiteral("503") << false;
+        QTest::newRow("a dropped connection") << QStringLiteral("dropped") << false;
+        QTest::newRow("a stopped exchange") << QStringLiteral("stopped") << false;
+    }
+    void onlyASuccessfulAnswerTellsTheBackendWasReached()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, reached);
+        LiveClientFixture fixture;
+        LoopbackRoute &route = fixture.backend.on("GET", "/rest/v1/x");
+        if (answer == u"dropped")
+            route.reply(ScriptedResponse::droppedConnection());
+        else if (answer == u"stopped")
+            route.hold();
+        else
+            route.reply(ScriptedResponse { answer.toInt(), {}, QByteArray(), false });
+        const auto client = fixture.makeSignedInClient();
+        int told = 0;
+        QObject::connect(client->reachability().get(), &BackendReachability::reached, [&] { ++told; });
+        std::stop_source stop;
+        const auto outcome = observe(client->performRequest(QStringLiteral("rest/v1/x"), QStringLiteral("GET"), {},
+            std::nullopt, QStringLiteral("access-1"), {}, stop.get_token()));
+        if (answer == u"stopped") {
+            QVERIFY(spinUntil([&] { return route.heldCount() == 1; }));
+            stop.request_stop();
+        }
+        QVERIFY(spinUntil([&] { return outcome->finished; }));
+        QCOMPARE(outcome->value.has_value(), reached);
+        QCOMPARE(told, reached ? 1 : 0);
+        if (answer == u"stopped")
+            route.release();
+    }
+
     void transportFailuresPassThroughUnchanged()
     {
         LiveClientFixture fixture;

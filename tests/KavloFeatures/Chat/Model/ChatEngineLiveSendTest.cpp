@@ -1,6 +1,7 @@
 // A chat send through the live backend's services and the loopback backend double, in virtual
 // time: a large file over a slow link is given the time it takes, a stalled upload ends as a send
-// that ran out of time, and the send's timer never cuts a stored message off from what belongs to it.
+// that ran out of time, the send's timer never cuts a stored message off from what belongs to it,
+// and settling reads waiting for the backend go on once the live client has any request answered.
 
 #include "KavloData/Supabase/Chat/SupabaseConversationRepository.h"
 #include "KavloData/Supabase/Storage/SupabaseUploadService.h"
@@ -44,6 +45,7 @@ struct LiveSendFixture {
         host.selectedConversation = testID(2);
         host.liveConversations = &conversations;
         host.liveUploads = &uploads;
+        host.liveReachability = live.client->reachability().get();
         engine = std::make_unique<ChatEngine>(host, *live.clock);
         ChatWorkspaceSnapshot snapshot;
         snapshot.workspaceID = testID(1);
@@ -73,6 +75,16 @@ struct LiveSendFixture {
 QByteArray storedRow()
 {
     return jsonBytes(nlohmann::json::array({ messageRowJSON(6, 2, storedAt) }));
+}
+
+//! Runs the clock to the engine's next timer, which must be due `wait` from now.
+bool advanceToTimer(const std::shared_ptr<ManualClock> &clock, std::chrono::microseconds wait)
+{
+    const Timestamp due = clock->now() + wait;
+    if (!spinUntil([&] { return clock->nextWakeTime() == std::optional(due); }))
+        return false;
+    clock->advance(wait);
+    return true;
 }
 
 } // namespace
@@ -213,6 +225,77 @@ private slots:
         QVERIFY(f.host.toasts.isEmpty()); // nothing was left unrecorded
         QCOMPARE(f.host.deletedFiles, files);
         QVERIFY(f.engine->pendingMessageSends().isEmpty());
+    }
+
+    // A send timed out, and every read of where its copy would be was refused until the reads waited
+    // for the backend. Whatever else the live client has answered with a success status, through
+    // any of its area clients, tells the engine the backend was reached: the reads go on, after
+    // their back-off. An answer with an error status tells nothing.
+    void answeredCallsWakeSettlingReadsWaitingForTheBackend_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<bool>("reached");
+        QTest::newRow("a read mark answered") << QStringLiteral("read mark") << true;
+        QTest::newRow("a task call answered") << QStringLiteral("task call") << true;
+        QTest::newRow("an upload answered") << QStringLiteral("upload") << true;
+        QTest::newRow("a task call refused") << QStringLiteral("refused task call") << false;
+    }
+    void answeredCallsWakeSettlingReadsWaitingForTheBackend()
+    {
+        QFETCH(QString, call);
+        QFETCH(bool, reached);
+        LiveSendFixture f;
+        LoopbackBackend &backend = f.live.backend;
+        auto &send = backend.on("POST", "/rest/v1/rpc/send_message_and_mark_read").hold();
+        backend.on("GET", "/rest/v1/messages")
+            .withQueryItem("select", "created_at")
+            .reply(ScriptedResponse::json(200, R"([{"created_at":"2024-03-05T14:07:09.654321Z"}])"));
+        auto &pages = backend.on("GET", "/rest/v1/messages").reply(ScriptedResponse::json(503, "{}"));
+        auto &readMark
+            = backend.on("POST", "/rest/v1/rpc/mark_conversation_read").reply(ScriptedResponse::json(200, "[]"));
+        auto &projects = backend.on("GET", "/rest/v1/projects")
+                             .reply(ScriptedResponse::json(call == u"refused task call" ? 500 : 200, "[]"));
+        auto &upload = backend.on("POST", LiveSendFixture::uploadPath(0, QStringLiteral("a.txt")))
+                           .reply(ScriptedResponse::json(200, "{\"Key\":\"k\"}"));
+
+        const auto local = f.engine->sendComposedMessage(QStringLiteral("ok"), {}, {});
+        QVERIFY(spinUntil([&] { return send.heldCount() == 1; }));
+        f.live.clock->advance(ChatEngineDurations {}.messageSendTimeout);
+        QVERIFY(spinUntil([&] { return f.stateOf(*local) == MessageDeliveryState::failed(timedOut); }));
+        for (int failed = 0; failed < ChatEngine::settlingReadFailureLimit; ++failed) {
+            QVERIFY(advanceToTimer(f.live.clock, ChatEngine::settlingReadWait(failed)));
+            QVERIFY(spinUntil([&] { return pages.requestCount() == failed + 1; }));
+        }
+        // Refused as often as they may be: nothing follows while nothing is answered.
+        QVERIFY(spinUntil([&] { return f.live.clock->pendingSleeperCount() == 0; }));
+        f.live.clock->advance(1h);
+        settle();
+        QCOMPARE(pages.requestCount(), ChatEngine::settlingReadFailureLimit);
+
+        if (call == u"read mark") {
+            f.engine->syncConversationReadState(testID(2), false);
+            QVERIFY(spinUntil([&] { return readMark.requestCount() == 1; }));
+        } else if (call == u"upload") {
+            const auto uploaded = run(f.uploads.uploadMessageAttachment(
+                MessageAttachmentUploadDraft(QStringLiteral("a.txt"), std::nullopt, QString(), QByteArray("abc")),
+                testID(1), testID(2), testID(90)));
+            QVERIFY(uploaded->value);
+            QCOMPARE(upload.requestCount(), 1);
+        } else {
+            const auto read = run(f.live.tasks->projectRows(testID(1)));
+            QCOMPARE(read->value.has_value(), reached);
+            QCOMPARE(projects.requestCount(), 1);
+        }
+        settle();
+        if (!reached) {
+            QCOMPARE(f.live.clock->pendingSleeperCount(), 0);
+            f.live.clock->advance(1h);
+            settle();
+            QCOMPARE(pages.requestCount(), ChatEngine::settlingReadFailureLimit);
+            return;
+        }
+        QVERIFY(advanceToTimer(f.live.clock, ChatEngine::settlingReadWait(ChatEngine::settlingReadFailureLimit)));
+        QVERIFY(spinUntil([&] { return pages.requestCount() == ChatEngine::settlingReadFailureLimit + 1; }));
     }
 };
 

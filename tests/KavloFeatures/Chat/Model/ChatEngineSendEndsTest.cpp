@@ -479,19 +479,27 @@ private slots:
 
     void failedSettlingReadsGoOnOnceTheBackendIsReached_data()
     {
-        QTest::addColumn<bool>("teammatePosts");
-        QTest::newRow("the change stream brings a teammate's message") << true;
-        // The socket joined again and its catch-up found nothing missed: no message comes, only
-        // the word that the stream is in touch.
-        QTest::newRow("the change stream reconnects, nothing missed") << false;
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("reached");
+        // The socket joined again and its catch-up found nothing missed: no message comes, only the
+        // word that the stream is in touch.
+        QTest::newRow("the change stream is in touch again") << QStringLiteral("in touch") << true;
+        // Any request of any service the backend answers with a success status (a read mark, a
+        // task call, an upload), as the live client core tells.
+        QTest::newRow("another request is answered") << QStringLiteral("answered") << true;
+        // A stream that lives while the backend refuses reads brings its events all the same: they
+        // are no answer to anything.
+        QTest::newRow("a teammate's message on the stream") << QStringLiteral("teammate") << false;
+        QTest::newRow("a teammate types") << QStringLiteral("typing") << false;
     }
 
-    // Settling reads that failed as often as they may wait for the backend and go on once it is
-    // reached again; then a read that holds no copy rules the attempt out, and a later alike
-    // message is a message of its own.
+    // Settling reads that failed as often as they may wait for the backend, and go on once it is
+    // reached again, no sooner than their back-off says: then a read that holds no copy rules the
+    // attempt out, and a later alike message is a message of its own.
     void failedSettlingReadsGoOnOnceTheBackendIsReached()
     {
-        QFETCH(bool, teammatePosts);
+        QFETCH(QString, word);
+        QFETCH(bool, reached);
         ChatEngineFixture f;
         const QUuid cid = f.general.id();
         std::optional<QUuid> local;
@@ -501,16 +509,37 @@ private slots:
             return;
         f.clock.advance(1h);
         settle();
-        QCOMPARE(f.host.conversations.pageRequests.size(), before + ChatEngine::settlingReadFailureLimit);
+        const qsizetype failed = before + ChatEngine::settlingReadFailureLimit;
+        QCOMPARE(f.host.conversations.pageRequests.size(), failed);
 
         const Message teammate(QUuid::createUuid(), cid, QUuid::createUuid(), QStringLiteral("back"), f.clock.now(), 0,
             false, {}, std::nullopt, std::nullopt, {});
-        f.apply({ teammatePosts ? ConversationEvent::messageCreated(teammate) : ConversationEvent::caughtUp() });
+        if (word == u"in touch")
+            f.apply({ ConversationEvent::caughtUp() });
+        else if (word == u"answered")
+            f.host.reachability.noteReached();
+        else if (word == u"teammate")
+            f.apply({ ConversationEvent::messageCreated(teammate) });
+        else
+            f.apply({ ConversationEvent::typingStateChanged(cid, teammate.authorID(), true, std::nullopt) });
         settle();
-        f.clock.advance(1min);
+        const std::chrono::microseconds wait = ChatEngine::settlingReadWait(ChatEngine::settlingReadFailureLimit);
+        QCOMPARE(wait, std::chrono::microseconds(2min));
+        f.clock.advance(wait - 1us);
         settle();
-        QCOMPARE(f.host.conversations.pageRequests.size(), before + ChatEngine::settlingReadFailureLimit + 1);
-        f.host.conversations.pages.open(MessagePage({ teammate }, false));
+        QCOMPARE(f.host.conversations.pageRequests.size(), failed);
+        f.clock.advance(1us);
+        settle();
+        if (!reached) {
+            f.clock.advance(1h);
+            settle();
+            QCOMPARE(f.host.conversations.pageRequests.size(), failed);
+            QCOMPARE(f.clock.pendingSleeperCount(), 0);
+            QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
+            return;
+        }
+        QCOMPARE(f.host.conversations.pageRequests.size(), failed + 1);
+        f.host.conversations.pages.open(MessagePage({ f.welcome }, false));
         settle();
         QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
 
@@ -523,6 +552,298 @@ private slots:
         QCOMPARE(deliveryStateOf(*f.engine, other.id()), std::nullopt);
         QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
         QCOMPARE(f.clock.pendingSleeperCount(), 0);
+    }
+
+    // The backend refuses every read for hours while the change stream lives, bringing a teammate's
+    // typing every ten seconds. However often the backend is reached meanwhile (here the user's
+    // other calls are answered every ten seconds too), the settling reads of the timed-out send's
+    // conversation that fail stay within their bound: six in the first 122 s, eleven in the first
+    // hour, four in each hour after it. With nothing answered they stop at six. The first answered
+    // read settles the send.
+    void failedReadsStayWithinTheirBoundWhileTheStreamLives_data()
+    {
+        QTest::addColumn<bool>("othersAnswered");
+        QTest::newRow("other calls answered") << true;
+        QTest::newRow("nothing answered") << false;
+    }
+    void failedReadsStayWithinTheirBoundWhileTheStreamLives()
+    {
+        QFETCH(bool, othersAnswered);
+        ChatEngineFixture f;
+        const QUuid cid = f.general.id();
+        const QUuid teammate = QUuid::createUuid();
+        f.select(f.general);
+        const auto local = f.engine->sendComposedMessage(QStringLiteral("ok"), {}, {});
+        f.host.selectedConversation.reset();
+        settle();
+        f.clock.advance(20s);
+        settle();
+        QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
+        // Each read is refused as it goes out; time runs from one timer to the next, a tick of the
+        // stream every ten seconds.
+        const Timestamp ended = f.clock.now();
+        QList<std::chrono::microseconds> failures; // since the send ended
+        Timestamp nextTick = ended + 10s;
+        while (f.clock.now() < ended + 3h) {
+            const std::optional<Timestamp> wake = f.clock.nextWakeTime();
+            f.clock.advance((wake && *wake < nextTick ? *wake : nextTick) - f.clock.now());
+            settle();
+            if (f.clock.now() == nextTick) {
+                f.apply({ ConversationEvent::typingStateChanged(cid, teammate, true, std::nullopt) });
+                if (othersAnswered)
+                    f.host.reachability.noteReached();
+                nextTick = nextTick + 10s;
+                settle();
+            }
+            while (f.host.conversations.pages.waiting() > 0) {
+                f.host.conversations.pages.fail(liveSendFailure(QStringLiteral("503")));
+                failures.append(f.clock.now() - ended);
+                settle();
+            }
+        }
+        const auto failedWithin = [&](std::chrono::microseconds span) {
+            return qsizetype(std::count_if(failures.cbegin(), failures.cend(), [&](auto at) { return at <= span; }));
+        };
+        QCOMPARE(failedWithin(122s), qsizetype(ChatEngine::settlingReadFailureLimit));
+        if (!othersAnswered) {
+            QCOMPARE(failures.size(), qsizetype(ChatEngine::settlingReadFailureLimit));
+        } else {
+            QVERIFY2(failedWithin(1h) <= 11, qPrintable(QString::number(failedWithin(1h))));
+            QVERIFY2(failedWithin(2h) - failedWithin(1h) <= 4, qPrintable(QString::number(failedWithin(2h))));
+            QVERIFY2(failedWithin(3h) - failedWithin(2h) <= 4, qPrintable(QString::number(failedWithin(3h))));
+            QVERIFY(failedWithin(3h) > failedWithin(2h)); // still tried, a few times an hour
+        }
+        QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
+
+        // The backend answers reads again: the next read rules the attempt out, and its back-off
+        // starts over.
+        f.host.conversations.answersPages
+            = [&](const PageRequest &asked) { return std::optional(newestPageOf({ f.welcome }, asked)); };
+        f.apply({ ConversationEvent::caughtUp() });
+        settle();
+        f.clock.advance(ChatEngine::settlingReadLongestWait);
+        settle();
+        QCOMPARE(f.clock.pendingSleeperCount(), 0);
+        f.engine->retrySendMessage(*local);
+        settle();
+        QCOMPARE(f.host.conversations.sendRequests.size(), 2);
+    }
+
+    // Retry while the attempt may have been stored: the row shows as sending and a read of the
+    // conversation decides before anything is written. It goes out the settling read's usual wait
+    // after the attempt ended, or at once when that has passed, also while the settling reads wait
+    // for the backend after failing as often as they may. A read that fails leaves the row failed
+    // with nothing written; one that holds no copy lets the Retry write, once.
+    void aRetryReadsBeforeItWrites_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<bool>("readFails");
+        for (const char *when : { "right after the attempt ended", "while reads back off", "while reads wait" }) {
+            QTest::addRow("%s, the read holds no copy", when) << QString::fromUtf8(when) << false;
+            QTest::addRow("%s, the read fails", when) << QString::fromUtf8(when) << true;
+        }
+    }
+    void aRetryReadsBeforeItWrites()
+    {
+        QFETCH(QString, when);
+        QFETCH(bool, readFails);
+        ChatEngineFixture f;
+        std::optional<QUuid> local;
+        qsizetype before = 0;
+        if (when == u"while reads wait") {
+            sendThroughFailedSettlingReads(f, local, before);
+            if (QTest::currentTestFailed())
+                return;
+            f.clock.advance(10min);
+            settle();
+        } else {
+            f.select(f.general);
+            local = f.engine->sendComposedMessage(QStringLiteral("ok"), {}, {});
+            settle();
+            f.host.conversations.sends.fail(liveSendFailure(QStringLiteral("connection reset")));
+            settle();
+            if (when == u"while reads back off") {
+                f.clock.advance(2s);
+                settle();
+                f.host.conversations.pages.fail(liveSendFailure(QStringLiteral("503")));
+                settle();
+                f.clock.advance(1s); // the next read is 4 s after this failure
+                settle();
+            }
+        }
+        QVERIFY(isShownAs(*f.engine, *local, MessageDeliveryState::Kind::failed));
+        const qsizetype reads = f.host.conversations.pageRequests.size();
+        const MessageDeliveryState failed = *deliveryStateOf(*f.engine, *local);
+
+        f.engine->retrySendMessage(*local);
+        settle();
+        QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::sending());
+        if (when == u"right after the attempt ended") {
+            // Not sooner than the settling read's usual wait after the attempt ended.
+            f.clock.advance(2s - 1us);
+            settle();
+            QCOMPARE(f.host.conversations.pageRequests.size(), reads);
+            f.clock.advance(1us);
+            settle();
+        }
+        QCOMPARE(f.host.conversations.pageRequests.size(), reads + 1);
+        QCOMPARE(f.host.conversations.sendRequests.size(), 1);
+        QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::sending());
+        if (readFails) {
+            f.host.conversations.pages.fail(liveSendFailure(QStringLiteral("503")));
+            settle();
+            QCOMPARE(deliveryStateOf(*f.engine, *local), failed);
+            QCOMPARE(f.host.conversations.sendRequests.size(), 1);
+            QVERIFY(f.engine->pendingMessageSends().contains(*local));
+            return;
+        }
+        f.host.conversations.pages.open(MessagePage({ f.welcome }, false));
+        settle();
+        QCOMPARE(f.host.conversations.sendRequests.size(), 2);
+        QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::sending());
+    }
+
+    // The engine learned the backend's clock; then this machine's wall clock is set, forward or
+    // back, by seconds or hours. A send's copy stored half a second later, whose answer is lost,
+    // still ends the send; and a row held back for a message that may be its copy still shows
+    // Retry once its hold-back has run out, by the time that passed, not by the wall clock.
+    void aStepOfTheWallClockChangesNothing_data()
+    {
+        QTest::addColumn<std::chrono::microseconds>("step");
+        QTest::newRow("5 s forward") << std::chrono::microseconds(5s);
+        QTest::newRow("2 h forward") << std::chrono::microseconds(2h);
+        QTest::newRow("5 s back") << std::chrono::microseconds(-5s);
+        QTest::newRow("2 h back") << std::chrono::microseconds(-2h);
+    }
+    void aStepOfTheWallClockChangesNothing()
+    {
+        QFETCH(std::chrono::microseconds, step);
+        QTemporaryDir dir;
+        ChatEngineFixture f;
+        const QUuid cid = f.general.id();
+        // The backend's clock as the teammate's message tells it: ours when it was posted, before the
+        // wall clock was set.
+        const Timestamp backendNow = f.clock.now();
+        f.apply({ ConversationEvent::messageCreated(message(cid, 1000, std::nullopt, QUuid::createUuid())) });
+        f.clock.stepWallClock(step);
+
+        f.select(f.general);
+        const auto local = f.engine->sendComposedMessage(QStringLiteral("ok"), {}, {});
+        settle();
+        const SendRequest request = f.host.conversations.sendRequests.at(0);
+        f.host.conversations.sends.fail(liveSendFailure(QStringLiteral("connection reset")));
+        settle();
+        const Message copy = storedFor(request, backendNow + 500ms);
+        f.apply({ ConversationEvent::messageCreated(copy) });
+        QVERIFY(!f.engine->messages(cid)->contains(*local));
+        QCOMPARE(deliveryStateOf(*f.engine, copy.id()), MessageDeliveryState::delivered());
+
+        // A send with a file times out; a message that may be its copy comes while its files
+        // cannot be read: the row is held back for the hold-back and no longer, whichever way the
+        // wall clock is set meanwhile.
+        const QList<PendingComposerAttachmentDraft> files { staged(dir, QStringLiteral("a.txt"), "aaa") };
+        const auto withFile = f.engine->sendComposedMessage(QStringLiteral("report"), files, {});
+        f.host.selectedConversation.reset();
+        settle();
+        const SendRequest fileRequest = f.host.conversations.sendRequests.at(1);
+        f.clock.advance(20s);
+        settle();
+        Message bare = storedFor(fileRequest, backendNow + 21s);
+        bare.attachments.clear();
+        bare.decorationsKnown = false;
+        f.apply({ ConversationEvent::messageCreated(bare) });
+        settle();
+        QVERIFY(isShownAs(*f.engine, *withFile, MessageDeliveryState::Kind::sending));
+        f.clock.stepWallClock(-step);
+        const auto answerReads = [&] {
+            while (f.host.conversations.messageReads.waiting() > 0) {
+                f.host.conversations.messageReads.open(bare);
+                settle();
+            }
+            while (f.host.conversations.pages.waiting() > 0) {
+                f.host.conversations.pages.open(MessagePage({ f.welcome, copy, bare }, false));
+                settle();
+            }
+        };
+        f.clock.advance(ChatEngineDurations {}.copyHoldBack - 1s);
+        settle();
+        answerReads();
+        QVERIFY(isShownAs(*f.engine, *withFile, MessageDeliveryState::Kind::sending));
+        f.clock.advance(1s);
+        settle();
+        answerReads();
+        QCOMPARE(deliveryStateOf(*f.engine, *withFile), MessageDeliveryState::failed(timedOut));
+    }
+
+    // A message that carries a file under a storage path one of the attempt's uploads wrote is
+    // that attempt's copy, whatever else was changed on another device before it was seen: some of
+    // its files removed, its text edited. The same file posted from that device, stored under a path
+    // of its own, is not.
+    void aCopyIsKnownByAnyOfItsFiles_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("byRead"); // brought by the read after the send ended, not the stream
+        QTest::addColumn<bool>("isTheCopy");
+        for (const bool byRead : { false, true }) {
+            const char *path = byRead ? "read" : "stream";
+            QTest::addRow("one of two files removed, by the %s", path) << QStringLiteral("removed") << byRead << true;
+            QTest::addRow("a file removed and the text edited, by the %s", path)
+                << QStringLiteral("removed and edited") << byRead << true;
+            QTest::addRow("the same files from another device, by the %s", path)
+                << QStringLiteral("other device") << byRead << false;
+        }
+    }
+    void aCopyIsKnownByAnyOfItsFiles()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, byRead);
+        QFETCH(bool, isTheCopy);
+        QTemporaryDir dir;
+        ChatEngineFixture f;
+        const QUuid cid = f.general.id();
+        f.select(f.general);
+        const QList<PendingComposerAttachmentDraft> files { staged(dir, QStringLiteral("a.txt"), "aaa"),
+            staged(dir, QStringLiteral("b.txt"), "bbbb") };
+        const auto local = f.engine->sendComposedMessage(QStringLiteral("report"), files, {});
+        f.host.selectedConversation.reset();
+        settle();
+        const SendRequest request = f.host.conversations.sendRequests.at(0);
+        QCOMPARE(request.draft.attachments.size(), 2);
+        Message seen = storedFor(request, at(1000.5));
+        if (change == u"other device") {
+            for (MessageAttachment &file : seen.attachments)
+                file.storageObjectPath = QStringLiteral("phone/") + QUuid::createUuid().toString();
+        } else {
+            seen.attachments.removeFirst();
+        }
+        if (change == u"removed and edited") {
+            seen.body = QStringLiteral("report, and the rest later");
+            seen.isEdited = true;
+        }
+        f.host.conversations.sends.fail(liveSendFailure(QStringLiteral("connection reset")));
+        settle();
+        if (byRead) {
+            f.clock.advance(2s);
+            settle();
+            f.host.conversations.pages.open(MessagePage({ f.welcome, seen }, false));
+        } else {
+            f.apply({ ConversationEvent::messageCreated(seen) });
+        }
+        settle();
+        const MessageTimeline *timeline = f.engine->messages(cid);
+        QVERIFY(timeline->contains(seen.id()));
+        QCOMPARE(f.engine->pendingMessageSends().contains(*local), !isTheCopy);
+        QCOMPARE(timeline->contains(*local), !isTheCopy);
+        if (isTheCopy) {
+            QCOMPARE(deliveryStateOf(*f.engine, seen.id()), MessageDeliveryState::delivered());
+            QCOMPARE(f.host.deletedFiles, files);
+            f.engine->retrySendMessage(*local);
+            settle();
+            QCOMPARE(f.host.conversations.sendRequests.size(), 1);
+            return;
+        }
+        QCOMPARE(deliveryStateOf(*f.engine, seen.id()), std::nullopt);
+        QVERIFY(f.host.deletedFiles.isEmpty());
     }
 };
 

@@ -5,12 +5,15 @@
 // one path, the reads the engine makes, teammates' messages (one at a time, or more than a page at
 // once), an older page the user loads, a reinstall of the workspace (with the thread open, which the
 // user then opens again), the same message or file posted from the user's other device, an edit
-// of a stored message made there, the network going down (every read fails, no answer comes back,
-// the change stream is down) and coming back, and the change stream dropping and reconnecting, its
-// catch-up bringing what it missed and then the word that it is in touch again (also when it missed
-// nothing: the backend was reached, as when anything else came from it). Small explorations are
-// walked whole; past the depth that fits, orders are drawn from a fixed list of seeds (each drawing
-// its own exploration, outages of up to an hour among them), and a few orders are written out.
+// of a stored message made there, or some of its files removed there, the network going down (every
+// read fails, no answer comes back, the change stream is down) and coming back, the change stream
+// dropping and reconnecting, its catch-up bringing what it missed and then the word that it is in
+// touch again (also when it missed nothing: the backend was reached, as when any call is answered),
+// the backend refusing every read while the stream lives and brings teammates' typing, and this
+// machine's wall clock set forward or back by seconds, minutes or hours (the backend's clock and the
+// steady clock run on unstepped). Small explorations are walked whole; past the depth that fits,
+// orders are drawn from a fixed list of seeds (each drawing its own exploration, outages and refused
+// reads of up to an hour among them), and a few orders are written out.
 // After each step it compares what a user sees with what the backend holds:
 //
 // 1. a recorded send shows one row, its own (sending or failed) or a stored message of a send
@@ -20,40 +23,51 @@
 //    copy: while a write of that kind was out, or an attempt had no answered read of where its copy
 //    would be, begun after it ended);
 // 2. a row shows delivered only when its message is stored, and failed with Retry only while no
-//    stored copy of it is known (in view, read whole, told by its first text or its files, and not a
-//    message another running send of the same kind may still prove to be its own);
+//    stored copy of it is known (in view, read whole, told by its first text or any of its files,
+//    and not a message another running send of the same kind may still prove to be its own);
 // 3. a write goes out only for a send still recorded, and a retry's never while the send's copy is
-//    known;
+//    known, nor while an earlier attempt of it may have been stored unseen: each that ended without
+//    an answer had a read of where its copy would be, begun after it ended, answered;
 // 4. a row leaves "sending" within its bound: the timer while its write is out, the hold-back after
-//    its attempt ended;
+//    its attempt ended, and, for a Retry that reads before it writes, the send's timer from when its
+//    read is due (the settling read's usual wait after the attempt ended) or was pressed;
 // 5. every send that ends without an answer to read gets a read of where its copy would be that
 //    began after it ended (unless such reads failed as often in a row as the engine tries them and
-//    nothing was heard from the backend since: they wait for it), and a send is ruled not stored
-//    only by such a read that was answered and holds no message that may be its copy: then no copy
-//    of it can end it any more. Reads that fail rule nothing out;
+//    the backend was not reached since: they wait for it), and a send is ruled not stored only by
+//    such a read that was answered and holds no message that may be its copy: then no copy of it
+//    can end it any more. Reads that fail rule nothing out;
 // 6. a step that is not the send's own answer (a copy recognised late, a read, the timer) never
 //    lowers a conversation's unread count or moves its last activity back;
-// 7. the backend holds two messages for one send only when the user pressed Retry while no copy of
-//    it was known;
-// 8. a write's answer that carries a stored message shows it, whatever ended its send before.
+// 7. the backend holds more messages of a kind than sends of that kind only in the closed list of
+//    cases below: each further one beside a copy the engine cannot know, or beside a message from
+//    the other device no evidence told from a copy;
+// 8. a write's answer that carries a stored message shows it, whatever ended its send before;
+// 9. a read of where a copy would be goes out no sooner than the back-off after the reads of its
+//    place that failed in a row (`ChatEngine::settlingReadWait`), and past
+//    `settlingReadFailureLimit` of them only once the backend was reached since the last (a call
+//    answered, or the stream's word that it is in touch; no other stream event), unless a Retry
+//    pressed since asks for it. Checked where the engine's own reads are all the page reads there are.
 //
-// Once the order is played, the connection comes back (the network, and the change stream with its
-// catch-up), everything still due happens (commits, answers, reads, copies, the timers) and each
-// send must have ended as a stored message of its kind or show failed with Retry, each message the
-// backend stored shown once and every row a stored message or a recorded send's. A quarter of an
-// hour later the same user posts each message still unsent again from another device: that message
-// stays one of its own unless no evidence can tell it from the send's copy. Judged by what the
-// backend double stored, a row offers Retry for a send the backend stored only in this closed list
-// of cases, where the engine cannot know the copy as its own:
+// Once the order is played, the connection comes back (the network, the backend answering reads,
+// and the change stream with its catch-up), everything still due happens (commits, answers, reads,
+// copies, the timers) and each send must have ended as a stored message of its kind or show failed
+// with Retry, each message the backend stored shown once and every row a stored message or a
+// recorded send's. A quarter of an hour later the same user posts each message still unsent again
+// from another device: that message stays one of its own unless no evidence can tell it from the
+// send's copy. Judged by what the backend double stored, a row offers Retry for a send the backend
+// stored, and a Retry stores a send a second time, only in this closed list of cases, where the
+// engine cannot know the copy as its own:
 // - a late commit: the backend committed it after a read that began after the send ended had been
 //   answered without it (as the hold-back's design accepts);
 // - deeper than the attempt's own pages: more messages newer than it, when the first read of where
 //   it would be was answered, than `settlingReadPageLimit` pages hold;
 // - (without files) edited on the other device before the engine ever saw it;
 // - and, the one case no evidence separates, a message with the same words posted from another
-//   device while a write was out or an attempt had no answered read: it may end the send in the
-//   copy's place, and the copy then shows as a message of its own.
-// An outage of any length adds no case. The walk counts the orders with a late commit.
+//   device, or stored for another send composed alike, while a write was out or an attempt had no
+//   answered read: it may end the send in the copy's place, and the copy then shows as a message of
+//   its own (and a send whose copy another took is judged by its reads as any other).
+// No outage, refusal of reads or step of the wall clock, however long, adds a case. The walk counts
+// the orders with a late commit.
 
 #include "KavloCore/Async/AsyncStream.h"
 #include "KavloCore/Async/CancellationError.h"
@@ -88,6 +102,9 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::chrono::microseconds holdBack = ChatEngineDurations {}.copyHoldBack;
+const std::chrono::microseconds sendTimeout = ChatEngineDurations {}.messageSendTimeout;
+//! How long the first read of where a copy would be waits after its attempt ended.
+const std::chrono::microseconds firstSettlingWait = ChatEngine::settlingReadWait(0);
 
 //! How many seeded orders the walk plays (the knob that keeps the class within its time).
 constexpr quint32 seededOrderCount = 1200;
@@ -115,7 +132,7 @@ bool stores(Fate fate)
 //! One send the user composes, and the fate of its first attempt and of each retry.
 struct SendPlan {
     QString body;
-    bool file = false;
+    int files = 0; // staged files
     bool reply = false; // in the welcome message's thread
     QList<Fate> attempts;
 };
@@ -170,6 +187,17 @@ struct Exploration {
     int outages = 0;
     //! How many times the change stream alone may drop and reconnect, catching up on what it missed.
     int streamDrops = 0;
+    //! Steps of this machine's wall clock, in seconds (forward, or back when negative), each taken
+    //! once, in any order; the backend's clock and the steady clock run on unstepped.
+    QList<int> wallSteps = {};
+    //! How many times some of a stored copy's files may be removed on another device (a copy with
+    //! more than one file keeps at least one).
+    int fileRemovals = 0;
+    //! How many times the backend may refuse every read (with an error status) while the change
+    //! stream stays up and brings teammates' typing, until it answers reads again.
+    int refusals = 0;
+    //! Outages and refusals written out in an order run up to this long in one step each.
+    std::chrono::seconds longest { 0 };
     int depth = 16;
 };
 
@@ -196,6 +224,8 @@ struct Request {
     enum class Client { waiting, answered, failed, aborted } client = Client::waiting;
     bool endedUnknown = false; // the client ended it without an answer that says what became of it
     int clientEndedAt = -1;
+    //! When the client ended it, in the order of everything the doubles see (`Desk::sequence`).
+    quint64 clientEndedSeq = 0;
     //! The step a read of where its copy would be, begun after it ended, was first answered at.
     //! Reads that failed close nothing, however many.
     int closedAt = -1;
@@ -221,6 +251,8 @@ struct Stored {
     //! When the first read of where it would be, begun after its attempt ended, was answered, more
     //! messages newer than it were stored than a settling read pages back through.
     bool beyondReach = false;
+    //! Some of its files were removed on another device.
+    bool filesRemoved = false;
 };
 
 //! A read the engine made: a newest (or older) page of a conversation or thread, or one message.
@@ -230,6 +262,8 @@ struct Read {
     std::optional<Timestamp> before;
     std::optional<QUuid> messageID;
     int beganAt = 0;
+    //! When it began, in the order of everything the doubles see (`Desk::sequence`).
+    quint64 beganSeq = 0;
     int answeredAt = -1;
     bool answered = false; // with what the backend held
     bool pending = true;
@@ -246,10 +280,18 @@ struct Upload {
 //! What the doubles share with the world, kept alive by the calls still waiting on it.
 struct Desk {
     int step = 0;
+    //! Counts what the doubles see (reads begun, requests ended by the client), finer than steps:
+    //! much can happen within one step.
+    quint64 sequence = 0;
     //! The send the step being played acts for: the writes and uploads it starts are that send's.
     int acting = -1;
+    //! The time as the backend's clock and the steady clock measure it: never stepped.
     std::function<Timestamp()> now;
     std::function<void(qsizetype)> onWrite;
+    std::function<void(qsizetype)> onRead;
+    std::function<void(qsizetype)> onUpload;
+    //! A call the backend answered with a success status, as the live client core would say.
+    std::function<void()> onAnswered;
     QList<Request> requests;
     QList<Stored> stored;
     QList<Read> reads;
@@ -296,9 +338,16 @@ public:
     {
         return single(m_desk, conversationID, id);
     }
-    QCoro::Task<> markConversationRead(QUuid, QUuid) override { co_return; }
+    QCoro::Task<> markConversationRead(QUuid, QUuid) override { return markRead(m_desk); }
 
 private:
+    //! A read mark the backend answers at once.
+    static QCoro::Task<> markRead(std::shared_ptr<Desk> desk)
+    {
+        if (desk->onAnswered)
+            desk->onAnswered();
+        co_return;
+    }
     static QCoro::Task<Message> write(
         std::shared_ptr<Desk> desk, MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stop)
     {
@@ -323,6 +372,7 @@ private:
                 ended.client = Request::Client::aborted;
                 ended.endedUnknown = true;
                 ended.clientEndedAt = desk->step;
+                ended.clientEndedSeq = ++desk->sequence;
                 ended.clientEndedTime = desk->now();
             }
             throw;
@@ -339,7 +389,10 @@ private:
         read.root = root;
         read.before = before;
         read.beganAt = desk->step;
+        read.beganSeq = ++desk->sequence;
         desk->reads.append(std::move(read));
+        if (desk->onRead)
+            desk->onRead(index);
         try {
             QCoro::Task<Reply> waiting = awaitReply(desk, &desk->reads[index].sink, std::move(stop));
             Reply reply = co_await std::move(waiting);
@@ -358,6 +411,7 @@ private:
         read.conversationID = conversationID;
         read.messageID = id;
         read.beganAt = desk->step;
+        read.beganSeq = ++desk->sequence;
         desk->reads.append(std::move(read));
         QCoro::Task<Reply> waiting = awaitReply(desk, &desk->reads[index].sink, {});
         Reply reply = co_await std::move(waiting);
@@ -386,6 +440,8 @@ private:
     {
         const qsizetype index = desk->uploads.size();
         desk->uploads.append(Upload { desk->acting, std::move(draft), true, {} });
+        if (desk->onUpload)
+            desk->onUpload(index);
         try {
             QCoro::Task<Reply> waiting = awaitReply(desk, &desk->uploads[index].sink, std::move(stop));
             Reply reply = co_await std::move(waiting);
@@ -462,6 +518,12 @@ struct Event {
         streamDown,
         streamUp,
         outage,
+        wallStep,
+        removeFile,
+        refuse,
+        answerReads,
+        typing,
+        refusal,
     };
     Kind kind = Kind::tick;
     int index = 0;
@@ -483,9 +545,13 @@ class World {
 public:
     World(const Exploration &exploration, const QString &stagingDir)
         : m_x(exploration)
+        , m_longestOutage(exploration.longest)
     {
-        m_desk->now = [this] { return m_clock.now(); };
+        m_desk->now = [this] { return trueNow(); };
         m_desk->onWrite = [this](qsizetype request) { noteWrite(request); };
+        m_desk->onRead = [this](qsizetype read) { noteRead(read); };
+        m_desk->onUpload = [this](qsizetype upload) { noteUpload(upload); };
+        m_desk->onAnswered = [this] { answered(); };
         m_host.liveConversations = &m_backend;
         m_host.liveUploads = &m_uploads;
         m_engine = std::make_unique<ChatEngine>(m_host, m_clock);
@@ -507,7 +573,7 @@ public:
         if (m_x.earlierOwn) {
             // The user's own, a hundred seconds before anything here: the conversation's newest
             // message, so the conversation list carries its time.
-            const Timestamp earlier = m_clock.now() + std::chrono::seconds(m_x.serverAhead) - 100s;
+            const Timestamp earlier = trueNow() + std::chrono::seconds(m_x.serverAhead) - 100s;
             m_earlier = Message(QUuid::createUuid(), m_conversationID, *m_host.userID, m_x.sends.at(0).body, earlier, 0,
                 false, {}, std::nullopt, std::nullopt, {});
             Conversation &holder = m_conversationID == m_general.id() ? m_general : m_random;
@@ -530,13 +596,13 @@ public:
             truth.kind = send;
             for (qsizetype earlier = 0; earlier < send; ++earlier) {
                 const SendPlan &other = m_x.sends.at(earlier);
-                if (other.body == plan.body && other.file == plan.file && other.reply == plan.reply) {
+                if (other.body == plan.body && other.files == plan.files && other.reply == plan.reply) {
                     truth.kind = m_sends.at(earlier).kind;
                     break;
                 }
             }
-            if (plan.file)
-                truth.staged = stagedFile(stagingDir, int(send));
+            for (int file = 0; file < plan.files; ++file)
+                truth.staged.append(stagedFile(stagingDir, int(send), file));
             m_sends.append(truth);
         }
         m_threads = threads;
@@ -559,6 +625,9 @@ public:
         // and what it cancelled ends with it.
         m_desk->closed = true;
         m_desk->onWrite = nullptr;
+        m_desk->onRead = nullptr;
+        m_desk->onUpload = nullptr;
+        m_desk->onAnswered = nullptr;
         for (int round = 0; round < 3; ++round) {
             abandonAll();
             runQueued();
@@ -632,17 +701,17 @@ public:
             if (!read.pending || readKeys.contains(key))
                 continue;
             readKeys.insert(key);
-            // With the network down every read fails, whatever it reads.
-            if (m_online)
+            // With the network down, or the backend refusing reads, every read fails, whatever it reads.
+            if (m_online && !m_refusing)
                 add(Event::Kind::read, 0, QStringLiteral("read ") + key, key);
-            if (!m_online
+            if (!m_online || m_refusing
                 || (((m_x.readFails && !m_readFailed) || m_readsFailed < m_x.readsFail) && !read.messageID
                     && !read.before))
                 add(Event::Kind::readFails, 0, QStringLiteral("fail read ") + key, key);
         }
-        if (const std::optional<Timestamp> next = m_clock.nextWakeTime()) {
+        if (const std::optional<Timestamp> next = trueNextWake()) {
             add(Event::Kind::tick, 0,
-                QStringLiteral("wait %1 s").arg(double((*next - m_clock.now()).count()) / 1e6, 0, 'g', 4));
+                QStringLiteral("wait %1 s").arg(double((*next - trueNow()).count()) / 1e6, 0, 'g', 4));
         }
         for (qsizetype send = 0; send < m_sends.size(); ++send) {
             if (showsFailed(int(send)) && m_sends.at(send).attempts < m_x.sends.at(send).attempts.size())
@@ -652,6 +721,11 @@ public:
             add(Event::Kind::reinstall, 0, QStringLiteral("reinstall"));
         if (m_teammatesPosted < m_x.teammates)
             add(Event::Kind::teammate, m_teammatesPosted, QStringLiteral("teammate %1").arg(m_teammatesPosted + 1));
+        // The wall clock may be set at any time.
+        for (int step = 0; step < m_x.wallSteps.size(); ++step) {
+            if (!m_wallStepsTaken.contains(step))
+                add(Event::Kind::wallStep, step, wallStepLabel(m_x.wallSteps.at(step)));
+        }
         // The rest of the world's events come once something was composed: before it, they are only
         // what was there.
         if (m_composed == 0)
@@ -684,7 +758,38 @@ public:
             add(Event::Kind::streamDown, 0, QStringLiteral("stream down"));
         if (m_online && !m_streamUp)
             add(Event::Kind::streamUp, 0, QStringLiteral("stream up"));
+        if (m_fileRemovalsTaken < m_x.fileRemovals) {
+            for (qsizetype index = 0; index < m_desk->stored.size(); ++index) {
+                const Stored &stored = m_desk->stored.at(index);
+                if (stored.message.attachments.size() > 1) {
+                    add(Event::Kind::removeFile, int(index),
+                        QStringLiteral("remove a file of ") + attemptName(m_desk->requests.at(stored.request)));
+                }
+            }
+        }
+        if (m_online && m_streamUp && !m_refusing && m_refusalsTaken < m_x.refusals) {
+            // A drawn refusal runs its whole length in one step; the walker draws the length.
+            if (m_longestOutage.count() > 0)
+                add(Event::Kind::refusal, 0, QStringLiteral("reads refused"));
+            else
+                add(Event::Kind::refuse, 0, QStringLiteral("reads refused"));
+        }
+        if (m_refusing) {
+            add(Event::Kind::answerReads, 0, QStringLiteral("reads answered again"));
+            if (m_streamUp && m_typings < 1)
+                add(Event::Kind::typing, 0, QStringLiteral("a teammate types"));
+        }
         return events;
+    }
+
+    //! "the wall clock steps 2 h forward", "... 5 s back".
+    static QString wallStepLabel(int seconds)
+    {
+        const int size = std::abs(seconds);
+        const QString amount = size % 3600 == 0 ? QStringLiteral("%1 h").arg(size / 3600)
+            : size % 60 == 0                    ? QStringLiteral("%1 min").arg(size / 60)
+                                                : QStringLiteral("%1 s").arg(size);
+        return QStringLiteral("the wall clock steps %1 %2").arg(amount, seconds < 0 ? u"back" : u"forward");
     }
 
     //! Outages drawn by a seeded walk last up to this long, in one step each.
@@ -731,7 +836,8 @@ public:
             m_desk->acting = request.send;
             request.client = Request::Client::answered;
             request.clientEndedAt = m_desk->step;
-            noteReachable();
+            request.clientEndedSeq = ++m_desk->sequence;
+            answered();
             noteDelivered({ m_desk->stored.at(*request.stored).message });
             request.sink.yield(Reply { m_desk->stored.at(*request.stored).message, {}, {}, {}, nullptr });
             break;
@@ -742,7 +848,8 @@ public:
             const Fate fate = fateOf(request);
             request.client = Request::Client::failed;
             request.clientEndedAt = m_desk->step;
-            request.clientEndedTime = m_clock.now();
+            request.clientEndedSeq = ++m_desk->sequence;
+            request.clientEndedTime = trueNow();
             request.endedUnknown = fate == Fate::storedCut || fate == Fate::lostCut;
             const std::exception_ptr error = fate == Fate::refused ? liveSendFailure(QStringLiteral("refused"))
                 : fate == Fate::notSent ? liveSendFailure(QStringLiteral("token refresh failed"))
@@ -776,11 +883,11 @@ public:
             answerRead(firstPendingRead(event.key), nullptr);
             break;
         case Event::Kind::readFails:
-            if (m_online) {
+            if (m_online && !m_refusing) {
                 m_readFailed = true;
                 ++m_readsFailed;
             }
-            answerRead(firstPendingRead(event.key), std::make_exception_ptr(std::runtime_error("offline")));
+            answerRead(firstPendingRead(event.key), readFailure());
             break;
         case Event::Kind::offline:
             ++m_outagesTaken;
@@ -804,46 +911,103 @@ public:
             ++m_outagesTaken;
             m_online = false;
             m_streamUp = false;
-            const Timestamp until = m_clock.now() + std::chrono::seconds(event.index);
+            const Timestamp until = trueNow() + std::chrono::seconds(event.index);
             for (int turn = 0; turn < 100000; ++turn) {
                 runQueued();
-                bool failed = false;
-                for (qsizetype index = 0; index < m_desk->reads.size(); ++index) {
-                    if (m_desk->reads.at(index).pending) {
-                        answerRead(index, std::make_exception_ptr(std::runtime_error("offline")));
-                        runQueued();
-                        failed = true;
-                    }
-                }
-                if (failed)
+                if (failPendingReads())
                     continue;
-                const std::optional<Timestamp> next = m_clock.nextWakeTime();
+                const std::optional<Timestamp> next = trueNextWake();
                 if (!next || until < *next)
                     break;
-                m_clock.advance(*next - m_clock.now());
+                m_clock.advance(*next - trueNow());
             }
-            m_clock.advance(until - m_clock.now());
+            m_clock.advance(until - trueNow());
             runQueued();
-            for (qsizetype index = 0; index < m_desk->reads.size(); ++index) {
-                if (m_desk->reads.at(index).pending) {
-                    answerRead(index, std::make_exception_ptr(std::runtime_error("offline")));
-                    runQueued();
-                }
-            }
+            failPendingReads();
             m_online = true;
             catchUp();
             break;
         }
         case Event::Kind::tick:
-            m_clock.advance(*m_clock.nextWakeTime() - m_clock.now());
+            m_clock.advance(*trueNextWake() - trueNow());
             break;
         case Event::Kind::retry: {
             const int send = event.index;
             m_desk->acting = send;
-            if (!copyKnown(send))
-                ++m_sends[send].retriesWithoutKnownCopy;
             m_sends[send].attempts += 1;
+            m_sends[send].retriedAt = trueNow();
+            m_sends[send].retryAfterEnd = lastUnansweredEnd(send);
+            m_sends[send].retriedSeq = ++m_desk->sequence;
+            m_sends[send].retryPending = true;
+            m_retriedAt[scopeKey(m_x.sends.at(send).reply)] = m_sends.at(send).retriedSeq;
             m_engine->retrySendMessage(*m_sends.at(send).local);
+            break;
+        }
+        case Event::Kind::wallStep:
+            // The wall clock is set: the backend's clock and the steady clock run on unstepped.
+            m_wallStepsTaken.insert(event.index);
+            m_wallStep += std::chrono::seconds(m_x.wallSteps.at(event.index));
+            m_clock.stepWallClock(std::chrono::seconds(m_x.wallSteps.at(event.index)));
+            break;
+        case Event::Kind::removeFile: {
+            // On another device the user removes the last of the copy's files; the change stream
+            // reports what is left, and every read from now on shows it.
+            ++m_fileRemovalsTaken;
+            Stored &stored = m_desk->stored[event.index];
+            stored.message.attachments.removeLast();
+            stored.filesRemoved = true;
+            deliver({ ConversationEvent::messageUpdated(asRead(stored)) });
+            break;
+        }
+        case Event::Kind::refuse:
+            ++m_refusalsTaken;
+            m_refusing = true;
+            break;
+        case Event::Kind::answerReads:
+            m_refusing = false;
+            break;
+        case Event::Kind::typing:
+            ++m_typings;
+            deliver({ typingEvent() });
+            break;
+        case Event::Kind::refusal: {
+            // The backend refuses every read for the refusal's length while the change stream lives,
+            // bringing a teammate's typing every ten seconds. With an odd length the user's other
+            // calls (a read mark, a task) are answered meanwhile, once a minute.
+            ++m_refusalsTaken;
+            m_refusing = true;
+            const Timestamp until = trueNow() + std::chrono::seconds(event.index);
+            Timestamp nextTyping = trueNow();
+            Timestamp nextAnswer = trueNow() + 1min;
+            const bool othersAnswered = event.index % 2 == 1;
+            for (int turn = 0; turn < 100000; ++turn) {
+                runQueued();
+                if (failPendingReads())
+                    continue;
+                if (!(until < nextTyping) && !(trueNow() < nextTyping)) {
+                    deliver({ typingEvent() });
+                    nextTyping = trueNow() + 10s;
+                    continue;
+                }
+                if (othersAnswered && !(until < nextAnswer) && !(trueNow() < nextAnswer)) {
+                    answered();
+                    nextAnswer = trueNow() + 1min;
+                    continue;
+                }
+                Timestamp next = until;
+                if (const std::optional<Timestamp> wake = trueNextWake(); wake && *wake < next)
+                    next = *wake;
+                if (nextTyping < next)
+                    next = nextTyping;
+                if (othersAnswered && nextAnswer < next)
+                    next = nextAnswer;
+                if (!(trueNow() < next) && next == until)
+                    break;
+                m_clock.advance(std::max<std::chrono::microseconds>(next - trueNow(), {}));
+            }
+            runQueued();
+            failPendingReads();
+            m_refusing = false;
             break;
         }
         case Event::Kind::reinstall:
@@ -860,10 +1024,10 @@ public:
             }
             const SendPlan &plan = m_x.sends.at(event.index);
             QList<MessageAttachment> files;
-            if (const std::optional<PendingComposerAttachmentDraft> &file = m_sends.at(event.index).staged) {
+            for (const PendingComposerAttachmentDraft &file : m_sends.at(event.index).staged) {
                 // The same file, uploaded from the phone: stored under a path of its own.
                 files.append(MessageAttachment(QUuid::createUuid(), AttachmentKind::document,
-                    SupabaseUploadService::sanitizeFileName(file->fileName), QString(), file->byteSize,
+                    SupabaseUploadService::sanitizeFileName(file.fileName), QString(), file.byteSize,
                     QStringLiteral("message-attachments"), QStringLiteral("phone/") + QUuid::createUuid().toString()));
             }
             const Message posted(QUuid::createUuid(), m_conversationID, *m_host.userID, plan.body, serverNow(), 0,
@@ -909,13 +1073,13 @@ public:
             // Time runs on, the engine's timers firing in their order; what they send out waits.
             m_stalled = true;
             const Timestamp until = *heldBackUntil();
-            while (const std::optional<Timestamp> next = m_clock.nextWakeTime()) {
+            while (const std::optional<Timestamp> next = trueNextWake()) {
                 if (until < *next)
                     break;
-                m_clock.advance(*next - m_clock.now());
+                m_clock.advance(*next - trueNow());
                 runQueued();
             }
-            m_clock.advance(until - m_clock.now());
+            m_clock.advance(until - trueNow());
             break;
         }
         case Event::Kind::teammate: {
@@ -943,13 +1107,15 @@ public:
             }
             for (qsizetype index = 0; m_x.promptReads && index < m_desk->reads.size(); ++index) {
                 if (m_desk->reads.at(index).pending) {
-                    answerRead(index, m_online ? nullptr : std::make_exception_ptr(std::runtime_error("offline")));
+                    answerRead(index, m_online && !m_refusing ? nullptr : readFailure());
                     runQueued();
                     acted = true;
                 }
             }
         }
         QString problem = std::exchange(m_writeProblem, QString());
+        if (problem.isEmpty())
+            problem = std::exchange(m_readProblem, QString());
         if (problem.isEmpty())
             problem = stepProblem(event, before);
         ++m_desk->step;
@@ -961,7 +1127,9 @@ public:
     //! a message of its own: a send a read has shown was not stored is never taken for it.
     QString finish()
     {
-        // The orders end with the connection back: the network, and the change stream caught up.
+        // The orders end with the connection back: the network, the backend answering reads, and the
+        // change stream caught up.
+        m_refusing = false;
         for (const Event::Kind kind : { Event::Kind::online, Event::Kind::streamUp }) {
             for (const Event &event : enabled()) {
                 if (event.kind != kind)
@@ -1037,9 +1205,16 @@ private:
     struct SendTruth {
         int kind = 0;
         std::optional<QUuid> local;
-        int attempts = 0; // started so far
-        int retriesWithoutKnownCopy = 0;
-        std::optional<PendingComposerAttachmentDraft> staged;
+        int attempts = 0; // started so far (a Retry whose read failed counts too)
+        //! When its last Retry was pressed, and when the attempt it followed had ended, on the
+        //! unstepped clock.
+        std::optional<Timestamp> retriedAt;
+        std::optional<Timestamp> retryAfterEnd;
+        //! The order its last Retry was pressed in (`Desk::sequence`).
+        quint64 retriedSeq = 0;
+        //! Its last Retry has written nothing yet, nor shown the row failed again.
+        bool retryPending = false;
+        QList<PendingComposerAttachmentDraft> staged;
     };
 
     //! What a step must not lower.
@@ -1048,25 +1223,23 @@ private:
         QHash<QUuid, Timestamp> lastActivity;
     };
 
-    static PendingComposerAttachmentDraft stagedFile(const QString &dir, int send)
+    //! The send's `file`-th staged file, named after both: an upload tells its send by the name.
+    static PendingComposerAttachmentDraft stagedFile(const QString &dir, int send, int file)
     {
-        const QString path = dir + QStringLiteral("/send-%1").arg(send);
+        const QString contents = QStringLiteral("send-%1-%2").arg(send).arg(file);
+        const QString path = dir + u'/' + contents;
         if (!QFile::exists(path)) {
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(QStringLiteral("send-%1").arg(send).toUtf8()) <= 0)
+            QFile staged(path);
+            if (!staged.open(QIODevice::WriteOnly) || staged.write(contents.toUtf8()) <= 0)
                 qFatal("cannot stage a file");
         }
-        PendingComposerAttachmentDraft draft = chat::stagedFile(path, QStringLiteral("report %1.txt").arg(send));
-        draft.byteSize = QStringLiteral("send-%1").arg(send).toUtf8().size();
+        PendingComposerAttachmentDraft draft
+            = chat::stagedFile(path, QStringLiteral("report %1-%2.txt").arg(send).arg(file));
+        draft.byteSize = contents.toUtf8().size();
         return draft;
     }
 
-    [[nodiscard]] QList<PendingComposerAttachmentDraft> staged(int send) const
-    {
-        if (!m_sends.at(send).staged)
-            return {};
-        return { *m_sends.at(send).staged };
-    }
+    [[nodiscard]] QList<PendingComposerAttachmentDraft> staged(int send) const { return m_sends.at(send).staged; }
 
     [[nodiscard]] bool holdsUpload(const Upload &upload) const
     {
@@ -1079,6 +1252,7 @@ private:
         Upload &upload = m_desk->uploads[index];
         m_desk->acting = upload.send;
         upload.pending = false;
+        answered();
         const QString name = SupabaseUploadService::sanitizeFileName(upload.draft.fileName);
         upload.sink.yield(Reply { {}, {}, {},
             MessageAttachment(QUuid::createUuid(), AttachmentKind::document, name, upload.draft.caption,
@@ -1132,13 +1306,12 @@ private:
         // fall back on their random ids), and like any clock it never stamps a message with a time
         // it has not reached yet.
         ++m_serverStamps;
-        return m_clock.now() + std::chrono::seconds(m_x.serverAhead) + std::chrono::microseconds(m_serverStamps);
+        return trueNow() + std::chrono::seconds(m_x.serverAhead) + std::chrono::microseconds(m_serverStamps);
     }
 
     //! The change stream reports a stored message.
     void echo(qsizetype index)
     {
-        noteReachable();
         Stored &stored = m_desk->stored[index];
         stored.echoed = true;
         Message echo = stored.message;
@@ -1171,7 +1344,9 @@ private:
     }
     void noteBackendTime(Timestamp time)
     {
-        const std::chrono::microseconds lead = time - m_clock.now();
+        // Against the unstepped clock, as the engine reads it against its steady clock: a step of the
+        // wall clock tells nothing about the backend's.
+        const std::chrono::microseconds lead = time - trueNow();
         if (!m_backendLead || *m_backendLead < lead)
             m_backendLead = lead;
     }
@@ -1186,7 +1361,6 @@ private:
             m_missed.append(events);
             return;
         }
-        noteReachable();
         noteSeen(events);
         m_engine->applyConversationEvents(events);
     }
@@ -1208,26 +1382,74 @@ private:
                 events.append(ConversationEvent::messageCreated(stored.message));
             }
         }
+        // The word that it is in touch again: the backend was reached.
         events.append(ConversationEvent::caughtUp());
         noteReachable();
         noteSeen(events);
         m_engine->applyConversationEvents(events);
     }
 
-    //! The engine heard from the backend: settling reads waiting for the connection go on.
+    //! The backend answered a call with a success status: the live client core says so to the
+    //! engine, as the doubles stand for what it sends.
+    void answered()
+    {
+        m_host.reachability.noteReached();
+        noteReachable();
+    }
+
+    //! The engine heard that the backend was reached (an answered call, or the change stream's word
+    //! that it is in touch): settling reads waiting for that go on, their failures still counted.
     void noteReachable()
     {
-        for (auto waiting = m_failedInARow.begin(); waiting != m_failedInARow.end(); ++waiting) {
-            if (*waiting >= ChatEngine::settlingReadFailureLimit)
-                *waiting = 0;
-        }
+        for (auto reached = m_reachedSinceFailure.begin(); reached != m_reachedSinceFailure.end(); ++reached)
+            *reached = true;
     }
 
     //! Whether the settling reads of a scope (its root, or none) wait for the connection: they failed
     //! as often in a row as the engine tries them, and nothing was heard from the backend since.
     [[nodiscard]] bool waitsForConnection(const std::optional<QUuid> &root) const
     {
-        return m_failedInARow.value(root.value_or(QUuid())) >= ChatEngine::settlingReadFailureLimit;
+        const QUuid key = root.value_or(QUuid());
+        return m_failedInARow.value(key) >= ChatEngine::settlingReadFailureLimit
+            && !m_reachedSinceFailure.value(key, true);
+    }
+
+    [[nodiscard]] static QUuid scopeKey(bool reply, const QUuid &root) { return reply ? root : QUuid(); }
+    [[nodiscard]] QUuid scopeKey(bool reply) const { return scopeKey(reply, m_welcome.id()); }
+
+    //! The time as the backend's clock and the steady clock measure it (less the backend's lead): the
+    //! wall clock less the steps it was set by.
+    [[nodiscard]] Timestamp trueNow() const { return m_clock.now() - m_wallStep; }
+    [[nodiscard]] std::optional<Timestamp> trueNextWake() const
+    {
+        const std::optional<Timestamp> next = m_clock.nextWakeTime();
+        return next ? std::optional<Timestamp>(*next - m_wallStep) : std::nullopt;
+    }
+
+    //! How a read fails: no network, or the backend refusing it with an error status.
+    [[nodiscard]] std::exception_ptr readFailure() const
+    {
+        return m_online ? liveSendFailure(QStringLiteral("503"))
+                        : std::make_exception_ptr(std::runtime_error("offline"));
+    }
+
+    //! Fails every read waiting; whether there was one.
+    bool failPendingReads()
+    {
+        bool failed = false;
+        for (qsizetype index = 0; index < m_desk->reads.size(); ++index) {
+            if (m_desk->reads.at(index).pending) {
+                answerRead(index, readFailure());
+                runQueued();
+                failed = true;
+            }
+        }
+        return failed;
+    }
+
+    [[nodiscard]] ConversationEvent typingEvent() const
+    {
+        return ConversationEvent::typingStateChanged(m_conversationID, m_teammate, true, std::nullopt);
     }
 
     //! A stored message as a read of the backend (or its change stream's update) gives it: on the
@@ -1364,7 +1586,7 @@ private:
                 stored.late = stored.late
                     || (read.answered && !read.messageID && !read.before
                         && read.conversationID == request.conversationID && read.root == request.draft.replyToMessageID
-                        && read.beganAt > request.clientEndedAt);
+                        && read.beganSeq > request.clientEndedSeq);
             }
         }
         stored.decorated = m_x.path != u"bare stream";
@@ -1383,7 +1605,7 @@ private:
             noteFailedRead(read);
         if (!error) {
             read.answered = true;
-            noteReachable();
+            answered();
             if (!read.messageID)
                 m_failedInARow.remove(read.root.value_or(QUuid()));
             if (read.messageID) {
@@ -1418,7 +1640,19 @@ private:
 
     //! A read of where copies would be failed. As many in a row as the engine tries, and its reads
     //! of that place wait for the connection to come back; a failed read settles nothing.
-    void noteFailedRead(const Read &read) { ++m_failedInARow[read.root.value_or(QUuid())]; }
+    void noteFailedRead(const Read &read)
+    {
+        const QUuid key = read.root.value_or(QUuid());
+        ++m_failedInARow[key];
+        m_lastFailure.insert(key, trueNow());
+        m_lastFailureSeq.insert(key, ++m_desk->sequence);
+        m_reachedSinceFailure.insert(key, false);
+        // A Retry waiting for a read there writes nothing now: its row shows failed (or held back).
+        for (int send = 0; send < m_sends.size(); ++send) {
+            if (scopeKey(m_x.sends.at(send).reply) == key)
+                m_sends[send].retryPending = false;
+        }
+    }
 
     //! A newest page of where copies would be was answered: it is the first such read, begun after
     //! they ended, of the attempts that have had none. Their copies stored before it and more than
@@ -1427,7 +1661,7 @@ private:
     {
         for (qsizetype index = 0; index < m_desk->requests.size(); ++index) {
             Request &request = m_desk->requests[index];
-            if (!request.endedUnknown || request.closedAt >= 0 || read.beganAt <= request.clientEndedAt
+            if (!request.endedUnknown || request.closedAt >= 0 || read.beganSeq <= request.clientEndedSeq
                 || read.conversationID != request.conversationID || read.root != request.draft.replyToMessageID)
                 continue;
             request.closedAt = m_desk->step;
@@ -1470,7 +1704,8 @@ private:
             paging.oldestLoadedAt = page.messages.first().createdAt;
         snapshot.paginationByConversation.insert(m_general.id(), paging);
         noteDelivered(page.messages);
-        noteReachable();
+        // The load's reads were answered.
+        answered();
         m_lastReloadStep = m_desk->step;
         m_lastReloadPage.clear();
         for (const Message &held : page.messages)
@@ -1499,14 +1734,62 @@ private:
             end(upload.sink);
     }
 
+    //! Whether the send's own attempt still to write can be the one that wrote `draft`: what it
+    //! carries is the send's (a file by its name), and a started attempt of it has not written.
+    [[nodiscard]] bool mayHaveWritten(int send, const MessageDraft &draft) const
+    {
+        const SendTruth &truth = m_sends.at(send);
+        const SendPlan &plan = m_x.sends.at(send);
+        if (!isRecorded(send) || isRunning(send) || writesOf(send) >= truth.attempts || draft.body != plan.body
+            || draft.replyToMessageID.has_value() != plan.reply || draft.attachments.size() != truth.staged.size())
+            return false;
+        for (qsizetype file = 0; file < truth.staged.size(); ++file) {
+            if (draft.attachments.at(file).name
+                != SupabaseUploadService::sanitizeFileName(truth.staged.at(file).fileName))
+                return false;
+        }
+        return true;
+    }
+
+    //! The send a write belongs to: among those whose attempt the engine has under way and that
+    //! may have written it, the first attempt of the send the step being played composed, or else a
+    //! Retry, which may have waited for a read and writes in whatever step that read settles it.
+    //! Retries that may write together write in the order they were pressed.
+    [[nodiscard]] int writerOf(const MessageDraft &draft) const
+    {
+        const auto mayBeWriter = [&](int send) {
+            const SendTruth &truth = m_sends.at(send);
+            return truth.local && m_engine->isSendUnderWay(*truth.local) && mayHaveWritten(send, draft);
+        };
+        if (m_desk->acting >= 0 && writesOf(m_desk->acting) == 0 && mayBeWriter(m_desk->acting))
+            return m_desk->acting;
+        int found = -1;
+        for (int send = 0; send < m_sends.size(); ++send) {
+            if (mayBeWriter(send) && (found < 0 || m_sends.at(send).retriedSeq < m_sends.at(found).retriedSeq))
+                found = send;
+        }
+        return found;
+    }
+
+    [[nodiscard]] int writesOf(int send) const
+    {
+        int writes = 0;
+        for (const Request &request : std::as_const(m_desk->requests))
+            writes += request.send == send ? 1 : 0;
+        return writes;
+    }
+
     void noteWrite(qsizetype index)
     {
         Request &request = m_desk->requests[index];
+        request.send = -1; // not counted while its writer is looked for
+        request.send = writerOf(request.draft);
         if (request.send < 0) {
-            m_writeProblem = QStringLiteral("a write went out that no step of a send started");
+            m_writeProblem = QStringLiteral("a write went out that no send awaited");
             return;
         }
         request.attempt = m_sends.at(request.send).attempts - 1;
+        m_sends[request.send].retryPending = false;
         if (!isRecorded(request.send)) {
             m_writeProblem = QStringLiteral("send %1 wrote after it had ended").arg(sendName(request.send));
             return;
@@ -1519,16 +1802,73 @@ private:
             m_writeProblem = QStringLiteral("the retry of send %1 wrote while its stored copy was known")
                                  .arg(sendName(request.send));
         }
+        // 3. ... and never while an earlier attempt of it may have been stored unseen: each that ended
+        // without an answer had a read of where its copy would be, begun after it ended, answered.
+        for (const Request &earlier : std::as_const(m_desk->requests)) {
+            if (&earlier != &request && earlier.send == request.send && earlier.endedUnknown && earlier.closedAt < 0) {
+                m_writeProblem = QStringLiteral("the retry of send %1 wrote while %2 may have been stored unseen")
+                                     .arg(sendName(request.send), attemptName(earlier));
+            }
+        }
         // A message posted from another device that the engine has not seen yet, stored later than
         // the backend's time as far as the engine knows it now, may be this write's copy as far as any
         // evidence tells: it was stored a moment before the write, closer than the engine can know.
         const std::optional<Timestamp> storedAfter
-            = m_backendLead ? std::optional<Timestamp>(m_clock.now() + *m_backendLead) : std::nullopt;
+            = m_backendLead ? std::optional<Timestamp>(trueNow() + *m_backendLead) : std::nullopt;
         for (qsizetype phone = 0; phone < m_phoneMessages.size(); ++phone) {
             const Message &posted = m_phoneMessages.at(phone);
             if (m_phoneKinds.at(phone) == m_sends.at(request.send).kind && posted.attachments.isEmpty()
                 && !m_engineSaw.contains(posted.id()) && (!storedAfter || *storedAfter < posted.createdAt))
                 m_phoneWindows[phone].append(index);
+        }
+    }
+
+    //! An upload is its send's, told by its file's name: a Retry that waited for a read uploads in
+    //! any step.
+    void noteUpload(qsizetype index)
+    {
+        Upload &upload = m_desk->uploads[index];
+        upload.send = -1;
+        for (int send = 0; send < m_sends.size() && upload.send < 0; ++send) {
+            for (const PendingComposerAttachmentDraft &file : m_sends.at(send).staged) {
+                if (file.fileName == upload.draft.fileName)
+                    upload.send = send;
+            }
+        }
+        if (upload.send < 0) {
+            m_writeProblem = QStringLiteral("an upload went out that no send awaited");
+            upload.send = 0;
+        }
+    }
+
+    //! 9. A settling read goes out no sooner than the back-off after the reads of its place that
+    //! failed in a row since one was last answered, and past `settlingReadFailureLimit` of them only
+    //! once the backend was reached since the last (an answered call, or the stream's word that it is
+    //! in touch; no other stream event). A Retry pressed since asks for its read at once. Checked
+    //! where the engine's own reads are all the page reads there are.
+    void noteRead(qsizetype index)
+    {
+        const Read &read = m_desk->reads.at(index);
+        if (read.messageID || m_x.path == u"first page" || m_x.path == u"thread page" || m_x.olderPage)
+            return;
+        const QUuid key = read.root.value_or(QUuid());
+        const int failed = m_failedInARow.value(key);
+        if (failed == 0 || m_retriedAt.value(key) > m_lastFailureSeq.value(key))
+            return;
+        if (failed >= ChatEngine::settlingReadFailureLimit && !m_reachedSinceFailure.value(key)) {
+            m_readProblem = QStringLiteral("a read of where a copy would be went out after %1 failed in a row, "
+                                           "with nothing answered since")
+                                .arg(failed);
+            return;
+        }
+        const std::chrono::microseconds since = trueNow() - m_lastFailure.value(key);
+        const std::chrono::microseconds wait = ChatEngine::settlingReadWait(failed);
+        if (since < wait) {
+            m_readProblem = QStringLiteral("a read of where a copy would be went out %1 s after %2 failed in a row, "
+                                           "where the back-off waits %3 s")
+                                .arg(double(since.count()) / 1e6)
+                                .arg(failed)
+                                .arg(double(wait.count()) / 1e6);
         }
     }
 
@@ -1615,7 +1955,7 @@ private:
     {
         const int send = m_desk->requests.at(stored.request).send;
         return stored.late || stored.beyondReach
-            || (stored.editedAt >= 0 && !stored.seenUnedited && !m_x.sends.at(send).file);
+            || (stored.editedAt >= 0 && !stored.seenUnedited && m_x.sends.at(send).files == 0);
     }
 
     //! Messages posted from another device that a send of `kind` could not tell from its copy.
@@ -1670,9 +2010,34 @@ private:
     {
         const QHash<QUuid, MessageDeliveryState> &states = m_engine->messageDeliveryStates();
         // A message once shown as a send's stays that send's, also when a reinstall drops the marks.
+        // One that ends a send other than the one that stored it, while that one stays recorded, is
+        // a copy taken for another send composed alike (no evidence tells them apart): the send
+        // that stored it may then be ruled not stored, and the other's own copy, should it come,
+        // shows as a message of its own.
+        QSet<int> endedNow;
+        for (int send = 0; send < m_sends.size(); ++send) {
+            if (m_wasRecorded.contains(send) && !isRecorded(send))
+                endedNow.insert(send);
+            // A Retry whose read failed, or did not decide in time, shows failed: it is over.
+            const std::optional<MessageDeliveryState> state
+                = m_sends.at(send).local ? stateOf(*m_sends.at(send).local) : std::nullopt;
+            if (!isRecorded(send) || (state && state->kind() == MessageDeliveryState::Kind::failed))
+                m_sends[send].retryPending = false;
+        }
         for (auto state = states.cbegin(); state != states.cend(); ++state) {
-            if (state->kind() == MessageDeliveryState::Kind::delivered)
-                m_attributed.insert(state.key());
+            if (state->kind() != MessageDeliveryState::Kind::delivered || m_attributed.contains(state.key()))
+                continue;
+            m_attributed.insert(state.key());
+            for (const Stored &stored : std::as_const(m_desk->stored)) {
+                const int owner = m_desk->requests.at(stored.request).send;
+                if (stored.message.id() == state.key() && !endedNow.contains(owner))
+                    ++m_crossClaims[m_sends.at(owner).kind];
+            }
+        }
+        m_wasRecorded.clear();
+        for (int send = 0; send < m_sends.size(); ++send) {
+            if (isRecorded(send))
+                m_wasRecorded.insert(send);
         }
         if (event.kind == Event::Kind::reinstall || (event.kind == Event::Kind::bring && m_x.path == u"reload"))
             m_deliveredMarksDropped = true;
@@ -1779,7 +2144,7 @@ private:
             if (!showsFailed(int(send)))
                 continue;
             const std::optional<Timestamp> lastEnd = lastUnansweredEnd(int(send));
-            if (!lastEnd || !(m_clock.now() < *lastEnd + holdBack))
+            if (!lastEnd || !(trueNow() < *lastEnd + holdBack))
                 continue;
             for (const Stored &stored : std::as_const(m_desk->stored)) {
                 if (m_desk->requests.at(stored.request).send == send && !isUnknowable(stored) && isHeld(stored.message)
@@ -1800,10 +2165,54 @@ private:
             const std::optional<Timestamp> lastEnd = lastUnansweredEnd(int(send));
             if (!lastEnd)
                 return QStringLiteral("send %1 shows as sending with nothing of it under way").arg(sendName(int(send)));
-            if (!(m_clock.now() < *lastEnd + holdBack))
+            // A Retry that reads before it writes shows as sending for the send's timer at most, from
+            // when its read is due (the settling read's usual wait after the attempt ended) or was
+            // pressed, whichever is later.
+            Timestamp bound = *lastEnd + holdBack;
+            if (truth.retryPending) {
+                const Timestamp readDue
+                    = truth.retryAfterEnd ? *truth.retryAfterEnd + firstSettlingWait : *truth.retriedAt;
+                bound = std::max(bound, std::max(*truth.retriedAt, readDue) + sendTimeout);
+            }
+            if (!(trueNow() < bound))
                 return QStringLiteral("send %1 still shows as sending %2 s after its attempt ended")
                     .arg(sendName(int(send)))
-                    .arg((m_clock.now() - *lastEnd).count() / 1'000'000);
+                    .arg((trueNow() - *lastEnd).count() / 1'000'000);
+        }
+
+        // 4. ... and a Retry that reads before it writes has its read go out when it is due (the
+        // settling read's usual wait after the attempt ended, or at once), whatever the reads' back-off
+        // or pause: while an earlier attempt of it that ended without an answer has no answered read,
+        // a read of where its copy would be began since the Retry, or one begun after that attempt
+        // ended is still out.
+        for (int send = 0; send < m_sends.size(); ++send) {
+            const SendTruth &truth = m_sends.at(send);
+            const std::optional<MessageDeliveryState> state = truth.local ? stateOf(*truth.local) : std::nullopt;
+            if (!truth.retryPending || !isRecorded(send) || isRunning(send) || !state
+                || state->kind() != MessageDeliveryState::Kind::sending)
+                continue;
+            const Timestamp due = std::max(
+                *truth.retriedAt, truth.retryAfterEnd ? *truth.retryAfterEnd + firstSettlingWait : Timestamp());
+            // Past the send's timer the Retry has failed (its row may be held back since).
+            if (trueNow() < due || !(trueNow() < due + sendTimeout))
+                continue;
+            const std::optional<QUuid> root
+                = m_x.sends.at(send).reply ? std::optional<QUuid>(m_welcome.id()) : std::nullopt;
+            for (const Request &earlier : std::as_const(m_desk->requests)) {
+                if (earlier.send != send || !earlier.endedUnknown || earlier.closedAt >= 0)
+                    continue;
+                const bool read = std::any_of(m_desk->reads.cbegin(), m_desk->reads.cend(), [&](const Read &candidate) {
+                    return !candidate.messageID && candidate.conversationID == earlier.conversationID
+                        && candidate.root == root
+                        && (candidate.beganSeq > truth.retriedSeq
+                            || (candidate.pending && candidate.beganSeq > earlier.clientEndedSeq));
+                });
+                if (!read)
+                    return QStringLiteral("send %1's Retry waits for a read of where %2's copy would be that has not "
+                                          "gone out %3 s after it was due")
+                        .arg(sendName(send), attemptName(earlier))
+                        .arg(double((trueNow() - due).count()) / 1e6);
+            }
         }
 
         // 6. Unread counts and last activity.
@@ -1880,7 +2289,7 @@ private:
                         || (candidate.answered && !candidate.messageID && !candidate.before
                             && candidate.conversationID == request.conversationID
                             && candidate.root == request.draft.replyToMessageID
-                            && candidate.beganAt > request.clientEndedAt);
+                            && candidate.beganSeq > request.clientEndedSeq);
                 }
                 if (!read)
                     return QStringLiteral("send %1 ended without an answer, and nothing read where its copy would be")
@@ -1898,13 +2307,12 @@ private:
                 ++storedOfKind[kind];
             }
         }
-        // As many sends of a kind end as sends of the kind were stored (a second message of one send,
-        // stored by a Retry pressed while no copy was known, ends no other); a copy the engine cannot
-        // know (a late commit, one deeper than its reads go, one edited before it was seen) may end
-        // one or leave it failed beside the copy, and so may a message from another device that no
-        // evidence told from a copy.
+        // As many sends of a kind end as sends of the kind were stored; a copy the engine cannot know
+        // (a late commit, one deeper than its reads go, one edited before it was seen) may end one or
+        // leave it failed beside the copy, and so may a message from another device that no evidence
+        // told from a copy, or a copy taken for another send of the kind.
         for (auto kind = sendsOfKind.cbegin(); kind != sendsOfKind.cend(); ++kind) {
-            const int least = std::min(*kind, storedOfKind.value(kind.key()));
+            const int least = std::min(*kind, storedOfKind.value(kind.key()) - m_crossClaims.value(kind.key()));
             const int most = std::min(*kind, allStoredOfKind.value(kind.key()) + phonesOfKind(kind.key()));
             const int endedNow = endedOfKind.value(kind.key());
             if (endedNow < least || endedNow > most)
@@ -1958,15 +2366,24 @@ private:
             if (!shown.contains(id))
                 return QStringLiteral("a message posted since the last reload is not shown");
         }
-        // 7. Two messages for one send only after a Retry pressed while no copy was known.
-        for (qsizetype send = 0; send < m_sends.size(); ++send) {
-            qsizetype storedOfSend = 0;
-            for (const Stored &stored : std::as_const(m_desk->stored))
-                storedOfSend += m_desk->requests.at(stored.request).send == send ? 1 : 0;
-            if (storedOfSend > 1 + m_sends.at(send).retriesWithoutKnownCopy)
-                return QStringLiteral("the backend holds %1 messages of send %2")
-                    .arg(storedOfSend)
-                    .arg(sendName(int(send)));
+        // 7. Two messages for one send only in the closed list of cases: each message of a kind
+        // beyond one for each send of the kind is beside a copy the engine cannot know (a late commit,
+        // one deeper than its reads go, one without files edited before it was seen), or beside a
+        // message from another device no evidence told from a copy of the kind. (Sends composed
+        // alike are told apart by nothing: a copy of one may end the other.)
+        for (auto kind = sendsOfKind.cbegin(); kind != sendsOfKind.cend(); ++kind) {
+            qsizetype unknowable = 0;
+            for (const Stored &stored : std::as_const(m_desk->stored)) {
+                if (m_sends.at(m_desk->requests.at(stored.request).send).kind == kind.key() && isUnknowable(stored))
+                    ++unknowable;
+            }
+            if (allStoredOfKind.value(kind.key())
+                > *kind + unknowable + phonesOfKind(kind.key()) + m_crossClaims.value(kind.key()))
+                return QStringLiteral("the backend holds %1 messages of %2 sends like %3 (%4)")
+                    .arg(allStoredOfKind.value(kind.key()))
+                    .arg(*kind)
+                    .arg(sendName(kind.key()))
+                    .arg(storedSummary());
         }
         if (m_clock.pendingSleeperCount() != 0)
             return QStringLiteral("%1 waits are left when nothing is due").arg(m_clock.pendingSleeperCount());
@@ -2014,8 +2431,23 @@ private:
     bool m_askedFirstPage = false;
     bool m_readFailed = false;
     int m_readsFailed = 0;
-    //! The reads of where copies would be of each scope (its root, or none) that failed in a row.
+    //! The reads of where copies would be of each scope (its root, or none) that failed in a row,
+    //! when the last of them failed (on the unstepped clock, and in `Desk::sequence`'s order),
+    //! whether the backend was reached since, and when a Retry of a send there was last pressed.
     QHash<QUuid, int> m_failedInARow;
+    QHash<QUuid, Timestamp> m_lastFailure;
+    QHash<QUuid, quint64> m_lastFailureSeq;
+    QHash<QUuid, bool> m_reachedSinceFailure;
+    QHash<QUuid, quint64> m_retriedAt;
+    //! How far the wall clock was stepped, and which of the exploration's steps were taken.
+    std::chrono::microseconds m_wallStep { 0 };
+    QSet<int> m_wallStepsTaken;
+    int m_fileRemovalsTaken = 0;
+    //! The backend refusing every read while the change stream lives; the refusals so far, and the
+    //! typing the stream brought meanwhile.
+    bool m_refusing = false;
+    int m_refusalsTaken = 0;
+    int m_typings = 0;
     //! The network and the change stream; what the stream missed while down; the outages and stream
     //! drops so far, and how long an outage a seeded walk draws.
     bool m_online = true;
@@ -2030,8 +2462,13 @@ private:
     QSet<QUuid> m_engineSaw;
     bool m_deliveredMarksDropped = false;
     QString m_writeProblem;
+    QString m_readProblem;
     QString m_setupProblem;
     QSet<QUuid> m_attributed;
+    //! The sends recorded after the last step, and by kind the copies taken for another send of
+    //! the kind than the one that stored them.
+    QSet<int> m_wasRecorded;
+    QHash<int, int> m_crossClaims;
     // Last: destroyed first, while everything it reaches still stands.
     std::unique_ptr<ChatEngine> m_engine;
 };
@@ -2079,6 +2516,10 @@ bool independent(const Exploration &exploration, const Event &a, const Event &b)
     case Event::Kind::streamDown:
     case Event::Kind::streamUp:
     case Event::Kind::outage:
+    case Event::Kind::removeFile:
+    case Event::Kind::refuse:
+    case Event::Kind::answerReads:
+    case Event::Kind::refusal:
         return false;
     case Event::Kind::bring:
         return other.index >= 0; // a lookup of one message; not a reload
@@ -2149,11 +2590,13 @@ void walk(const Exploration &exploration, const QString &stagingDir, Walk &resul
     visit(std::move(root), {});
 }
 
-//! An exploration drawn from a seed: one to three sends (alike or not, some with a file), each with
-//! one to three attempts of any fate; teammates, bursts of more than a page and of more than the
-//! settling reads page through, the same words from a phone; the network going down up to twice for
-//! up to an hour each, the change stream dropping and catching up, reads failing longer than the
-//! engine tries them; the backend's clock ahead or behind.
+//! An exploration drawn from a seed: one to three sends (alike or not, some with a file or two), each
+//! with one to three attempts of any fate; teammates, bursts of more than a page and of more than the
+//! settling reads page through, the same words from a phone, a file of a copy removed there; the
+//! network going down up to twice for up to an hour each, the change stream dropping and catching
+//! up, reads failing longer than the engine tries them, the backend refusing every read for up to an
+//! hour while the stream lives; the backend's clock ahead or behind, and this machine's wall clock
+//! stepped forward or back by seconds, minutes or hours.
 Exploration seededExploration(QRandomGenerator &random)
 {
     static const QList<Fate> fates { Fate::answered, Fate::storedSilent, Fate::lostSilent, Fate::storedCut,
@@ -2170,7 +2613,8 @@ Exploration seededExploration(QRandomGenerator &random)
     for (int send = 0; send < sends; ++send) {
         SendPlan plan;
         plan.body = alike || send == 0 ? QStringLiteral("ok") : QStringLiteral("message %1").arg(send);
-        plan.file = random.bounded(4) == 0;
+        const int files = random.bounded(8);
+        plan.files = files < 2 ? 1 + files : 0;
         const int attempts = random.bounded(1, 4);
         for (int attempt = 0; attempt < attempts; ++attempt)
             plan.attempts.append(fates.at(random.bounded(int(fates.size()))));
@@ -2186,7 +2630,20 @@ Exploration seededExploration(QRandomGenerator &random)
     x.composedAtOnce = random.bounded(4) == 0;
     x.serverAhead = QList<int> { 0, 0, 300, -300 }.at(random.bounded(4));
     x.reinstall = random.bounded(6) == 0;
+    static const QList<int> steps { 5, -5, 300, -300, 7200, -7200 };
+    for (int step = random.bounded(3); step > 0; --step)
+        x.wallSteps.append(steps.at(random.bounded(int(steps.size()))));
+    x.fileRemovals = random.bounded(2);
+    x.refusals = random.bounded(2);
     return x;
+}
+
+//! The label of an outage or a refusal that runs `event.index` seconds.
+QString lengthLabel(const Event &event)
+{
+    return QStringLiteral("%1 for %2 s")
+        .arg(event.kind == Event::Kind::outage ? u"offline" : u"reads refused")
+        .arg(event.index);
 }
 
 //! Plays the order a seed draws: its exploration, then up to `steps` events, each drawn among those
@@ -2210,9 +2667,9 @@ QString walkSeed(quint32 seed, int steps, const QString &stagingDir)
         if (enabled.isEmpty())
             break;
         Event event = enabled.at(random.bounded(int(enabled.size())));
-        if (event.kind == Event::Kind::outage) {
+        if (event.kind == Event::Kind::outage || event.kind == Event::Kind::refusal) {
             event.index = random.bounded(1, int(world.longestOutage().count()) + 1);
-            event.label = QStringLiteral("an outage of %1 s").arg(event.index);
+            event.label = lengthLabel(event);
         }
         path.append(event);
         if (const QString problem = world.apply(event); !problem.isEmpty())
@@ -2236,15 +2693,25 @@ QString playOrder(const Exploration &exploration, const QStringList &labels, con
     QList<Event> path;
     for (const QString &label : labels) {
         const QList<Event> enabled = world.enabled();
+        // An outage or a refusal written with its length ("offline for 600 s") runs that long.
+        Event lasting;
         const auto found = std::find_if(enabled.cbegin(), enabled.cend(), [&](const Event &event) {
+            if (event.kind == Event::Kind::outage || event.kind == Event::Kind::refusal) {
+                lasting = event;
+                lasting.index = label.section(u' ', -2, -2).toInt();
+                lasting.label = lengthLabel(lasting);
+                return lasting.label == label;
+            }
             return event.label == label || (label == u"wait" && event.kind == Event::Kind::tick);
         });
         if (found == enabled.cend()) {
             return QStringLiteral("\"%1\" cannot happen here; what can: %2\n  order: %3")
                 .arg(label, describe(enabled), describe(path));
         }
-        path.append(*found);
-        if (const QString problem = world.apply(*found); !problem.isEmpty())
+        const Event event
+            = found->kind == Event::Kind::outage || found->kind == Event::Kind::refusal ? lasting : *found;
+        path.append(event);
+        if (const QString problem = world.apply(event); !problem.isEmpty())
             return QStringLiteral("%1\n  order: %2").arg(problem, describe(path));
     }
     if (const QString problem = world.finish(); !problem.isEmpty())
@@ -2253,7 +2720,7 @@ QString playOrder(const Exploration &exploration, const QStringList &labels, con
 }
 
 //! Seeds past the fixed list whose orders once went wrong, walked every time.
-const QList<quint32> regressionSeeds { 2539, 7013 };
+const QList<quint32> regressionSeeds { 2539, 7013, 7105, 7291, 8494 };
 
 //! The fixed seeds the seeded walk plays, and the regression seeds. A failure prints its seed:
 //! `KAVLO_SEND_ORDER_SEED=<n>` plays that one alone.
@@ -2348,8 +2815,8 @@ private:
 
     static const QList<WrittenOrder> &writtenOrders()
     {
-        const auto send = [](const char *body, QList<Fate> fates) {
-            return SendPlan { QString::fromUtf8(body), false, false, std::move(fates) };
+        const auto send = [](const char *body, QList<Fate> fates, int files = 0) {
+            return SendPlan { QString::fromUtf8(body), files, false, std::move(fates) };
         };
         const auto labels = [](std::initializer_list<const char *> list) {
             QStringList all;
@@ -2376,15 +2843,17 @@ private:
                     "compose B", "100 from teammates", "wait", "read general older", "wait", "read general",
                     "read general older", "read general older", "stream up" }) },
             // The same with the user's own Retry, which ends while reads fail.
-            { "a retry's older pages counted as the first attempt's",
+            // The same with the user's own Retry, which reads before it writes: its read pages back
+            // from where the first attempt's reached, and one of its pages fails.
+            { "a retry while its first attempt's read pages back",
                 { .sends = { send("ok", { Fate::storedSilent, Fate::lostSilent }) },
                     .readsFail = 2,
                     .bursts = 2,
                     .burstSize = 100,
                     .streamDrops = 1 },
                 labels({ "compose A", "commit A1", "stream down", "100 from teammates", "wait", "wait", "read general",
-                    "retry A", "100 from teammates", "wait", "read general older", "wait", "fail read general", "wait",
-                    "read general", "read general older", "read general older", "stream up" }) },
+                    "retry A", "100 from teammates", "read general older", "read general older", "read general older",
+                    "stream up" }) },
             // The copy arrives while the read covering the send still pages back.
             { "a copy that shows while its read pages back",
                 { .sends = { send("ok", { Fate::storedSilent }) },
@@ -2405,14 +2874,65 @@ private:
                     "offline", "fail read general older", "wait", "fail read general older", "wait",
                     "fail read general older", "wait", "fail read general older", "wait", "fail read general older",
                     "wait", "fail read general older", "online" }) },
-            // The first attempt's copy ends the send while the retry's write is out; the retry's
-            // answer then carries a second stored message.
-            { "a retry's stored answer after its send ended",
+            // A Retry pressed while the first attempt may have been stored reads first: the read finds
+            // that attempt's copy, which ends the send, and the Retry writes nothing.
+            { "a retry that finds its first attempt's copy",
                 { .sends = { send("ok", { Fate::storedSilent, Fate::answered }) },
                     .path = QStringLiteral("reads"),
                     .teammates = 1 },
-                labels({ "compose A", "commit A1", "teammate 1", "wait", "retry A", "wait", "read general", "commit A2",
-                    "answer A2" }) },
+                labels({ "compose A", "commit A1", "teammate 1", "wait", "retry A", "wait", "read general" }) },
+
+            // The engine learned the backend's clock from a teammate's message; then this machine's
+            // wall clock is set forward. "ok" is stored a moment later, its answer lost: its copy still
+            // ends the send.
+            { "the wall clock set 5 s forward before a send whose answer is lost",
+                { .sends = { send("ok", { Fate::storedCut, Fate::answered }) }, .teammates = 1, .wallSteps = { 5 } },
+                labels({ "teammate 1", "the wall clock steps 5 s forward", "compose A", "commit A1", "cut A1",
+                    "echo A1" }) },
+            { "the wall clock set 2 h forward before a send whose answer is lost",
+                { .sends = { send("ok", { Fate::storedCut, Fate::answered }) }, .teammates = 1, .wallSteps = { 7200 } },
+                labels({ "teammate 1", "the wall clock steps 2 h forward", "compose A", "commit A1", "cut A1",
+                    "echo A1" }) },
+            // "report" with two files, its answer lost; before this client sees the copy, one of its
+            // files is removed on another device. The copy still ends the send, by the stream or by the
+            // read after the send ended.
+            { "a copy whose file was removed elsewhere, by the stream",
+                { .sends = { send("report", { Fate::storedCut, Fate::answered }, 2) },
+                    .streamDrops = 1,
+                    .fileRemovals = 1 },
+                labels({ "compose A", "commit A1", "stream down", "remove a file of A1", "cut A1", "stream up" }) },
+            { "a copy whose file was removed elsewhere, by the read",
+                { .sends = { send("report", { Fate::storedCut, Fate::answered }, 2) },
+                    .path = QStringLiteral("reads"),
+                    .streamDrops = 1,
+                    .fileRemovals = 1 },
+                labels({ "compose A", "commit A1", "stream down", "remove a file of A1", "cut A1", "wait",
+                    "read general", "stream up" }) },
+            // The backend refuses every read for an hour while the change stream lives and brings a
+            // teammate's typing every ten seconds: the settling reads stop after their tries.
+            { "reads refused for an hour while the stream lives",
+                { .sends = { send("ok", { Fate::lostCut, Fate::answered }) },
+                    .refusals = 1,
+                    .longest = std::chrono::hours(1) },
+                labels({ "compose A", "cut A1", "reads refused for 3600 s" }) },
+            // The same with the user's other calls answered meanwhile: the reads go on, ever more rarely.
+            { "reads refused for an hour while the stream lives and other calls are answered",
+                { .sends = { send("ok", { Fate::lostCut, Fate::answered }) },
+                    .refusals = 1,
+                    .longest = std::chrono::hours(1) },
+                labels({ "compose A", "cut A1", "reads refused for 3599 s" }) },
+            // Retry pressed at once after a connection was cut as the write arrived: nothing is written
+            // until the read after the send ended, which finds the copy.
+            { "a retry right after a cut write", { .sends = { send("ok", { Fate::storedCut, Fate::answered }) } },
+                labels({ "compose A", "commit A1", "cut A1", "retry A", "wait", "read general" }) },
+            // Retry pressed while the settling reads wait for the backend: its read goes out at once.
+            { "a retry while the settling reads wait for the backend",
+                { .sends = { send("ok", { Fate::storedCut, Fate::answered }) },
+                    .path = QStringLiteral("reads"),
+                    .readsFail = ChatEngine::settlingReadFailureLimit },
+                labels({ "compose A", "commit A1", "cut A1", "wait", "fail read general", "wait", "fail read general",
+                    "wait", "fail read general", "wait", "fail read general", "wait", "fail read general", "wait",
+                    "fail read general", "retry A", "read general" }) },
         };
         return all;
     }
@@ -2420,8 +2940,8 @@ private:
     static const QList<Exploration> &explorations()
     {
         using Held = Exploration::HeldUploads;
-        const auto send = [](const char *body, QList<Fate> fates, bool file = false, bool reply = false) {
-            return SendPlan { QString::fromUtf8(body), file, reply, std::move(fates) };
+        const auto send = [](const char *body, QList<Fate> fates, int files = 0, bool reply = false) {
+            return SendPlan { QString::fromUtf8(body), files, reply, std::move(fates) };
         };
         const auto path = [](const char *name) { return QString::fromUtf8(name); };
         static const QList<Exploration> all {
@@ -2594,6 +3114,22 @@ private:
                 .composedAtOnce = true,
                 .streamDrops = 1,
                 .depth = 12 },
+            // A copy some of whose files are removed on another device, before or after it is seen.
+            { .name = "two files stored, one removed elsewhere, the answer cut",
+                .sends = { send("report", { Fate::storedCut }, 2) },
+                .streamDrops = 1,
+                .fileRemovals = 1,
+                .depth = 10 },
+            // This machine's wall clock set either way around a send whose answer may be lost.
+            { .name = "a send while the wall clock is set 2 h forward",
+                .sends = { send("ok", { Fate::storedCut }) },
+                .wallSteps = { 7200 },
+                .depth = 10 },
+            // The backend refuses reads while the change stream lives and brings typing.
+            { .name = "a lost send while reads are refused and the stream lives",
+                .sends = { send("ok", { Fate::lostCut }) },
+                .refusals = 1,
+                .depth = 10 },
             { .name = "a file lost and one alike stored, attachments read late, the network stalling",
                 .sends = { send("", { Fate::lostSilent }, true), send("", { Fate::storedSilent }, true) },
                 .path = path("bare stream"),

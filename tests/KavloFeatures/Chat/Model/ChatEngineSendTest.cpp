@@ -795,77 +795,117 @@ private slots:
         QCOMPARE(f.clock.pendingSleeperCount(), 0);
     }
 
-    // A send that ran out of time may have been stored. Its copy ends it whenever it shows up,
-    // while its retry runs too, unless the retry's own answer is another stored message: then
-    // both show, each once.
+    // A send that ran out of time may have been stored. Its copy ends it whenever it shows up. A
+    // Retry pressed meanwhile writes nothing until a read of the conversation has ruled the timed-out
+    // attempt out: the row shows as sending while the read, due two seconds after the attempt
+    // ended, is out. A copy found first ends the send; a read that fails, or that does not end within
+    // the send's timer, leaves the row failed with nothing written (and the copy still ends it when
+    // it comes). Only a copy committed after a read had not held it (late) shows beside the retry.
     void aTimedOutSendsCopyEndsIt_data()
     {
-        QTest::addColumn<QString>("retry");
-        QTest::addColumn<bool>("copyDuringRetry");
+        QTest::addColumn<QString>("retryRead"); // what the Retry's read meets; empty: no Retry
+        QTest::addColumn<QString>("retryWrite"); // how the Retry's write ends, when it writes
         QTest::addColumn<QString>("shows"); // what the send's row ends as
-        QTest::newRow("copy, no retry") << QString() << false << QStringLiteral("copy");
-        QTest::newRow("copy while the retry runs, retry stored")
-            << QStringLiteral("answered") << true << QStringLiteral("retry and copy");
-        QTest::newRow("copy while the retry runs, retry refused")
-            << QStringLiteral("refused") << true << QStringLiteral("copy");
-        QTest::newRow("copy while the retry runs, retry times out")
-            << QStringLiteral("timeout") << true << QStringLiteral("copy");
-        QTest::newRow("copy after the retry was refused")
-            << QStringLiteral("refused") << false << QStringLiteral("copy");
-        QTest::newRow("no copy, retry refused") << QStringLiteral("refused") << false << QStringLiteral("failed");
+        QTest::newRow("copy, no retry") << QString() << QString() << QStringLiteral("copy");
+        QTest::newRow("copy while the retry reads")
+            << QStringLiteral("copy first") << QString() << QStringLiteral("copy");
+        QTest::newRow("the retry's read finds the copy")
+            << QStringLiteral("copy") << QString() << QStringLiteral("copy");
+        QTest::newRow("the retry's read fails, the copy comes later")
+            << QStringLiteral("failure") << QString() << QStringLiteral("copy");
+        QTest::newRow("the retry's read outlasts the timer, the copy comes later")
+            << QStringLiteral("no answer") << QString() << QStringLiteral("copy");
+        QTest::newRow("no copy read, retry stored, the copy committed late")
+            << QStringLiteral("nothing") << QStringLiteral("answered") << QStringLiteral("retry and copy");
+        QTest::newRow("no copy read, retry refused, the copy committed late")
+            << QStringLiteral("nothing") << QStringLiteral("refused") << QStringLiteral("failed beside the copy");
+        QTest::newRow("no copy, retry refused")
+            << QStringLiteral("nothing") << QStringLiteral("refused") << QStringLiteral("failed");
     }
     void aTimedOutSendsCopyEndsIt()
     {
-        QFETCH(QString, retry);
-        QFETCH(bool, copyDuringRetry);
+        QFETCH(QString, retryRead);
+        QFETCH(QString, retryWrite);
         QFETCH(QString, shows);
         QTemporaryDir dir;
         ChatEngineFixture f;
+        const QUuid cid = f.general.id();
         f.select(f.general);
         const QList<PendingComposerAttachmentDraft> files { stagedFileOfSize(dir, 0, QStringLiteral("a.txt"), 3) };
         const auto local = f.engine->sendComposedMessage(QStringLiteral("report"), files, {});
         settle();
         const SendRequest first = f.host.conversations.sendRequests.at(0);
-        const Message copy(QUuid::createUuid(), f.general.id(), first.authorID, first.draft.body, at(700), 0, false,
+        const Message copy(QUuid::createUuid(), cid, first.authorID, first.draft.body, at(1000.5), 0, false,
             first.draft.attachments, std::nullopt, std::nullopt, {});
         f.clock.advance(20s);
         settle();
         QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::Kind::failed);
 
         const bool copyComes = shows != u"failed";
-        if (!retry.isEmpty()) {
+        if (!retryRead.isEmpty()) {
             f.engine->retrySendMessage(*local);
             settle();
-            QCOMPARE(f.host.conversations.sendRequests.size(), 2);
-            if (copyComes && copyDuringRetry)
+            // Sending, and nothing written, while the read it waits for is due and out.
+            QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::Kind::sending);
+            QCOMPARE(f.host.conversations.sendRequests.size(), 1);
+            QVERIFY(f.host.uploads.uploads.size() == 1);
+            if (retryRead == u"copy first")
                 f.apply({ ConversationEvent::messageCreated(copy) });
-            QVERIFY(f.host.deletedFiles.isEmpty()); // the retry's own answer is still to come
-            const SendRequest &second = f.host.conversations.sendRequests.at(1);
-            const Message retried(QUuid::createUuid(), f.general.id(), second.authorID, second.draft.body, at(730), 0,
-                false, second.draft.attachments, std::nullopt, std::nullopt, {});
-            if (retry == u"answered") {
-                f.host.conversations.sends.open(retried);
+            f.clock.advance(1s);
+            settle();
+            QCOMPARE(f.host.conversations.pages.waiting(), 0);
+            f.clock.advance(1s);
+            settle();
+            QCOMPARE(f.host.conversations.pages.waiting(), retryRead == u"copy first" ? 0 : 1);
+            QCOMPARE(stateOf(*f.engine, *local),
+                retryRead == u"copy first" ? MessageDeliveryState::Kind(-1) : MessageDeliveryState::Kind::sending);
+            if (retryRead == u"copy") {
+                f.host.conversations.pages.open(MessagePage({ f.welcome, copy }, false));
                 settle();
-                QCOMPARE(stateOf(*f.engine, retried.id()), MessageDeliveryState::Kind::delivered);
-                QVERIFY(f.engine->messages(f.general.id())->contains(retried.id()));
-            } else if (retry == u"refused") {
-                f.host.conversations.sends.fail(backendError(QStringLiteral("Server unavailable.")));
+            } else if (retryRead == u"failure") {
+                f.host.conversations.pages.fail(std::make_exception_ptr(std::runtime_error("offline")));
                 settle();
-            } else {
-                f.clock.advance(20s);
+                QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::Kind::failed);
+            } else if (retryRead == u"no answer") {
+                f.clock.advance(ChatEngineDurations {}.messageSendTimeout - 1us);
                 settle();
+                QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::Kind::sending);
+                f.clock.advance(1us);
+                settle();
+                QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::Kind::failed);
+            } else if (retryRead == u"nothing") {
+                f.host.conversations.pages.open(MessagePage({ f.welcome }, false));
+                settle();
+                // The attempt was not stored, as far as any read can tell: the Retry writes now.
+                QCOMPARE(f.host.conversations.sendRequests.size(), 2);
+                QCOMPARE(f.host.uploads.uploads.size(), 2);
+                const SendRequest &second = f.host.conversations.sendRequests.at(1);
+                const Message retried(QUuid::createUuid(), cid, second.authorID, second.draft.body, at(1030), 0, false,
+                    second.draft.attachments, std::nullopt, std::nullopt, {});
+                if (retryWrite == u"answered") {
+                    f.host.conversations.sends.open(retried);
+                    settle();
+                    QCOMPARE(stateOf(*f.engine, retried.id()), MessageDeliveryState::Kind::delivered);
+                } else {
+                    f.host.conversations.sends.fail(backendError(QStringLiteral("Server unavailable.")));
+                    settle();
+                    QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::Kind::failed);
+                }
             }
+            if (retryRead != u"nothing")
+                QCOMPARE(f.host.conversations.sendRequests.size(), 1);
         }
-        if (copyComes && !copyDuringRetry)
+        if (copyComes && retryRead != u"copy first" && retryRead != u"copy")
             f.apply({ ConversationEvent::messageCreated(copy) });
 
-        const MessageTimeline *timeline = f.engine->messages(f.general.id());
-        if (shows == u"failed") {
+        const MessageTimeline *timeline = f.engine->messages(cid);
+        if (shows == u"failed" || shows == u"failed beside the copy") {
             QVERIFY(timeline->contains(*local));
             QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::Kind::failed);
             QVERIFY(f.engine->pendingMessageSends().contains(*local));
             QVERIFY(f.host.deletedFiles.isEmpty());
-            QCOMPARE(timeline->size(), 2);
+            QCOMPARE(timeline->size(), copyComes ? 3 : 2);
+            QVERIFY(!f.engine->messageDeliveryStates().contains(copy.id()));
             return;
         }
         QVERIFY(!timeline->contains(*local));
@@ -876,13 +916,14 @@ private slots:
             QCOMPARE(stateOf(*f.engine, copy.id()), MessageDeliveryState::Kind::delivered);
             QCOMPARE(timeline->size(), 2);
         } else {
-            // Both attempts were stored: the copy of the first is a message of its own.
+            // Both attempts were stored, the first after a read had not held it: its copy is a message
+            // of its own.
             QVERIFY(!f.engine->messageDeliveryStates().contains(copy.id()));
             QCOMPARE(timeline->size(), 3);
         }
         f.engine->retrySendMessage(*local); // no Retry left
         settle();
-        QCOMPARE(f.host.conversations.sendRequests.size(), retry.isEmpty() ? 1 : 2);
+        QCOMPARE(f.host.conversations.sendRequests.size(), retryWrite.isEmpty() ? 1 : 2);
     }
 
     // The change stream can report a message before its files are read; the update that brings
@@ -1077,7 +1118,19 @@ private slots:
             MessageDeliveryState::failed(QStringLiteral("Message send timed out. Check your connection and retry.")));
         QVERIFY(!f.engine->messageDeliveryStates().contains(read.id()));
         QVERIFY(f.host.deletedFiles.isEmpty());
+        // The attempt may still have been stored: Retry reads where its copy would be first, and
+        // writes once that read holds none.
         f.engine->retrySendMessage(*local);
+        settle();
+        QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::Kind::sending);
+        QCOMPARE(f.host.conversations.sendRequests.size(), 1);
+        f.clock.advance(2s);
+        settle();
+        const QList<Message> holds = inThread ? QList<Message> { read } : QList<Message> { f.welcome, read };
+        if (inThread)
+            f.host.conversations.threadPages.open(MessagePage(holds, false));
+        else
+            f.host.conversations.pages.open(MessagePage(holds, false));
         settle();
         QCOMPARE(f.host.conversations.sendRequests.size(), 2);
     }

@@ -8,6 +8,7 @@
 #include "KavloCore/Async/ManualClock.h"
 #include "KavloCore/Foundation/DecodingError.h"
 #include "KavloCore/Foundation/KavloError.h"
+#include "KavloCore/Services/BackendReachability.h"
 #include "KavloCore/Services/ConversationRepository.h"
 #include "KavloCore/Services/NotificationRepository.h"
 #include "KavloCore/Services/RequestNotSentError.h"
@@ -294,10 +295,11 @@ public:
         MessageAttachmentUploadDraft draft, QUuid, QUuid, QUuid, std::stop_token) override
     {
         uploads.append(draft);
-        // Named as the live service names what it stores.
+        // Named as the live service names what it stores, under a path of its own for each upload.
         const QString name = SupabaseUploadService::sanitizeFileName(draft.fileName);
         co_return MessageAttachment(QUuid::createUuid(), AttachmentKind::document, name, draft.caption,
-            draft.data.size(), QStringLiteral("message-attachments"), QStringLiteral("stored/") + name);
+            draft.data.size(), QStringLiteral("message-attachments"),
+            QStringLiteral("stored/%1-%2").arg(QUuid::createUuid().toString(QUuid::WithoutBraces), name));
     }
 };
 
@@ -412,6 +414,11 @@ public:
         return liveConversations ? *liveConversations : conversations;
     }
     UploadService &uploadService() override { return liveUploads ? *liveUploads : uploads; }
+    //! Told where a test's fakes stand for a backend that answered a request; the live client's,
+    //! when `liveReachability` is set before the engine is made.
+    BackendReachability reachability;
+    BackendReachability *liveReachability = nullptr;
+    BackendReachability *backendReachability() override { return liveReachability ? liveReachability : &reachability; }
     KavloTelemetry &telemetry() override { return recorder; }
     void showToast(const ToastState &toast) override { toasts.append(toast); }
     QCoro::Task<bool> reloadWorkspace(std::optional<QUuid> id) override
