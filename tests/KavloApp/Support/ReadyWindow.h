@@ -302,7 +302,9 @@ struct AppWindow {
             const QImage shot = window->grabWindow();
             QVERIFY(!shot.isNull());
             QCOMPARE(shot.size(), window->size() * window->devicePixelRatio());
-            QVERIFY(shot.save(QStringLiteral("%1/%2-%3.png").arg(folder, name, modes[i])));
+            // A quality of 80 is zlib's fastest level: half the time of its default for a file a
+            // quarter larger, and the walks save a few hundred frames.
+            QVERIFY(shot.save(QStringLiteral("%1/%2-%3.png").arg(folder, name, modes[i]), "PNG", 80));
             if (eachMode)
                 eachMode(modes[i], shot);
             luminance[i] = meanLuminance(shot);
