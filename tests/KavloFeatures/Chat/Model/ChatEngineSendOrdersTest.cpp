@@ -46,7 +46,10 @@
 //    place that failed in a row (`ChatEngine::settlingReadWait`), and past
 //    `settlingReadFailureLimit` of them only once the backend was reached since the last (a call
 //    answered, or the stream's word that it is in touch; no other stream event), unless a Retry
-//    pressed since asks for it. Checked where the engine's own reads are all the page reads there are.
+//    pressed since asks for it; and while the backend refuses every read for a stretch and the stream
+//    lives, however often it is reached otherwise, at most `failedReadsInAnHour` of them fail in any
+//    hour (counted from a Retry's own read on). Checked where the engine's own reads are all the
+//    page reads there are.
 //
 // Once the order is played, the connection comes back (the network, the backend answering reads,
 // and the change stream with its catch-up), everything still due happens (commits, answers, reads,
@@ -105,6 +108,11 @@ const std::chrono::microseconds holdBack = ChatEngineDurations {}.copyHoldBack;
 const std::chrono::microseconds sendTimeout = ChatEngineDurations {}.messageSendTimeout;
 //! How long the first read of where a copy would be waits after its attempt ended.
 const std::chrono::microseconds firstSettlingWait = ChatEngine::settlingReadWait(0);
+
+//! The most reads of one place that fail within an hour while the backend refuses every read and
+//! the change stream lives, however often the backend is reached otherwise: six in the first two
+//! minutes, then ever more rarely (see `ChatEngine::settlingReadWait`).
+constexpr int failedReadsInAnHour = 11;
 
 //! How many seeded orders the walk plays (the knob that keeps the class within its time).
 constexpr quint32 seededOrderCount = 1200;
@@ -976,6 +984,8 @@ public:
             // calls (a read mark, a task) are answered meanwhile, once a minute.
             ++m_refusalsTaken;
             m_refusing = true;
+            m_refusalLasts = true;
+            m_failedWhileRefused.clear();
             const Timestamp until = trueNow() + std::chrono::seconds(event.index);
             Timestamp nextTyping = trueNow();
             Timestamp nextAnswer = trueNow() + 1min;
@@ -1008,6 +1018,7 @@ public:
             runQueued();
             failPendingReads();
             m_refusing = false;
+            m_refusalLasts = false;
             break;
         }
         case Event::Kind::reinstall:
@@ -1643,6 +1654,8 @@ private:
     void noteFailedRead(const Read &read)
     {
         const QUuid key = read.root.value_or(QUuid());
+        if (m_refusalLasts)
+            noteFailedWhileRefused(key);
         ++m_failedInARow[key];
         m_lastFailure.insert(key, trueNow());
         m_lastFailureSeq.insert(key, ++m_desk->sequence);
@@ -1651,6 +1664,26 @@ private:
         for (int send = 0; send < m_sends.size(); ++send) {
             if (scopeKey(m_x.sends.at(send).reply) == key)
                 m_sends[send].retryPending = false;
+        }
+    }
+
+    //! 9. While a refusal lasts, the reads of a place that failed within the last hour, from a
+    //! Retry's own read on (it asks for a read at once), are no more than the bound.
+    void noteFailedWhileRefused(const QUuid &key)
+    {
+        if (m_x.path == u"first page" || m_x.path == u"thread page" || m_x.olderPage)
+            return;
+        QList<Timestamp> &failed = m_failedWhileRefused[key];
+        if (m_retriedAt.value(key) > m_lastFailureSeq.value(key))
+            failed.clear();
+        const Timestamp now = trueNow();
+        failed.removeIf([&](const Timestamp &at) { return !(now - 1h < at); });
+        failed.append(now);
+        if (failed.size() > failedReadsInAnHour && m_readProblem.isEmpty()) {
+            m_readProblem = QStringLiteral("%1 reads of where a copy would be failed within an hour while the "
+                                           "backend refused them and the stream lived, where at most %2 may")
+                                .arg(failed.size())
+                                .arg(failedReadsInAnHour);
         }
     }
 
@@ -2439,6 +2472,9 @@ private:
     QHash<QUuid, quint64> m_lastFailureSeq;
     QHash<QUuid, bool> m_reachedSinceFailure;
     QHash<QUuid, quint64> m_retriedAt;
+    //! While a refusal lasts, when the reads of each scope that failed within the last hour did.
+    bool m_refusalLasts = false;
+    QHash<QUuid, QList<Timestamp>> m_failedWhileRefused;
     //! How far the wall clock was stepped, and which of the exploration's steps were taken.
     std::chrono::microseconds m_wallStep { 0 };
     QSet<int> m_wallStepsTaken;
