@@ -60,6 +60,22 @@ bool isForeign(const QQuickItem *item)
     return foreignLayer() && item != foreignLayer() && foreignLayer()->isAncestorOf(item);
 }
 
+// The items under `root` the rules read: visible ones outside the foreign layer, and with `drawnOnly`
+// not wholly transparent either, each parent before its children (the last child's branch first).
+QList<QQuickItem *> shownItems(QQuickItem *root, bool drawnOnly = false)
+{
+    QList<QQuickItem *> shown;
+    QList<QQuickItem *> pending { root };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item->isVisible() || (drawnOnly && item->opacity() <= 0) || isForeign(item))
+            continue;
+        shown.append(item);
+        pending.append(item->childItems());
+    }
+    return shown;
+}
+
 // The elements the platform's bridge serves that stand for a hidden item: the tree the bridge walks,
 // read in this process, where each element's item is known. (Over the bus a hidden element and one
 // scrolled out of its page both lack the visible state.)
@@ -963,12 +979,7 @@ QStringList tickFaults(QQuickWindow *window, const QList<Element> &tree)
         QStringLiteral("radio button"), QStringLiteral("list item"), QStringLiteral("menu item"),
         QStringLiteral("check menu item"), QStringLiteral("radio menu item"), QStringLiteral("table cell") };
     QStringList faults;
-    QList<QQuickItem *> pending { window->contentItem() };
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeLast();
-        if (!item->isVisible() || isForeign(item))
-            continue;
-        pending.append(item->childItems());
+    for (QQuickItem *item : shownItems(window->contentItem())) {
         const QString symbol = item->property("symbol").toString();
         const bool ticked = symbol.startsWith(QLatin1String("checkmark")) && !symbol.contains(QLatin1String("badge"));
         const bool open = symbol == QLatin1String("circle");
@@ -1044,12 +1055,7 @@ int thingsShownIn(const QQuickItem *item, const QList<Element> &tree, bool &hold
 QStringList sectionTitleFaults(QQuickWindow *window, const QList<Element> &tree)
 {
     QStringList faults;
-    QList<QQuickItem *> pending { window->contentItem() };
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeLast();
-        if (!item->isVisible() || isForeign(item))
-            continue;
-        pending.append(item->childItems());
+    for (QQuickItem *item : shownItems(window->contentItem())) {
         if (!item->inherits("QQuickText") || !item->property("textStyle").isValid() || !isDrawn(item)
             || item->property("text").toString().isEmpty() || item->property("lineCount").toInt() != 1
             || !isSetAsATitle(item))
@@ -1121,12 +1127,7 @@ QStringList dimmedFaults(QQuickWindow *window, const QList<Element> &tree)
         QStringLiteral("check box"), QStringLiteral("radio button"), QStringLiteral("menu item"),
         QStringLiteral("list item") };
     QStringList faults;
-    QList<QQuickItem *> pending { window->contentItem() };
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeLast();
-        if (!item->isVisible() || isForeign(item))
-            continue;
-        pending.append(item->childItems());
+    for (QQuickItem *item : shownItems(window->contentItem())) {
         const Element *element = elementAt(tree, busPathOf(item));
         if (element && controls.contains(element->role) && isDrawn(item) && isDrawnDimmed(item)
             && (element->has("enabled") || element->has("sensitive")))
@@ -1647,12 +1648,7 @@ QStringList unreachableRowFaults(QQuickWindow *window, const QList<Element> &tre
         return false;
     };
     QStringList faults;
-    QList<QQuickItem *> pending { window->contentItem() };
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeLast();
-        if (!item->isVisible() || item->opacity() <= 0 || isForeign(item))
-            continue;
-        pending.append(item->childItems());
+    for (QQuickItem *item : shownItems(window->contentItem(), true)) {
         // (What the tree leaves out, an empty list among them, holds no row to reach. A row that reads
         // all it shows in its own name has no children and is reached all the same: the owner's member
         // row, with no control of its own.)
@@ -1710,12 +1706,7 @@ QStringList coveredControlFaults(QQuickWindow *window)
 {
     QList<QQuickItem *> floating;
     QList<QQuickItem *> controls;
-    QList<QQuickItem *> pending { window->contentItem() };
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeLast();
-        if (!item->isVisible() || item->opacity() <= 0 || isForeign(item))
-            continue;
-        pending.append(item->childItems());
+    for (QQuickItem *item : shownItems(window->contentItem(), true)) {
         const QAccessibleInterface *element = QAccessible::queryAccessibleInterface(item);
         if (element && element->role() == QAccessible::Notification && isDrawn(item))
             floating.append(item);
@@ -1812,12 +1803,7 @@ QStringList statusMessageFaults(QQuickWindow *window, const QList<Element> &tree
 {
     const QColor error = KavloThemeObject::instance()->error();
     QStringList faults;
-    QList<QQuickItem *> pending { window->contentItem() };
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeLast();
-        if (!item->isVisible() || item->opacity() <= 0 || isForeign(item))
-            continue;
-        pending.append(item->childItems());
+    for (QQuickItem *item : shownItems(window->contentItem(), true)) {
         if (!item->inherits("QQuickText") || item->property("text").toString().isEmpty() || !isDrawn(item)
             || item->property("color").value<QColor>() != error)
             continue;
@@ -2042,12 +2028,7 @@ bool answersAction(QQuickItem *item, QAccessible::Role role, const QString &acti
 QStringList actionFaults(QQuickWindow *window)
 {
     QStringList faults;
-    QList<QQuickItem *> pending { window->contentItem() };
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeLast();
-        if (!item->isVisible() || isForeign(item))
-            continue;
-        pending.append(item->childItems());
+    for (QQuickItem *item : shownItems(window->contentItem())) {
         QAccessibleInterface *element = QAccessible::queryAccessibleInterface(item);
         QAccessibleActionInterface *actions = element ? element->actionInterface() : nullptr;
         if (!actions || element->object() != item)
@@ -2073,12 +2054,7 @@ QStringList currentItemFaults(RealWindow &w, const QList<Element> &tree)
     const std::optional<QUuid> selectedTask = ready ? model.tasksController()->selectedTaskID() : std::nullopt;
     const SidebarSelection page = model.selection();
     QStringList faults;
-    QList<QQuickItem *> pending { w.window()->contentItem() };
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeLast();
-        if (!item->isVisible() || isForeign(item))
-            continue;
-        pending.append(item->childItems());
+    for (QQuickItem *item : shownItems(w.window()->contentItem())) {
         const QString name = item->objectName();
         std::optional<bool> current;
         if (name == QLatin1String("taskListRow") || name == QLatin1String("taskBoardCard")
