@@ -586,6 +586,9 @@ private:
         quint64 ticket = 0;
         TaskHandle task;
     };
+    //! Takes the follow-up of `key` out of `followUps` if it is still the one started with `ticket`:
+    //! whether it was, and so whether its task may act.
+    static bool takeFollowUp(QHash<QUuid, FollowUp> &followUps, const QUuid &key, quint64 ticket);
     QHash<QUuid, int> m_decorationRereadTries;
     QHash<QUuid, FollowUp> m_scheduledDecorationRereads;
     QHash<QUuid, FollowUp> m_scheduledHoldBackEnds;

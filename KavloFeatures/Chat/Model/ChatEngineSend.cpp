@@ -1768,12 +1768,19 @@ QCoro::Task<void> ChatEngine::runHoldBackEnd(QUuid localMessageID, QUuid convers
     co_await m_clock.sleep(wait, stop);
     if (!self)
         co_return;
-    const auto scheduled = m_scheduledHoldBackEnds.constFind(localMessageID);
-    if (scheduled == m_scheduledHoldBackEnds.cend() || scheduled->ticket != ticket)
+    if (!takeFollowUp(m_scheduledHoldBackEnds, localMessageID, ticket))
         co_return;
-    m_scheduledHoldBackEnds.erase(scheduled);
     if (m_installedWorkspaceID == workspaceID && m_pendingMessageSends.contains(localMessageID))
         reconcileSends(conversationID);
+}
+
+bool ChatEngine::takeFollowUp(QHash<QUuid, FollowUp> &followUps, const QUuid &key, quint64 ticket)
+{
+    const auto scheduled = followUps.constFind(key);
+    if (scheduled == followUps.cend() || scheduled->ticket != ticket)
+        return false;
+    followUps.erase(scheduled);
+    return true;
 }
 
 void ChatEngine::scheduleRetryDeadline(const QUuid &localMessageID)
@@ -1799,10 +1806,8 @@ QCoro::Task<void> ChatEngine::runRetryDeadline(
     co_await m_clock.sleep(wait, stop);
     if (!self)
         co_return;
-    const auto scheduled = m_scheduledRetryDeadlines.constFind(localMessageID);
-    if (scheduled == m_scheduledRetryDeadlines.cend() || scheduled->ticket != ticket)
+    if (!takeFollowUp(m_scheduledRetryDeadlines, localMessageID, ticket))
         co_return;
-    m_scheduledRetryDeadlines.erase(scheduled);
     if (m_installedWorkspaceID == workspaceID)
         failRetry(localMessageID);
 }

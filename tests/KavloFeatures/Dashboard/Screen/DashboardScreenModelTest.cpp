@@ -5,6 +5,7 @@
 
 #include "KavloFeatures/Dashboard/Screen/KavloDashboardModule.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
+#include "tests/KavloFeatures/Dashboard/Screen/DashboardScreenQml.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/KavloFeatures/Support/ScreenFakes.h"
 #include "tests/support/KavloTest.h"
@@ -18,19 +19,6 @@ namespace DashboardScreenModelSuite {
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-const QByteArray dashboardScreen = R"(
-import QtQuick
-import Kavlo.Dashboard
-DashboardView {
-    required property DashboardScreenModel model
-    dashboardModel: model
-}
-)";
-
-} // namespace
 
 class DashboardScreenModelTest final : public QObject {
     Q_OBJECT
@@ -141,7 +129,7 @@ private slots:
         dashboard.setContext(model.dashboardScreenContext());
         QQmlEngine engine;
         initializeKavloDashboard(engine);
-        const testing::ScreenWindow shown(engine, dashboardScreen, &dashboard, { 1400, 900 }, u"light"_s);
+        const testing::ScreenWindow shown(engine, testing::dashboardScreen, &dashboard, { 1400, 900 }, u"light"_s);
         QVERIFY(shown.exposed);
         QTRY_COMPARE(harness.workspaces->holds.count(members), 1);
         harness.workspaces->holds.next(members)->open(Done {});
@@ -179,7 +167,7 @@ private slots:
         const qsizetype before = model.workspaceAdministration()->members().size();
         QCOMPARE(count(), u"%1 members"_s.arg(before));
         {
-            const testing::ScreenWindow shown(engine, dashboardScreen, &dashboard, { 1400, 900 }, u"light"_s);
+            const testing::ScreenWindow shown(engine, testing::dashboardScreen, &dashboard, { 1400, 900 }, u"light"_s);
             QVERIFY(shown.exposed);
             runPendingTurns();
         }
@@ -190,7 +178,7 @@ private slots:
         runPendingTurns();
         QCOMPARE(count(), u"%1 members"_s.arg(before));
 
-        const testing::ScreenWindow back(engine, dashboardScreen, &dashboard, { 1400, 900 }, u"light"_s);
+        const testing::ScreenWindow back(engine, testing::dashboardScreen, &dashboard, { 1400, 900 }, u"light"_s);
         QVERIFY(back.exposed);
         QTRY_COMPARE(count(), u"%1 members"_s.arg(before + 1));
         QVERIFY2(team().contains(u"Mara Quill"_s), qPrintable(team().join(u", "_s)));

@@ -1,5 +1,6 @@
 #include "KavloFeatures/Dashboard/Screen/DashboardSnapshot.h"
 #include "KavloFeatures/Dashboard/Screen/KavloDashboardModule.h"
+#include "tests/KavloFeatures/Dashboard/Screen/DashboardScreenQml.h"
 #include "tests/KavloFeatures/Support/ScreenFakes.h"
 #include "tests/support/KavloTest.h"
 
@@ -14,15 +15,6 @@ using namespace kavlo::testing;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QByteArray dashboardScreen = R"(
-import QtQuick
-import Kavlo.Dashboard
-DashboardView {
-    required property DashboardScreenModel model
-    dashboardModel: model
-}
-)";
 
 // The dashboard between two other tab stops of the window, as it stands between the sidebar and the
 // rest of the window.
