@@ -40,6 +40,16 @@ QByteArray repeated(const QByteArray &pattern, qint64 size)
     return bytes;
 }
 
+// 4 MiB in pieces of 32 KiB, one each time the test lets the backend send: at a piece a second, a
+// steady 256 kbit/s that runs past the fixed allowance on the time its bytes earn.
+ScriptedResponse steadyFourMebibytes()
+{
+    QByteArray pattern;
+    for (int value = 0; value < 251; ++value)
+        pattern.append(char(value));
+    return ScriptedResponse { 200, {}, pattern, false }.inPiecesOf(32 * 1024).repeatedTo(4 * 1024 * 1024).pacedByTest();
+}
+
 template <typename T> QCoro::Task<void> discardingValue(QCoro::Task<T> task)
 {
     co_await task;
@@ -743,14 +753,7 @@ private Q_SLOTS:
         QTest::addColumn<ScriptedResponse>("answer");
         QTest::addColumn<int>("secondsPerPiece");
         QTest::addColumn<bool>("completes");
-        QByteArray pattern;
-        for (int value = 0; value < 251; ++value)
-            pattern.append(char(value));
-        QTest::newRow("4 MiB at 256 kbit/s") << ScriptedResponse { 200, {}, pattern, false }
-                                                    .inPiecesOf(32 * 1024)
-                                                    .repeatedTo(4 * 1024 * 1024)
-                                                    .pacedByTest()
-                                             << 1 << true;
+        QTest::newRow("4 MiB at 256 kbit/s") << steadyFourMebibytes() << 1 << true;
         QTest::newRow("a byte a minute")
             << ScriptedResponse::json(200, "[\"row\",").inPiecesOf(1).repeatedTo(200).pacedByTest() << 60 << false;
     }
@@ -796,6 +799,77 @@ private Q_SLOTS:
         // Cut at the first step past the allowance.
         QVERIFY(elapsed > SupabaseLiveClient::requestDeadline);
         QVERIFY(elapsed <= SupabaseLiveClient::requestDeadline + std::chrono::seconds(secondsPerPiece));
+    }
+
+    // The deadline is time passing, not a distance on the wall clock: a clock set back while an
+    // exchange stalls must not keep it open for the length of the step, nor one set forward cut off
+    // an answer that has earned its time. The clock steps a minute into the exchange.
+    void theDeadlineHoldsAcrossWallClockSteps_data()
+    {
+        using namespace std::chrono_literals;
+        QTest::addColumn<std::chrono::microseconds>("step");
+        QTest::addColumn<bool>("answerMoves");
+        const QList<std::pair<const char *, std::chrono::microseconds>> steps { { "5 s forward", 5s },
+            { "5 s back", -5s }, { "15 min forward", 15min }, { "15 min back", -15min }, { "an hour forward", 1h },
+            { "an hour back", -1h } };
+        for (const auto &[name, step] : steps) {
+            QTest::addRow("stalled, %s", name) << step << false;
+            QTest::addRow("4 MiB at 256 kbit/s, %s", name) << step << true;
+        }
+    }
+
+    void theDeadlineHoldsAcrossWallClockSteps()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(std::chrono::microseconds, step);
+        QFETCH(bool, answerMoves);
+        const ScriptedResponse answer = steadyFourMebibytes();
+        LiveClientFixture fixture;
+        auto &stalled = fixture.backend.on("GET", "/rest/v1/stalled").hold();
+        fixture.backend.on("GET", "/rest/v1/moving").reply(answer);
+        const auto client = fixture.makeSignedInClient();
+        const Clock::SteadyTime start = fixture.clock->steadyNow();
+        const auto outcome = observe(
+            client->performRequest(answerMoves ? QStringLiteral("rest/v1/moving") : QStringLiteral("rest/v1/stalled"),
+                QStringLiteral("GET"), {}, std::nullopt, QStringLiteral("access-1")));
+
+        if (!answerMoves) {
+            QVERIFY(spinUntil([&] { return stalled.heldCount() == 1; }));
+            fixture.clock->advance(1min);
+            fixture.clock->stepWallClock(step);
+            fixture.clock->advance(SupabaseLiveClient::requestDeadline - 1min - 1s);
+            QCoreApplication::processEvents();
+            QVERIFY(!outcome->finished);
+            fixture.clock->advance(1s);
+            QVERIFY(spinUntil([&] { return outcome->finished; }));
+            const auto error = outcome->errorAs<NetworkTransportError>();
+            QVERIFY2(error, qPrintable(outcome->errorText()));
+            QCOMPARE(error->code(), QNetworkReply::TimeoutError);
+            stalled.release();
+            return;
+        }
+
+        QVERIFY(spinUntil([&] { return fixture.backend.streamedAnswers().size() == 1; }));
+        const auto written = [&] { return fixture.backend.streamedAnswers().constFirst().bodyBytesWritten; };
+        bool stepped = false;
+        while (!outcome->finished) {
+            const qint64 before = written();
+            fixture.backend.releasePieces(1);
+            // Until the client holds the piece, so the time it earned counts before the clock moves.
+            QVERIFY(spinUntil([&] {
+                return outcome->finished || (written() > before && client->largestAnswerBytesHeld() >= written());
+            }));
+            if (outcome->finished)
+                break;
+            fixture.clock->advance(1s);
+            if (!stepped && fixture.clock->steadyNow() - start >= 1min) {
+                fixture.clock->stepWallClock(step);
+                stepped = true;
+            }
+        }
+        QVERIFY2(outcome->value, qPrintable(outcome->errorText()));
+        QCOMPARE(qint64(outcome->value->size()), answer.bodySize());
+        QVERIFY(fixture.clock->steadyNow() - start > SupabaseLiveClient::requestDeadline);
     }
 
     void errorTextsNeverCarryTokens()
