@@ -324,12 +324,11 @@ private slots:
         for (auto entry = listed.cbegin(); entry != listed.cend(); ++entry)
             stale.append(entry.key() + QStringLiteral(": ") + entry.value());
         stale.sort();
-        QVERIFY2(unlisted.isEmpty(),
-            qPrintable(QStringLiteral("reads of the wall clock that are not in the inventory (time them on the "
-                                      "steady clock, or class them):\n")
-                + unlisted.join(u'\n')));
-        QVERIFY2(stale.isEmpty(),
-            qPrintable(QStringLiteral("inventory entries no source reads any more:\n") + stale.join(u'\n')));
+        QVERIFY2(unlisted.isEmpty() && stale.isEmpty(),
+            qPrintable(QStringLiteral("reads of the wall clock that are not in the inventory (time them on the steady "
+                                      "clock, or class them):\n")
+                + unlisted.join(u'\n') + QStringLiteral("\ninventory entries no source reads any more:\n")
+                + stale.join(u'\n')));
     }
 };
 
