@@ -50,6 +50,40 @@ ScriptedResponse steadyFourMebibytes()
     return ScriptedResponse { 200, {}, pattern, false }.inPiecesOf(32 * 1024).repeatedTo(4 * 1024 * 1024).pacedByTest();
 }
 
+// Moves the client's clock on by `by`: true when the exchange is still open a second before, and has
+// ended once the last second has passed.
+bool openUntilTheLastSecond(ManualClock &clock, std::chrono::microseconds by, const Observed<QByteArray> &outcome)
+{
+    using namespace std::chrono_literals;
+    clock.advance(by - 1s);
+    QCoreApplication::processEvents();
+    const bool openBefore = !outcome.finished;
+    clock.advance(1s);
+    return openBefore && spinUntil([&] { return outcome.finished; });
+}
+
+// Lets the backend send its paced answer a piece at a time until the exchange ends. After the client
+// holds each piece (so the time it earned counts before the clock moves), the client's clock moves on
+// by `perPiece` and `afterEachPiece` runs. False when a piece never reached the client.
+bool readPieceByPiece(LiveClientFixture &fixture, const SupabaseLiveClient &client, const Observed<QByteArray> &outcome,
+    std::chrono::seconds perPiece, const std::function<void()> &afterEachPiece)
+{
+    const auto written = [&] { return fixture.backend.streamedAnswers().constFirst().bodyBytesWritten; };
+    while (!outcome.finished) {
+        const qint64 before = written();
+        fixture.backend.releasePieces(1);
+        if (!spinUntil([&] {
+                return outcome.finished || (written() > before && client.largestAnswerBytesHeld() >= written());
+            }))
+            return false;
+        if (!outcome.finished) {
+            fixture.clock->advance(perPiece);
+            afterEachPiece();
+        }
+    }
+    return true;
+}
+
 template <typename T> QCoro::Task<void> discardingValue(QCoro::Task<T> task)
 {
     co_await task;
@@ -732,11 +766,7 @@ private Q_SLOTS:
             QStringLiteral("rest/v1/slow"), QStringLiteral("GET"), {}, std::nullopt, QStringLiteral("access-1")));
         QVERIFY(spinUntil([&] { return route.heldCount() == 1; }));
 
-        fixture.clock->advance(SupabaseLiveClient::requestDeadline - 1s);
-        QCoreApplication::processEvents();
-        QVERIFY(!outcome->finished);
-        fixture.clock->advance(1s);
-        QVERIFY(spinUntil([&] { return outcome->finished; }));
+        QVERIFY(openUntilTheLastSecond(*fixture.clock, SupabaseLiveClient::requestDeadline, *outcome));
 
         const auto error = outcome->errorAs<NetworkTransportError>();
         QVERIFY2(error, qPrintable(outcome->errorText()));
@@ -772,17 +802,7 @@ private Q_SLOTS:
         const auto outcome = observe(client->performRequest(
             QStringLiteral("rest/v1/slow"), QStringLiteral("GET"), {}, std::nullopt, QStringLiteral("access-1")));
         QVERIFY(spinUntil([&] { return fixture.backend.streamedAnswers().size() == 1; }));
-        const auto written = [&] { return fixture.backend.streamedAnswers().constFirst().bodyBytesWritten; };
-        while (!outcome->finished) {
-            const qint64 before = written();
-            fixture.backend.releasePieces(1);
-            // Until the client holds the piece, so the time it earned counts before the clock moves.
-            QVERIFY(spinUntil([&] {
-                return outcome->finished || (written() > before && client->largestAnswerBytesHeld() >= written());
-            }));
-            if (!outcome->finished)
-                fixture.clock->advance(std::chrono::seconds(secondsPerPiece));
-        }
+        QVERIFY(readPieceByPiece(fixture, *client, *outcome, std::chrono::seconds(secondsPerPiece), [] {}));
         const auto elapsed = fixture.clock->now() - start;
 
         if (completes) {
@@ -837,11 +857,7 @@ private Q_SLOTS:
             QVERIFY(spinUntil([&] { return stalled.heldCount() == 1; }));
             fixture.clock->advance(1min);
             fixture.clock->stepWallClock(step);
-            fixture.clock->advance(SupabaseLiveClient::requestDeadline - 1min - 1s);
-            QCoreApplication::processEvents();
-            QVERIFY(!outcome->finished);
-            fixture.clock->advance(1s);
-            QVERIFY(spinUntil([&] { return outcome->finished; }));
+            QVERIFY(openUntilTheLastSecond(*fixture.clock, SupabaseLiveClient::requestDeadline - 1min, *outcome));
             const auto error = outcome->errorAs<NetworkTransportError>();
             QVERIFY2(error, qPrintable(outcome->errorText()));
             QCOMPARE(error->code(), QNetworkReply::TimeoutError);
@@ -850,23 +866,13 @@ private Q_SLOTS:
         }
 
         QVERIFY(spinUntil([&] { return fixture.backend.streamedAnswers().size() == 1; }));
-        const auto written = [&] { return fixture.backend.streamedAnswers().constFirst().bodyBytesWritten; };
         bool stepped = false;
-        while (!outcome->finished) {
-            const qint64 before = written();
-            fixture.backend.releasePieces(1);
-            // Until the client holds the piece, so the time it earned counts before the clock moves.
-            QVERIFY(spinUntil([&] {
-                return outcome->finished || (written() > before && client->largestAnswerBytesHeld() >= written());
-            }));
-            if (outcome->finished)
-                break;
-            fixture.clock->advance(1s);
+        QVERIFY(readPieceByPiece(fixture, *client, *outcome, 1s, [&] {
             if (!stepped && fixture.clock->steadyNow() - start >= 1min) {
                 fixture.clock->stepWallClock(step);
                 stepped = true;
             }
-        }
+        }));
         QVERIFY2(outcome->value, qPrintable(outcome->errorText()));
         QCOMPARE(qint64(outcome->value->size()), answer.bodySize());
         QVERIFY(fixture.clock->steadyNow() - start > SupabaseLiveClient::requestDeadline);

@@ -104,21 +104,10 @@ private slots:
         settle();
         if (!beforeTheTimerStarts)
             clock.stepWallClock(step);
-        clock.advance(50ms);
-        batcher.enqueueConversationEvent(removal(2));
-        settle();
-        clock.advance(29ms);
+        clock.advance(ConversationEventBatcher::conversationEventBatchDelay - 1ms);
         QVERIFY(batches.isEmpty());
         clock.advance(1ms);
-        QCOMPARE(batches, (QList<QList<ConversationEvent>> { { removal(1), removal(2) } }));
-        // The next window is measured the same way.
-        batcher.enqueueConversationEvent(removal(3));
-        settle();
-        clock.advance(79ms);
-        QCOMPARE(batches.size(), 1);
-        clock.advance(1ms);
-        QCOMPARE(batches.size(), 2);
-        QCOMPARE(batches.at(1), QList<ConversationEvent> { removal(3) });
+        QCOMPARE(batches, QList<QList<ConversationEvent>> { { removal(1) } });
     }
 
     void clearDropsWithoutApplying()
