@@ -186,21 +186,23 @@ private:
     bool m_read = false;
 };
 
-// Aborts the exchange once its deadline has passed on the client's clock: the fixed allowance plus
-// what its bytes have earned so far, however they trickle (the transfer timeout only measures
+// Aborts the exchange once its deadline has passed on the client's steady clock: the fixed allowance
+// plus what its bytes have earned so far, however they trickle (the transfer timeout only measures
 // silence). The deadline is looked at again each time it comes, so a transfer that keeps moving
-// pushes it on. Ends quietly when the exchange ends first and stops it.
+// pushes it on. Measured on the wall clock, a step back would let a stalled exchange hang on for the
+// length of the step, and a step forward would cut off one that has earned its time. Ends quietly
+// when the exchange ends first and stops it.
 QCoro::Task<void> abortAtDeadline(
     std::shared_ptr<Clock> clock, std::shared_ptr<ExchangeWatch> watch, std::stop_token exchangeEnded)
 {
-    const Timestamp start = clock->now();
+    const Clock::SteadyTime start = clock->steadyNow();
     try {
         while (true) {
-            const Timestamp deadline = start + SupabaseLiveClient::requestDeadline + watch->earnedTime();
-            const Timestamp now = clock->now();
+            const Clock::SteadyTime deadline = start + SupabaseLiveClient::requestDeadline + watch->earnedTime();
+            const Clock::SteadyTime now = clock->steadyNow();
             if (now >= deadline)
                 break;
-            co_await clock->sleep(deadline - now, exchangeEnded);
+            co_await clock->sleep(std::chrono::ceil<std::chrono::microseconds>(deadline - now), exchangeEnded);
         }
     } catch (const CancellationError &) {
         co_return;

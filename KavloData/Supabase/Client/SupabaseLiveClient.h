@@ -108,11 +108,11 @@ public:
     //! The largest answer the program reads from the backend, in bytes; a larger one is
     //! `invalidResponse`. A client made with other `SupabaseAnswerLimits` uses its own.
     static constexpr qint64 maximumAnswerBytes = SupabaseAnswerLimits::defaultMaximumBytes;
-    //! How long any one exchange may take, on the client's clock, beyond the time its transfer has
-    //! earned: every `minimumTransferBytesPerSecond` bytes sent or received add a second. So a body
-    //! sent (or an answer read) at a steady rate above that minimum is never cut off, however large,
-    //! while one that trickles in ends soon after this allowance. Besides it, a transfer that stays
-    //! silent for a minute ends too. Either is a time-out.
+    //! How long any one exchange may take, on the client's steady clock, beyond the time its
+    //! transfer has earned: every `minimumTransferBytesPerSecond` bytes sent or received add a
+    //! second. So a body sent (or an answer read) at a steady rate above that minimum is never cut
+    //! off, however large, while one that trickles in ends soon after this allowance. Besides it, a
+    //! transfer that stays silent for a minute ends too. Either is a time-out.
     static constexpr std::chrono::seconds requestDeadline { 120 };
     //! The slowest steady transfer let run to its end: 16 KiB/s, about 130 kbit/s. Sending a
     //! 32 MiB attachment earns 2048 s on top of the allowance; at 1 Mbit/s it takes about 270 s.

@@ -24,11 +24,14 @@ void ConversationEventBatcher::enqueueConversationEvent(ConversationEvent event)
     }
     if (!m_conversationEventFlushTask.isFinished())
         return;
-    // The window is measured from now, although the timer task starts on the next loop turn.
-    const Timestamp due = m_clock.now() + conversationEventBatchDelay;
+    // The window is measured from now, although the timer task starts on the next loop turn. It is
+    // measured on the steady clock: a wall clock set back between here and that turn would hold the
+    // batch (a teammate's message, a send's copy, "in touch again") for as long as the step.
+    const Clock::SteadyTime due = m_clock.steadyNow() + conversationEventBatchDelay;
     m_conversationEventFlushTask = TaskHandle::start([this, due](std::stop_token stop) -> QCoro::Task<void> {
-        return [](ConversationEventBatcher *self, Timestamp due, std::stop_token stop) -> QCoro::Task<void> {
-            co_await self->m_clock.sleep(due - self->m_clock.now(), stop);
+        return [](ConversationEventBatcher *self, Clock::SteadyTime due, std::stop_token stop) -> QCoro::Task<void> {
+            co_await self->m_clock.sleep(
+                std::chrono::ceil<std::chrono::microseconds>(due - self->m_clock.steadyNow()), stop);
             // The sleep throws when cancelled, and only the batcher cancels, before it goes away.
             self->flushPendingConversationEvents();
         }(this, due, std::move(stop));

@@ -40,6 +40,50 @@ QByteArray repeated(const QByteArray &pattern, qint64 size)
     return bytes;
 }
 
+// 4 MiB in pieces of 32 KiB, one each time the test lets the backend send: at a piece a second, a
+// steady 256 kbit/s that runs past the fixed allowance on the time its bytes earn.
+ScriptedResponse steadyFourMebibytes()
+{
+    QByteArray pattern;
+    for (int value = 0; value < 251; ++value)
+        pattern.append(char(value));
+    return ScriptedResponse { 200, {}, pattern, false }.inPiecesOf(32 * 1024).repeatedTo(4 * 1024 * 1024).pacedByTest();
+}
+
+// Moves the client's clock on by `by`: true when the exchange is still open a second before, and has
+// ended once the last second has passed.
+bool openUntilTheLastSecond(ManualClock &clock, std::chrono::microseconds by, const Observed<QByteArray> &outcome)
+{
+    using namespace std::chrono_literals;
+    clock.advance(by - 1s);
+    QCoreApplication::processEvents();
+    const bool openBefore = !outcome.finished;
+    clock.advance(1s);
+    return openBefore && spinUntil([&] { return outcome.finished; });
+}
+
+// Lets the backend send its paced answer a piece at a time until the exchange ends. After the client
+// holds each piece (so the time it earned counts before the clock moves), the client's clock moves on
+// by `perPiece` and `afterEachPiece` runs. False when a piece never reached the client.
+bool readPieceByPiece(LiveClientFixture &fixture, const SupabaseLiveClient &client, const Observed<QByteArray> &outcome,
+    std::chrono::seconds perPiece, const std::function<void()> &afterEachPiece)
+{
+    const auto written = [&] { return fixture.backend.streamedAnswers().constFirst().bodyBytesWritten; };
+    while (!outcome.finished) {
+        const qint64 before = written();
+        fixture.backend.releasePieces(1);
+        if (!spinUntil([&] {
+                return outcome.finished || (written() > before && client.largestAnswerBytesHeld() >= written());
+            }))
+            return false;
+        if (!outcome.finished) {
+            fixture.clock->advance(perPiece);
+            afterEachPiece();
+        }
+    }
+    return true;
+}
+
 template <typename T> QCoro::Task<void> discardingValue(QCoro::Task<T> task)
 {
     co_await task;
@@ -722,11 +766,7 @@ private Q_SLOTS:
             QStringLiteral("rest/v1/slow"), QStringLiteral("GET"), {}, std::nullopt, QStringLiteral("access-1")));
         QVERIFY(spinUntil([&] { return route.heldCount() == 1; }));
 
-        fixture.clock->advance(SupabaseLiveClient::requestDeadline - 1s);
-        QCoreApplication::processEvents();
-        QVERIFY(!outcome->finished);
-        fixture.clock->advance(1s);
-        QVERIFY(spinUntil([&] { return outcome->finished; }));
+        QVERIFY(openUntilTheLastSecond(*fixture.clock, SupabaseLiveClient::requestDeadline, *outcome));
 
         const auto error = outcome->errorAs<NetworkTransportError>();
         QVERIFY2(error, qPrintable(outcome->errorText()));
@@ -743,14 +783,7 @@ private Q_SLOTS:
         QTest::addColumn<ScriptedResponse>("answer");
         QTest::addColumn<int>("secondsPerPiece");
         QTest::addColumn<bool>("completes");
-        QByteArray pattern;
-        for (int value = 0; value < 251; ++value)
-            pattern.append(char(value));
-        QTest::newRow("4 MiB at 256 kbit/s") << ScriptedResponse { 200, {}, pattern, false }
-                                                    .inPiecesOf(32 * 1024)
-                                                    .repeatedTo(4 * 1024 * 1024)
-                                                    .pacedByTest()
-                                             << 1 << true;
+        QTest::newRow("4 MiB at 256 kbit/s") << steadyFourMebibytes() << 1 << true;
         QTest::newRow("a byte a minute")
             << ScriptedResponse::json(200, "[\"row\",").inPiecesOf(1).repeatedTo(200).pacedByTest() << 60 << false;
     }
@@ -769,17 +802,7 @@ private Q_SLOTS:
         const auto outcome = observe(client->performRequest(
             QStringLiteral("rest/v1/slow"), QStringLiteral("GET"), {}, std::nullopt, QStringLiteral("access-1")));
         QVERIFY(spinUntil([&] { return fixture.backend.streamedAnswers().size() == 1; }));
-        const auto written = [&] { return fixture.backend.streamedAnswers().constFirst().bodyBytesWritten; };
-        while (!outcome->finished) {
-            const qint64 before = written();
-            fixture.backend.releasePieces(1);
-            // Until the client holds the piece, so the time it earned counts before the clock moves.
-            QVERIFY(spinUntil([&] {
-                return outcome->finished || (written() > before && client->largestAnswerBytesHeld() >= written());
-            }));
-            if (!outcome->finished)
-                fixture.clock->advance(std::chrono::seconds(secondsPerPiece));
-        }
+        QVERIFY(readPieceByPiece(fixture, *client, *outcome, std::chrono::seconds(secondsPerPiece), [] {}));
         const auto elapsed = fixture.clock->now() - start;
 
         if (completes) {
@@ -796,6 +819,63 @@ private Q_SLOTS:
         // Cut at the first step past the allowance.
         QVERIFY(elapsed > SupabaseLiveClient::requestDeadline);
         QVERIFY(elapsed <= SupabaseLiveClient::requestDeadline + std::chrono::seconds(secondsPerPiece));
+    }
+
+    // The deadline is time passing, not a distance on the wall clock: a clock set back while an
+    // exchange stalls must not keep it open for the length of the step, nor one set forward cut off
+    // an answer that has earned its time. The clock steps a minute into the exchange.
+    void theDeadlineHoldsAcrossWallClockSteps_data()
+    {
+        using namespace std::chrono_literals;
+        QTest::addColumn<std::chrono::microseconds>("step");
+        QTest::addColumn<bool>("answerMoves");
+        const QList<std::pair<const char *, std::chrono::microseconds>> steps { { "5 s forward", 5s },
+            { "5 s back", -5s }, { "15 min forward", 15min }, { "15 min back", -15min }, { "an hour forward", 1h },
+            { "an hour back", -1h } };
+        for (const auto &[name, step] : steps) {
+            QTest::addRow("stalled, %s", name) << step << false;
+            QTest::addRow("4 MiB at 256 kbit/s, %s", name) << step << true;
+        }
+    }
+
+    void theDeadlineHoldsAcrossWallClockSteps()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(std::chrono::microseconds, step);
+        QFETCH(bool, answerMoves);
+        const ScriptedResponse answer = steadyFourMebibytes();
+        LiveClientFixture fixture;
+        auto &stalled = fixture.backend.on("GET", "/rest/v1/stalled").hold();
+        fixture.backend.on("GET", "/rest/v1/moving").reply(answer);
+        const auto client = fixture.makeSignedInClient();
+        const Clock::SteadyTime start = fixture.clock->steadyNow();
+        const auto outcome = observe(
+            client->performRequest(answerMoves ? QStringLiteral("rest/v1/moving") : QStringLiteral("rest/v1/stalled"),
+                QStringLiteral("GET"), {}, std::nullopt, QStringLiteral("access-1")));
+
+        if (!answerMoves) {
+            QVERIFY(spinUntil([&] { return stalled.heldCount() == 1; }));
+            fixture.clock->advance(1min);
+            fixture.clock->stepWallClock(step);
+            QVERIFY(openUntilTheLastSecond(*fixture.clock, SupabaseLiveClient::requestDeadline - 1min, *outcome));
+            const auto error = outcome->errorAs<NetworkTransportError>();
+            QVERIFY2(error, qPrintable(outcome->errorText()));
+            QCOMPARE(error->code(), QNetworkReply::TimeoutError);
+            stalled.release();
+            return;
+        }
+
+        QVERIFY(spinUntil([&] { return fixture.backend.streamedAnswers().size() == 1; }));
+        bool stepped = false;
+        QVERIFY(readPieceByPiece(fixture, *client, *outcome, 1s, [&] {
+            if (!stepped && fixture.clock->steadyNow() - start >= 1min) {
+                fixture.clock->stepWallClock(step);
+                stepped = true;
+            }
+        }));
+        QVERIFY2(outcome->value, qPrintable(outcome->errorText()));
+        QCOMPARE(qint64(outcome->value->size()), answer.bodySize());
+        QVERIFY(fixture.clock->steadyNow() - start > SupabaseLiveClient::requestDeadline);
     }
 
     void errorTextsNeverCarryTokens()

@@ -74,6 +74,42 @@ private slots:
         QCOMPARE(batches.at(1).size(), 1);
     }
 
+    // The window is 80 ms of time passing, whatever the wall clock reads: a clock set back while the
+    // window is open must not hold the batch for the length of the step, nor one set forward flush
+    // it early. The step comes before the timer starts (between the queueing and the next loop turn)
+    // or while it waits.
+    void theWindowLastsItsLengthAcrossWallClockSteps_data()
+    {
+        QTest::addColumn<std::chrono::microseconds>("step");
+        QTest::addColumn<bool>("beforeTheTimerStarts");
+        const QList<std::pair<const char *, std::chrono::microseconds>> steps { { "5 s forward", 5s },
+            { "5 s back", -5s }, { "15 min forward", 15min }, { "15 min back", -15min }, { "an hour forward", 1h },
+            { "an hour back", -1h }, { "a day back", -24h } };
+        for (const auto &[name, step] : steps) {
+            QTest::addRow("%s, before the timer starts", name) << step << true;
+            QTest::addRow("%s, while the timer waits", name) << step << false;
+        }
+    }
+
+    void theWindowLastsItsLengthAcrossWallClockSteps()
+    {
+        QFETCH(std::chrono::microseconds, step);
+        QFETCH(bool, beforeTheTimerStarts);
+        ManualClock clock;
+        QList<QList<ConversationEvent>> batches;
+        ConversationEventBatcher batcher(clock, [&](QList<ConversationEvent> batch) { batches.append(batch); });
+        batcher.enqueueConversationEvent(removal(1));
+        if (beforeTheTimerStarts)
+            clock.stepWallClock(step);
+        settle();
+        if (!beforeTheTimerStarts)
+            clock.stepWallClock(step);
+        clock.advance(ConversationEventBatcher::conversationEventBatchDelay - 1ms);
+        QVERIFY(batches.isEmpty());
+        clock.advance(1ms);
+        QCOMPARE(batches, QList<QList<ConversationEvent>> { { removal(1) } });
+    }
+
     void clearDropsWithoutApplying()
     {
         ManualClock clock;
