@@ -21,17 +21,6 @@ Item {
         role: background.selected ? "selection" : "chrome"
         cornerRadius: 12
     }
-    // The selected segment is outlined as a control is on its surface, so the choice shows at 3:1
-    // against the bar beside it; a hovered one is not.
-    Rectangle {
-        objectName: "selectedSegmentOutline"
-        anchors.fill: parent
-        visible: background.selected
-        radius: 12
-        color: "transparent"
-        border.width: 1
-        border.color: KavloTheme.controlOutline
-    }
     // segmentEdgeHighlight and segmentTopHighlight, at the background's intensity
     KavloHighlightStrokes {
         anchors.fill: parent
@@ -47,5 +36,14 @@ Item {
             KavloTheme.withOpacity(KavloTheme.glassHighlightPrimary, background.intensity * (background.dark ? 0.65 : 0.78)),
             Qt.rgba(1, 1, 1, 0)
         ]
+    }
+    // The selected segment is outlined as a control is on its surface, so the choice shows at 3:1
+    // against the bar beside it; a hovered one is not. Drawn over the highlights: the light edge
+    // stroked over it would wash the line out to a fraction of its colour.
+    KavloOutline {
+        objectName: "selectedSegmentOutline"
+        visible: background.selected
+        radius: 12
+        border.color: KavloTheme.controlOutline
     }
 }

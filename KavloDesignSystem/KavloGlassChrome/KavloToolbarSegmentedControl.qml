@@ -147,7 +147,9 @@ Item {
                         }
 
                         objectName: "segment" + index
-                        implicitWidth: Math.max(control.minSegmentWidth, labelText.implicitWidth + 24)
+                        // Whole pixels: a label's width is fractional, and each segment after one
+                        // would stand between pixels, its outline drawn across two columns of them.
+                        implicitWidth: Math.ceil(Math.max(control.minSegmentWidth, labelText.implicitWidth + 24))
                         implicitHeight: 34
                         scale: 1 + 0.015 * hoveredAmount
                         // The segment's rounded shape is its hit area, for clicks and for hover.

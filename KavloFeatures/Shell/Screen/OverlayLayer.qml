@@ -208,7 +208,15 @@ Item {
         id: composerPopup
         objectName: "chatComposerPopup"
         parent: T.Overlay.overlay
-        anchors.centerIn: parent
+        // Centred as it opens, on whole pixels (a centre on a half pixel would draw every outline in
+        // it across two rows of them). From then on its top stays: a control whose value grows the
+        // sheet (Private, which shows the members) stays under the pointer, and the sheet grows below
+        // it, within the window (the member list scrolls in what is left).
+        property real keptTop: -1
+        readonly property real centredTop: Math.max(20, Math.round(((parent ? parent.height : 0) - height) / 2))
+        x: Math.round(((parent ? parent.width : 0) - width) / 2)
+        y: keptTop >= 0 ? keptTop : centredTop
+        onOpened: keptTop = centredTop
         modal: true
         dim: true
         // The sheet takes the keys as it opens (its first field the focus), so Escape closes it
@@ -246,7 +254,8 @@ Item {
                     sheet: composer,
                     candidates: Qt.binding(() => overlayLayer.overlay.directMessageCandidates),
                     workspaceName: Qt.binding(() => overlayLayer.overlay.selectedWorkspaceName),
-                    maximumHeight: Qt.binding(() => overlayLayer.height - 40)
+                    maximumHeight: Qt.binding(() => overlayLayer.height - 20
+                        - (composerPopup.keptTop >= 0 ? composerPopup.keptTop : 20))
                 });
                 active = true;
             }
@@ -256,7 +265,10 @@ Item {
             active: false
             onLoaded: (item as Item).forceActiveFocus()
         }
-        onClosed: composer.dismiss()
+        onClosed: {
+            keptTop = -1;
+            composer.dismiss();
+        }
     }
     Connections {
         target: composer
