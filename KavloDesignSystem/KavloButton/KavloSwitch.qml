@@ -19,6 +19,10 @@ Controls.Switch {
         KavloFastAnimation {}
     }
 
+    // A click flips it and leaves the keys where they are, as the desktop's switches do: taking them
+    // would close the floating label of an empty field above it, and the form would move under the
+    // pointer. Tab still reaches it.
+    focusPolicy: Qt.TabFocus
     padding: 0
     spacing: 10
     implicitWidth: indicator.implicitWidth + (text !== "" ? spacing + contentItem.implicitWidth : 0)

@@ -37,13 +37,4 @@ Item {
             Qt.rgba(1, 1, 1, 0)
         ]
     }
-    // The selected segment is outlined as a control is on its surface, so the choice shows at 3:1
-    // against the bar beside it; a hovered one is not. Drawn over the highlights: the light edge
-    // stroked over it would wash the line out to a fraction of its colour.
-    KavloOutline {
-        objectName: "selectedSegmentOutline"
-        visible: background.selected
-        radius: 12
-        border.color: KavloTheme.controlOutline
-    }
 }

@@ -181,7 +181,7 @@ inline constexpr double readableLabelContrast = 6.0;
 inline constexpr double textTierStep = 1.3;
 //! The opacity of the tertiary text colour that outlines a control on its surface (a field's border, a
 //! switch's track when off): it keeps 3:1 against the page, a sheet or a card in both modes.
-inline constexpr double controlOutlineOpacity = 0.8;
+inline constexpr double controlOutlineOpacity = 0.86;
 
 //! The WCAG relative luminance of an sRGB colour, ignoring its alpha.
 [[nodiscard]] double relativeLuminance(const QColor &color);

@@ -147,8 +147,17 @@ Item {
         id: notificationsPopup
         objectName: "notificationsPopup"
         parent: overlayLayer.bellButton ? overlayLayer.bellButton : overlayLayer
-        x: parent ? parent.width - width + 12 : 0
-        y: parent ? parent.height + 4 : 0
+        // On whole pixels of the window, whatever fraction of one the bell stands at: the popover's
+        // outline and its buttons' are then crisp. The fraction is read from where the popover stands
+        // once open.
+        property point drawnFraction: Qt.point(0, 0)
+        x: parent ? parent.width - width + 12 - drawnFraction.x : 0
+        y: parent ? parent.height + 4 - drawnFraction.y : 0
+        onOpened: {
+            const shown = notificationsContent.item ? notificationsContent.item : notificationsContent;
+            const at = shown.mapToItem(null, 0, 0);
+            drawnFraction = Qt.point(drawnFraction.x + at.x - Math.round(at.x), drawnFraction.y + at.y - Math.round(at.y));
+        }
         padding: 0
         background: null
         // Like a transient popover: a click anywhere outside closes it and does nothing else (the

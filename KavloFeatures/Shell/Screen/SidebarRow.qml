@@ -255,8 +255,9 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         sourceComponent: Item {
             objectName: "rowBadge"
-            implicitWidth: badgeText.implicitWidth + 14
-            implicitHeight: badgeText.implicitHeight + 8
+            // Whole pixels, so its outline stands on them.
+            implicitWidth: Math.ceil(badgeText.implicitWidth + 14)
+            implicitHeight: Math.ceil(badgeText.implicitHeight + 8)
 
             KavloGlassSurface {
                 anchors.fill: parent

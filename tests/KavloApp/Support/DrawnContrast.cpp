@@ -18,6 +18,7 @@
 #include <QtQuick/private/qquickaccessibleattached_p.h>
 #include <QtQuick/private/qquickitem_p.h>
 #include <QtQuick/private/qquickrectangle_p.h>
+#include <QtQuick/private/qquickrectangle_p_p.h>
 
 #include <algorithm>
 #include <array>
@@ -88,6 +89,17 @@ bool isCulled(QQuickItem *item)
 void setCulled(QQuickItem *item, bool culled)
 {
     QQuickItemPrivate::get(item)->setCulled(culled);
+}
+
+// The border a rectangle draws, or none: read from the rectangle's own state, since asking for its
+// `border` property makes it one (a default pen it did not have, which changes how some rectangles are
+// drawn from then on: a menu bar's highlight turned black).
+const QQuickPen *borderOf(const QQuickItem *item)
+{
+    if (!item || !item->inherits("QQuickRectangle"))
+        return nullptr;
+    const auto *rectangle = static_cast<const QQuickRectanglePrivate *>(QQuickItemPrivate::get(item));
+    return rectangle->pen && rectangle->pen->isValid() ? rectangle->pen : nullptr;
 }
 
 bool isText(const QQuickItem *item)
@@ -312,6 +324,25 @@ bool symbolTellsSomething(const QQuickItem *symbol)
     return !showsWords(control);
 }
 
+// Whether an open pop-up (a menu, a list, a dimmer) lies over `item`, other than one it stands in: the
+// frame then shows the pop-up there, not the item.
+bool underAnOpenPopup(const QQuickItem *item)
+{
+    const QRectF area = sceneRect(item);
+    const auto layers = item->window()->contentItem()->childItems();
+    for (const QQuickItem *overlay : layers) {
+        if (!overlay->inherits("QQuickOverlay"))
+            continue;
+        const auto popups = overlay->childItems();
+        for (const QQuickItem *popup : popups) {
+            if (popup->isVisible() && popup->opacity() > 0 && !popup->isAncestorOf(item)
+                && sceneRect(popup).intersects(area))
+                return true;
+        }
+    }
+    return false;
+}
+
 void collect(QQuickItem *item, Found &found)
 {
     if (!item->isVisible() || item->opacity() <= 0 || isCulled(item))
@@ -336,7 +367,7 @@ void collect(QQuickItem *item, Found &found)
                state && KavloModal::isFrontmost(item) && !isInactive(item) && !shownArea(item).isEmpty()) {
         found.choices.append({ item, *state });
     } else if (item->inherits("QQuickComboBox") && KavloModal::isFrontmost(item) && !isInactive(item)
-        && !shownArea(item).isEmpty()) {
+        && !shownArea(item).isEmpty() && !underAnOpenPopup(item)) {
         found.pickers.append(item);
     }
     const auto children = item->childItems();
@@ -456,8 +487,8 @@ std::optional<double> drawnOutline(const QRectF &area, const Frames &frames, con
 std::optional<std::pair<double, QColor>> rectangleBorder(
     QQuickItem *rectangle, const Frames &frames, const QRect &shown)
 {
-    auto *line = rectangle->inherits("QQuickRectangle") ? rectangle->property("border").value<QQuickPen *>() : nullptr;
-    if (!line || !line->isValid() || line->width() <= 0)
+    const QQuickPen *line = borderOf(rectangle);
+    if (!line || line->width() <= 0)
         return std::nullopt;
     QColor colour = line->color();
     colour.setAlphaF(float(colour.alphaF() * effectiveOpacity(rectangle)));
@@ -711,7 +742,7 @@ QString signatureOf(QQuickItem *part, double opacity)
             signature += u' ' + QString::fromLatin1(property.name()) + u'=' + valueText(property.read(part));
     }
     if (part->inherits("QQuickRectangle")) {
-        if (const auto *line = part->property("border").value<QQuickPen *>(); line && line->isValid())
+        if (const QQuickPen *line = borderOf(part))
             signature += QStringLiteral(" border=%1/%2").arg(line->color().name(QColor::HexArgb)).arg(line->width());
         if (QObject *gradient = part->property("gradient").value<QJSValue>().toQObject()) {
             QQmlListReference stops(gradient, "stops");
@@ -861,11 +892,12 @@ bool drawnAsTheFocusRing(QQuickItem *cue, QQuickItem *ring)
 {
     if (!ring || !cue->inherits("QQuickRectangle"))
         return false;
-    const auto *line = cue->property("border").value<QQuickPen *>();
-    if (!line || !line->isValid() || line->width() <= 0 || cue->property("color").value<QColor>().alpha() > 0)
+    const QQuickPen *line = borderOf(cue);
+    const QQuickPen *ringLine = borderOf(ring);
+    if (!line || !ringLine || line->width() <= 0 || cue->property("color").value<QColor>().alpha() > 0)
         return false;
     const QColor cueColour = line->color().toHsv();
-    const QColor ringColour = ring->property("border").value<QQuickPen *>()->color().toHsv();
+    const QColor ringColour = ringLine->color().toHsv();
     const int hueApart = std::abs(cueColour.hsvHue() - ringColour.hsvHue());
     const bool sameColour = cueColour.hsvSaturationF() > 0.25 && ringColour.hsvSaturationF() > 0.25
         && std::min(hueApart, 360 - hueApart) <= 30;
@@ -1009,15 +1041,16 @@ bool untransformed(const QQuickItem *item)
     return true;
 }
 
-// What a line belongs to, to name it by in a report: the nearest item round it with a name, or made
-// from a QML document of its own.
+// What a line belongs to, to name it by in a report: the two nearest items round it with a name, or
+// made from a QML document of their own.
 QString ownerOf(const QQuickItem *item)
 {
-    for (const QQuickItem *it = item->parentItem(); it; it = it->parentItem()) {
+    QStringList owners;
+    for (const QQuickItem *it = item->parentItem(); it && owners.size() < 2; it = it->parentItem()) {
         if (!it->objectName().isEmpty() || QByteArray(it->metaObject()->className()).contains("_QML"))
-            return nameOf(it);
+            owners.append(nameOf(it));
     }
-    return QStringLiteral("the window");
+    return owners.isEmpty() ? QStringLiteral("the window") : owners.join(QStringLiteral(" in "));
 }
 
 void collectLines(QQuickItem *item, double scale, const QString &where, QStringList &faults)
@@ -1025,8 +1058,8 @@ void collectLines(QQuickItem *item, double scale, const QString &where, QStringL
     if (!item->isVisible() || item->opacity() <= 0 || isCulled(item) || item->scale() != 1 || item->rotation() != 0)
         return;
     if (item->inherits("QQuickRectangle") && KavloModal::isFrontmost(item) && untransformed(item)) {
-        const auto *line = item->property("border").value<QQuickPen *>();
-        const bool outline = line && line->isValid() && line->width() > 0 && line->color().alpha() > 0;
+        const QQuickPen *line = borderOf(item);
+        const bool outline = line && line->width() > 0 && line->color().alpha() > 0;
         const QRectF area = sceneRect(item);
         const QRectF pixels(area.topLeft() * scale, area.size() * scale);
         const bool separator = !outline && item->property("color").value<QColor>().alpha() > 0
