@@ -585,26 +585,31 @@ std::optional<DrawnContrast> measurePicker(QQuickItem *picker, const Frames &fra
     return measure;
 }
 
+// Calls `visit(x, y)` for each pixel of the ring `distance` pixels outside `box`.
+template <typename Visit> void forEachPixelRound(const QRect &box, int distance, Visit visit)
+{
+    const QRect ring = box.adjusted(-distance, -distance, distance, distance);
+    for (int x = ring.left(); x <= ring.right(); ++x) {
+        visit(x, ring.top());
+        visit(x, ring.bottom());
+    }
+    for (int y = ring.top() + 1; y < ring.bottom(); ++y) {
+        visit(ring.left(), y);
+        visit(ring.right(), y);
+    }
+}
+
 // The surface a control's `box` stands on, as drawn beside it: of the pixels `kOutside` outside its
 // edge, the one of median luminance.
 QRgb besideColour(const QRect &box, const Frames &frames, const QRect &shown)
 {
-    const QRect ring = box.adjusted(-kOutside, -kOutside, kOutside, kOutside);
     QList<std::pair<double, QRgb>> pixels;
-    const auto add = [&](int x, int y) {
+    forEachPixelRound(box, kOutside, [&](int x, int y) {
         if (shown.contains(x, y)) {
             const QRgb pixel = Frames::at(frames.withoutTexts, x, y);
             pixels.append({ luminance(pixel), pixel });
         }
-    };
-    for (int x = ring.left(); x <= ring.right(); ++x) {
-        add(x, ring.top());
-        add(x, ring.bottom());
-    }
-    for (int y = ring.top() + 1; y < ring.bottom(); ++y) {
-        add(ring.left(), y);
-        add(ring.right(), y);
-    }
+    });
     if (pixels.isEmpty())
         return Frames::at(frames.withoutTexts, box.center().x(), box.center().y());
     std::nth_element(pixels.begin(), pixels.begin() + pixels.size() / 2, pixels.end(),
@@ -673,19 +678,10 @@ DrawnContrast measureIndicator(QQuickItem *control, const Frames &frames)
         // Round it: the pixels just past its box, where its rounded edge has given way to what it
         // stands on.
         QList<double> roundRatios;
-        const QRect ring = knobBox.adjusted(-1, -1, 1, 1);
-        const auto add = [&](int x, int y) {
+        forEachPixelRound(knobBox, 1, [&](int x, int y) {
             if (shown.contains(x, y))
                 roundRatios.append(contrast(knobColour, Frames::at(frames.withoutTexts, x, y)));
-        };
-        for (int x = ring.left(); x <= ring.right(); ++x) {
-            add(x, ring.top());
-            add(x, ring.bottom());
-        }
-        for (int y = ring.top() + 1; y < ring.bottom(); ++y) {
-            add(ring.left(), y);
-            add(ring.right(), y);
-        }
+        });
         const double knobRatio = median(roundRatios);
         measure.ratio = std::min(trackRatio, knobRatio);
         measure.detail += QStringLiteral(", knob %1:1 against what lies round it").arg(knobRatio, 0, 'f', 2);
