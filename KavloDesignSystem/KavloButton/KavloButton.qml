@@ -60,7 +60,8 @@ Item {
     }
 
     implicitHeight: style.height
-    implicitWidth: Math.max(style.minimumWidth, buttonLabel.implicitWidth + 2 * style.horizontalPadding)
+    // Whole pixels, so its outline and the controls after it in a row stand on them too.
+    implicitWidth: Math.ceil(Math.max(style.minimumWidth, buttonLabel.implicitWidth + 2 * style.horizontalPadding))
     // The label's baseline, for a row that lines its texts up on their first baselines.
     baselineOffset: face.y + buttonLabel.y + labelText.y + labelText.baselineOffset
     scale: style.scale

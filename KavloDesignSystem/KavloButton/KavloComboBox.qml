@@ -44,9 +44,14 @@ Controls.ComboBox {
     implicitHeight: 32
     font: KavloTokens.font(textStyle)
 
+    // Outlined as the fields are: its title and chevron alone do not tell it from a line of text.
     background: KavloGlassSurface {
         role: "pill"
         cornerRadius: 10
+        KavloOutline {
+            radius: 10
+            border.color: KavloTheme.controlOutline
+        }
     }
     contentItem: KavloText {
         objectName: "pickerTitle"

@@ -10,8 +10,9 @@ Item {
     property real verticalPadding: 4
     default property alias content: holder.data
 
-    implicitWidth: holder.childrenRect.width + 2 * horizontalPadding
-    implicitHeight: holder.childrenRect.height + 2 * verticalPadding
+    // Whole pixels, so its outline and what follows it in a row stand on them too.
+    implicitWidth: Math.ceil(holder.childrenRect.width + 2 * horizontalPadding)
+    implicitHeight: Math.ceil(holder.childrenRect.height + 2 * verticalPadding)
 
     KavloGlassSurface {
         anchors.fill: parent

@@ -39,11 +39,8 @@ Item {
             imageData: avatar.imageData ? avatar.imageData : new ArrayBuffer(0)
         }
         // The ring lies inside the circle's edge.
-        Rectangle {
-            anchors.fill: parent
+        KavloOutline {
             radius: width / 2
-            color: "transparent"
-            border.width: 1
             border.color: Qt.rgba(1, 1, 1, 0.22)
         }
     }

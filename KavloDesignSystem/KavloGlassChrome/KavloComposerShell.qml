@@ -16,12 +16,9 @@ Item {
         cornerRadius: KavloTokens.radius.group
     }
     // The frame is the message field's box: outlined as a field is, so it shows against the page.
-    Rectangle {
+    KavloOutline {
         objectName: "composerOutline"
-        anchors.fill: parent
         radius: KavloTokens.radius.group
-        color: "transparent"
-        border.width: 1
         border.color: KavloTheme.controlOutline
     }
     Column {

@@ -45,12 +45,9 @@ FocusScope {
                 cornerRadius: 18
             }
             // Outlined as a field is, so it shows against the panel.
-            Rectangle {
+            KavloOutline {
                 objectName: "searchFieldOutline"
-                anchors.fill: parent
                 radius: 18
-                color: "transparent"
-                border.width: 1
                 border.color: KavloTheme.controlOutline
             }
             // The field's ring goes round its whole capsule, the symbol with it.

@@ -21,17 +21,6 @@ Item {
         role: background.selected ? "selection" : "chrome"
         cornerRadius: 12
     }
-    // The selected segment is outlined as a control is on its surface, so the choice shows at 3:1
-    // against the bar beside it; a hovered one is not.
-    Rectangle {
-        objectName: "selectedSegmentOutline"
-        anchors.fill: parent
-        visible: background.selected
-        radius: 12
-        color: "transparent"
-        border.width: 1
-        border.color: KavloTheme.controlOutline
-    }
     // segmentEdgeHighlight and segmentTopHighlight, at the background's intensity
     KavloHighlightStrokes {
         anchors.fill: parent

@@ -84,6 +84,8 @@ Item {
             // Read in the name of the control that holds it.
             readByHolder: true
             objectName: "segmentedTitle"
+            // Whole pixels, so the divider and the segments after it stand on them.
+            width: Math.ceil(implicitWidth)
             anchors.verticalCenter: parent.verticalCenter
             visible: control.title !== ""
             leftPadding: 2
@@ -147,7 +149,9 @@ Item {
                         }
 
                         objectName: "segment" + index
-                        implicitWidth: Math.max(control.minSegmentWidth, labelText.implicitWidth + 24)
+                        // Whole pixels: a label's width is fractional, and each segment after one
+                        // would stand between pixels, its outline drawn across two columns of them.
+                        implicitWidth: Math.ceil(Math.max(control.minSegmentWidth, labelText.implicitWidth + 24))
                         implicitHeight: 34
                         scale: 1 + 0.015 * hoveredAmount
                         // The segment's rounded shape is its hit area, for clicks and for hover.
@@ -196,6 +200,22 @@ Item {
                             elide: Text.ElideRight
                             fontSizeMode: Text.HorizontalFit
                             minimumPixelSize: Math.floor(15 * 0.85)
+                        }
+                        // The selected segment's marker, which tells the choice at 3:1 against the bar
+                        // (its glass alone is barely lighter than the bar's): a bar under its label in
+                        // the secondary text's grey. A bar, not an outline, so it is never taken for
+                        // the focus ring, which goes round the segment the keys are on, at its edge
+                        // where the strip clips. It comes and goes with the selection.
+                        Rectangle {
+                            objectName: "selectedSegmentMarker"
+                            width: Math.round(Math.min(labelText.width, segment.width - 24))
+                            height: 2
+                            radius: 1
+                            x: Math.round((segment.width - width) / 2)
+                            y: segment.height - 6
+                            opacity: segment.selectedAmount
+                            visible: opacity > 0
+                            color: KavloTheme.textSecondary
                         }
                         KavloFocusRing {
                             target: control

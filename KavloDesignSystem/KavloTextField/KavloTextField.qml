@@ -64,12 +64,12 @@ FocusScope {
                 readByHolder: true
                 textStyle: "caption1"
                 tracking: 0.4
-                // The focused field's accent label, kept readable on the field's own surface.
+                // The focused field's accent label, kept readable on what it stands on: the sheet or page
+                // round the field, above the field's own fill, whatever that fill.
                 color: {
                     KavloTheme.isDark;
                     KavloTheme.accent;
-                    return style.usesGlass ? KavloTheme.readableOn(style.labelColor, "overlay", true)
-                                           : KavloTheme.readableText(style.labelColor, style.solidFill);
+                    return KavloTheme.readableOn(style.labelColor, "overlay", true);
                 }
             }
         }
@@ -152,16 +152,11 @@ FocusScope {
                 }
             }
 
-            // Centred on the rounded edge: half of the line inside, half outside.
-            Rectangle {
-                id: borderOverlay
+            KavloOutline {
                 objectName: "fieldBorder"
-                anchors.fill: parent
-                anchors.margins: -border.width / 2
-                radius: 12 + border.width / 2
-                color: "transparent"
+                radius: 12
+                lineWidth: style.borderWidth
                 border.color: style.borderColor
-                border.width: style.borderWidth
             }
 
             KavloFocusRing {

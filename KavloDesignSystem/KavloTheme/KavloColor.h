@@ -56,9 +56,11 @@ inline constexpr C primaryLight = C::rgb(23, 25, 30);
 inline constexpr C primaryDark = C::rgb(244, 247, 251);
 // Tertiary text (section headings, kickers, dates, hints, placeholders) says something too, so it keeps
 // 4.5:1 wherever the screens draw it: over the scene, the glass, a field's shadow or an accent-tinted
-// row. Secondary text stays a step stronger than tertiary in both modes, and primary stronger still.
+// row. Secondary text stays a step stronger than tertiary in both modes, and primary stronger still, each
+// at least `textTierStep` from its neighbour: dark tertiary has no room to fall (an accent-tinted row
+// keeps it just above 4.5:1), so dark secondary stands that step above it, still that step below primary.
 inline constexpr C secondaryLight = C::rgb(66, 72, 82);
-inline constexpr C secondaryDark = C::rgb(194, 202, 213);
+inline constexpr C secondaryDark = C::rgb(208, 216, 227);
 inline constexpr C tertiaryLight = C::rgb(84, 90, 101);
 inline constexpr C tertiaryDark = C::rgb(182, 190, 201);
 inline constexpr C mutedLight = C::rgb(156, 164, 178);
@@ -174,9 +176,12 @@ inline constexpr double nonTextContrast = 3.0;
 //! surface stacked on another, a shadow beneath; measured in the drawn screens, by up to a quarter of
 //! the ratio. Aiming higher keeps 4.5:1 in the frame.
 inline constexpr double readableLabelContrast = 6.0;
+//! The least contrast between neighbouring text tiers (primary and secondary, secondary and tertiary)
+//! drawn on the same surface: a step a reader sees, which keeps the design's hierarchy.
+inline constexpr double textTierStep = 1.3;
 //! The opacity of the tertiary text colour that outlines a control on its surface (a field's border, a
 //! switch's track when off): it keeps 3:1 against the page, a sheet or a card in both modes.
-inline constexpr double controlOutlineOpacity = 0.8;
+inline constexpr double controlOutlineOpacity = 0.86;
 
 //! The WCAG relative luminance of an sRGB colour, ignoring its alpha.
 [[nodiscard]] double relativeLuminance(const QColor &color);

@@ -73,15 +73,11 @@ Item {
             }
         }
     }
-    // The outline is centred on the shape's edge: half of it inside, half outside.
-    Rectangle {
+    KavloOutline {
         id: nativeBorder
-        anchors.fill: parent
-        anchors.margins: -surface.look.borderWidth / 2
         visible: surface.look.nativeBorder.a > 0
-        radius: surface.effectiveRadius + surface.look.borderWidth / 2
-        color: "transparent"
+        radius: surface.effectiveRadius
+        lineWidth: surface.look.borderWidth
         border.color: surface.look.nativeBorder
-        border.width: surface.look.borderWidth
     }
 }

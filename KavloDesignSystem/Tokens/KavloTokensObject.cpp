@@ -8,6 +8,9 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kavlo {
 
 namespace {
@@ -90,6 +93,14 @@ int KavloTokensObject::fastDuration() const
 QVariantList KavloTokensObject::fastBezier() const
 {
     return toVariantList(KavloAnimation::fast.bezierControlPoints());
+}
+
+double KavloTokensObject::crispWidth(double width, double devicePixelRatio)
+{
+    if (width <= 0)
+        return 0;
+    const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
+    return std::max(1.0, std::round(width * ratio)) / ratio;
 }
 
 QFont KavloTokensObject::font(const QString &style) const

@@ -34,6 +34,10 @@ public:
     QVariantList fastBezier() const;
     static constexpr double focusRingWidth() { return 2; }
     static constexpr double focusRingGap() { return 2; }
+    //! A line's width as drawn on a screen of `devicePixelRatio`: the design's width rounded to whole
+    //! device pixels, at least one (none for a width of none). A line of whole pixels, on whole pixels,
+    //! is one crisp row of them in its own colour; any part of a pixel blends it with what lies beside.
+    Q_INVOKABLE static double crispWidth(double width, double devicePixelRatio);
 
     //! A text style by its case name ("body", "caption1", ...), as a font with its letter spacing. An
     //! unknown name is logged and answers as `body`.

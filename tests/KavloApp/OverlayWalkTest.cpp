@@ -7,6 +7,8 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <algorithm>
+
 namespace OverlayWalkSuite {
 
 using namespace kavlo;
@@ -168,6 +170,56 @@ private slots:
         w.clickAt(QPointF(30, w.window->height() - 30));
         QVERIFY(!tasks->isProjectManagementSheetPresented());
         QVERIFY(!tasks->projectEditorContext());
+    }
+
+    // A control whose value grows or shrinks its sheet stays under the pointer that changed it: the
+    // sheet keeps its top and grows or shrinks below. Each control is clicked on and then off again,
+    // where it stands, and what it shows or hides is checked to have come and gone.
+    void aControlStaysUnderThePointerAsItsValueResizesTheSheet_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("sheetName");
+        QTest::addColumn<QString>("controlName");
+        QTest::addColumn<QString>("revealedName");
+        QTest::newRow("new channel, private")
+            << QStringLiteral("newChannel") << QStringLiteral("newChannelSheet")
+            << QStringLiteral("privateChannelSwitch") << QStringLiteral("channelMembers");
+        QTest::newRow("edit channel, private")
+            << QStringLiteral("editChannel") << QStringLiteral("editChannelSheet")
+            << QStringLiteral("privateChannelSwitch") << QStringLiteral("channelMembers");
+    }
+    void aControlStaysUnderThePointerAsItsValueResizesTheSheet()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, sheetName);
+        QFETCH(QString, controlName);
+        QFETCH(QString, revealedName);
+        ReadyWindow w;
+        QVERIFY(w.load());
+        if (kind == QStringLiteral("newChannel")) {
+            w.model->chatSheets()->presentNewChannelComposer();
+        } else {
+            const auto conversations = w.model->chat().conversations()->conversations();
+            const auto channel = std::find_if(conversations.begin(), conversations.end(),
+                [](const Conversation &each) { return each.kind == ConversationKind::channel && !each.isPrivate; });
+            QVERIFY(channel != conversations.end());
+            w.model->chatSheets()->presentEditChannelComposer(channel->id());
+        }
+        w.settle();
+        QQuickItem *sheet = w.item(sheetName);
+        QVERIFY(isShown(sheet));
+        QQuickItem *control = findItem(sheet, controlName);
+        QVERIFY(control);
+        QVERIFY(w.waitStill(control));
+        for (const bool revealed : { true, false }) {
+            const QPointF before = control->mapToScene(QPointF(0, 0));
+            const qreal heightBefore = sheet->height();
+            w.click(control);
+            QTRY_COMPARE(isShown(findItem(sheet, revealedName)), revealed);
+            QVERIFY(w.waitStill(sheet));
+            QVERIFY2(sheet->height() != heightBefore, "the sheet kept its height: nothing to check");
+            QCOMPARE(control->mapToScene(QPointF(0, 0)), before);
+        }
     }
 
     void newTaskOpensTheEditorSheetAndTheScrimCancelsIt()

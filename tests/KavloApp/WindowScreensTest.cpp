@@ -133,7 +133,8 @@ QStringList headerTextFaults(QQuickItem *header)
 }
 
 // Saves the window as `name` in light and dark, and reads in each frame the contrast of every text and
-// control it draws against what is drawn behind it (DrawnContrast.h): the faults found.
+// control it draws against what is drawn behind it, and whether every outline and line stands on whole
+// pixels (DrawnContrast.h): the faults found.
 QStringList shootAndMeasure(const RealWindow &w, const QString &name)
 {
     QStringList faults;
@@ -141,6 +142,7 @@ QStringList shootAndMeasure(const RealWindow &w, const QString &name)
         const QString where
             = QStringLiteral("%1 at %2x%3, %4").arg(name).arg(w.window()->width()).arg(w.window()->height()).arg(mode);
         faults += drawnContrastFaults(w.window(), frame, where);
+        faults += linesOffWholePixels(w.window(), where);
     });
     return faults;
 }
@@ -413,6 +415,13 @@ private:
 
         QVERIFY(w.key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier));
         QVERIFY(shown(QStringLiteral("taskEditorSheet")));
+        // Its title field holds the keys as it opens: the frames show a field's focused look, its label
+        // in the accent above it, in light and in dark.
+        QVERIFY(findItem(w.item(QStringLiteral("taskEditorTitle")), QStringLiteral("fieldInput"))->hasActiveFocus());
+        QVERIFY(waitUntil([&] {
+            QQuickItem *label = findItem(w.item(QStringLiteral("taskEditorTitle")), QStringLiteral("floatingLabel"));
+            return isShown(label) && label->opacity() == 1;
+        }));
         shoot(QStringLiteral("new-task"));
         QVERIFY(w.click(QStringLiteral("taskEditorCancel")));
         QVERIFY(gone(QStringLiteral("taskEditorSheet")));

@@ -71,14 +71,11 @@ FocusScope {
         anchors.fill: parent
         cornerRadius: KavloTokens.radius.panel
     }
-    Rectangle {
+    KavloOutline {
         objectName: "administrationOutline"
-        anchors.fill: parent
-        anchors.margins: -frame.look.borderWidth / 2
-        radius: KavloTokens.radius.panel + frame.look.borderWidth / 2
-        color: "transparent"
+        radius: KavloTokens.radius.panel
+        lineWidth: frame.look.borderWidth
         border.color: frame.look.nativeBorder
-        border.width: frame.look.borderWidth
     }
 
     Flickable {

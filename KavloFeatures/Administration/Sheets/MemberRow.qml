@@ -60,7 +60,8 @@ Item {
             KavloText {
                 objectName: "memberName"
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, parent.width - (youPill.visible ? youPill.width + 4 : 0))
+                // Whole pixels, so the pill after it stands on them.
+                width: Math.min(Math.ceil(implicitWidth), Math.floor(parent.width - (youPill.visible ? youPill.width + 4 : 0)))
                 text: row.member.displayName
                 // Read in the row's name, as every text of the row.
                 readByHolder: true

@@ -51,7 +51,8 @@ Item {
         }
     }
 
-    implicitWidth: content.width + 16
+    // Whole pixels, so its outline stands on them.
+    implicitWidth: Math.ceil(content.width + 16)
     implicitHeight: content.height + 8
     // A file still syncing looks disabled: its symbol fades and its name turns quieter, while both
     // texts stay readable (fading the whole row took its caption under 2:1).

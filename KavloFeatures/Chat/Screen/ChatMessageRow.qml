@@ -266,8 +266,10 @@ Item {
             visible: row.canShowThreadAction
             spacing: 8
             x: row.isCurrentUser ? stack.width - width : 0
+            // Each text on whole pixels, so the button after them and its outline stand on them.
             KavloText {
                 id: threadReplies
+                width: Math.ceil(implicitWidth)
                 anchors.verticalCenter: parent.verticalCenter
                 visible: row.replyCount >= 1
                 text: row.replyCount + " replies"
@@ -277,6 +279,7 @@ Item {
                 color: KavloTheme.textSecondary
             }
             KavloText {
+                width: Math.ceil(implicitWidth)
                 anchors.verticalCenter: parent.verticalCenter
                 visible: row.hasUnreadThreadReplies
                 text: "New replies"

@@ -71,29 +71,11 @@ FocusScope {
                 text: form.sheet.channelTopic
                 onTextChanged: if (text !== form.sheet.channelTopic) form.sheet.channelTopic = text
             }
-            Controls.Switch {
-                id: privateSwitch
+            KavloSwitch {
                 objectName: "privateChannelSwitch"
                 text: "Private channel"
                 checked: form.sheet.channelIsPrivate
-                // The track of a switch that is on takes the accent colour; off, the theme's control
-                // outline, as the settings' switches, which keeps 3:1 against the sheet.
-                palette.dark: KavloTheme.accent
-                palette.midlight: KavloTheme.controlOutline
                 onToggled: form.sheet.channelIsPrivate = checked
-                contentItem: KavloText {
-                    // Read as the switch's name.
-                    readByHolder: true
-                    leftPadding: privateSwitch.indicator.width + privateSwitch.spacing
-                    verticalAlignment: Text.AlignVCenter
-                    text: privateSwitch.text
-                    textStyle: "body"
-                }
-                KavloFocusRing {
-                    parent: privateSwitch.indicator
-                    target: privateSwitch
-                    cornerRadius: parent.height / 2
-                }
             }
             Column {
                 objectName: "channelMembers"

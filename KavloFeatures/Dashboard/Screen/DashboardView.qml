@@ -188,7 +188,8 @@ Item {
                         model: dashboard.snapshot.metrics || []
                         delegate: MetricCard {
                             required property var modelData
-                            width: (metricRow.width - 3 * 14) / 4
+                            // Whole pixels, so each card's outline stands on them.
+                            width: Math.floor((metricRow.width - 3 * 14) / 4)
                             title: modelData.title
                             value: modelData.value
                             detail: modelData.detail

@@ -87,7 +87,7 @@ ListView {
             visible: row.index === list.markedRow
             radius: 16
             color: KavloTheme.withOpacity(KavloTheme.accentSoftTint, 0.18)
-            border.width: 1.5
+            border.width: KavloTokens.crispWidth(1.5, Screen.devicePixelRatio)
             border.color: KavloTheme.accent
         }
         Row {
@@ -123,6 +123,8 @@ ListView {
                     // Read in the row's name.
                     readByHolder: true
                     objectName: "searchResultSubtitle"
+                    // A result without one says its title alone, on the row's middle.
+                    visible: row.subtitle !== ""
                     width: parent.width
                     text: row.subtitle
                     textStyle: "caption1"

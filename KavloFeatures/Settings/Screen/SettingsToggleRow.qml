@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Kavlo.DesignSystem
 
 // A preference with its explanation and a switch; `toggled` reports a flip, and the caller writes
@@ -40,53 +39,18 @@ Item {
             wrapMode: Text.Wrap
         }
     }
-    Switch {
+    KavloSwitch {
         id: toggle
         objectName: "switch" + row.title.replace(/ /g, "")
         anchors.right: parent.right
         width: 40
         height: 24
-        padding: 0
         checked: row.isOn
         enabled: !row.isDisabled
+        // The whole preference comes into view with its switch, its explanation too.
+        revealItem: row
         Accessible.name: row.title
         Accessible.description: row.subtitle
-        // A capsule with a round knob: the accent when on, a grey that keeps 3:1 against the page
-        // when off, faded when it cannot be used. Turning it slides the knob and passes the fill over
-        // with the fast animation.
-        property real onAmount: checked ? 1 : 0
-        Behavior on onAmount {
-            KavloFastAnimation {}
-        }
-        indicator: Rectangle {
-            implicitWidth: 40
-            implicitHeight: 24
-            x: 0
-            y: 0
-            radius: height / 2
-            opacity: toggle.enabled ? 1 : 0.45
-            color: KavloTheme.mix(KavloTheme.controlOutline, KavloTheme.accent,
-                                  toggle.onAmount)
-            border.width: 0.75
-            border.color: KavloTheme.border("content")
-            Rectangle {
-                width: 20
-                height: 20
-                radius: 10
-                y: 2
-                x: 2 + (parent.width - width - 4) * toggle.onAmount
-                color: "white"
-                border.width: 0.5
-                border.color: KavloTheme.withOpacity(KavloTheme.textTertiary, 0.4)
-            }
-            KavloFocusRing {
-                target: toggle
-                // The whole preference comes into view with its switch, its explanation too.
-                revealItem: row
-                cornerRadius: parent.height / 2
-            }
-        }
-        contentItem: Item {}
         onToggled: {
             row.toggled(checked);
             // The shown value is the model's: a refused write flips back.

@@ -244,7 +244,8 @@ Item {
                 columns: view.screenModel ? view.screenModel.cardGridColumnCount(width) : 1
                 columnSpacing: 16
                 rowSpacing: 16
-                readonly property real cardWidth: (width - (columns - 1) * 16) / columns
+                // Whole pixels, so each card's outline stands on them.
+                readonly property real cardWidth: Math.floor((width - (columns - 1) * 16) / columns)
                 readonly property real rowHeight: Math.max(260, workspaceCard.implicitHeight,
                     notificationsCard.implicitHeight, appearanceCard.implicitHeight)
 
@@ -309,7 +310,8 @@ Item {
                                         height: 9
                                         Rectangle {
                                             y: 4
-                                            width: parent.width
+                                            // A line of whole pixels, crisp in its colour.
+                                            width: Math.floor(parent.width)
                                             height: 1
                                             color: KavloTheme.textTertiary
                                             opacity: 0.35

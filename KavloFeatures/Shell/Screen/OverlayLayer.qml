@@ -147,8 +147,17 @@ Item {
         id: notificationsPopup
         objectName: "notificationsPopup"
         parent: overlayLayer.bellButton ? overlayLayer.bellButton : overlayLayer
-        x: parent ? parent.width - width + 12 : 0
-        y: parent ? parent.height + 4 : 0
+        // On whole pixels of the window, whatever fraction of one the bell stands at: the popover's
+        // outline and its buttons' are then crisp. The fraction is read from where the popover stands
+        // once open.
+        property point drawnFraction: Qt.point(0, 0)
+        x: parent ? parent.width - width + 12 - drawnFraction.x : 0
+        y: parent ? parent.height + 4 - drawnFraction.y : 0
+        onOpened: {
+            const shown = notificationsContent.item ? notificationsContent.item : notificationsContent;
+            const at = shown.mapToItem(null, 0, 0);
+            drawnFraction = Qt.point(drawnFraction.x + at.x - Math.round(at.x), drawnFraction.y + at.y - Math.round(at.y));
+        }
         padding: 0
         background: null
         // Like a transient popover: a click anywhere outside closes it and does nothing else (the
@@ -208,7 +217,15 @@ Item {
         id: composerPopup
         objectName: "chatComposerPopup"
         parent: T.Overlay.overlay
-        anchors.centerIn: parent
+        // Centred as it opens, on whole pixels (a centre on a half pixel would draw every outline in
+        // it across two rows of them). From then on its top stays: a control whose value grows the
+        // sheet (Private, which shows the members) stays under the pointer, and the sheet grows below
+        // it, within the window (the member list scrolls in what is left).
+        property real keptTop: -1
+        readonly property real centredTop: Math.max(20, Math.round(((parent ? parent.height : 0) - height) / 2))
+        x: Math.round(((parent ? parent.width : 0) - width) / 2)
+        y: keptTop >= 0 ? keptTop : centredTop
+        onOpened: keptTop = centredTop
         modal: true
         dim: true
         // The sheet takes the keys as it opens (its first field the focus), so Escape closes it
@@ -246,7 +263,8 @@ Item {
                     sheet: composer,
                     candidates: Qt.binding(() => overlayLayer.overlay.directMessageCandidates),
                     workspaceName: Qt.binding(() => overlayLayer.overlay.selectedWorkspaceName),
-                    maximumHeight: Qt.binding(() => overlayLayer.height - 40)
+                    maximumHeight: Qt.binding(() => overlayLayer.height - 20
+                        - (composerPopup.keptTop >= 0 ? composerPopup.keptTop : 20))
                 });
                 active = true;
             }
@@ -256,7 +274,10 @@ Item {
             active: false
             onLoaded: (item as Item).forceActiveFocus()
         }
-        onClosed: composer.dismiss()
+        onClosed: {
+            keptTop = -1;
+            composer.dismiss();
+        }
     }
     Connections {
         target: composer

@@ -120,8 +120,10 @@ Loader {
             height: loadedPanel
                 ? (overlay.alignment === "top" ? Math.min(loadedPanel.implicitHeight, availableHeight) : centredHeight)
                 : 0
-            x: (panelLayer.width - width) / 2
-            y: height > availableHeight ? Math.max(0, (panelLayer.height - height) / 2) : availableTop
+            // On whole pixels: a panel centred on a half pixel draws every outline in it across two
+            // rows of pixels, each at half strength.
+            x: Math.round((panelLayer.width - width) / 2)
+            y: Math.round(height > availableHeight ? Math.max(0, (panelLayer.height - height) / 2) : availableTop)
             // Swallows taps on the panel's own background, so only taps beside it reach the scrim.
             MouseArea {
                 anchors.fill: parent

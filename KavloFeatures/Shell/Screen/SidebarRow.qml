@@ -169,21 +169,25 @@ Item {
                     rimColors: [KavloTheme.withOpacity(KavloTheme.glassHighlightPrimary, row.highlight.topPrimary),
                         Qt.rgba(0, 0, 0, 0)]
                 }
-                // The selected row is outlined as a control is on its surface, over its highlights, so
-                // the selection shows at 3:1 against the sidebar beside it (its glass alone is barely
-                // lighter); a hovered row is not. It comes and goes with the selection's share.
-                Rectangle {
-                    objectName: "selectedRowOutline"
-                    anchors.fill: parent
-                    opacity: row.blend.backgroundSelection
-                    visible: opacity > 0
-                    radius: 16
-                    color: "transparent"
-                    border.width: 1
-                    border.color: KavloTheme.controlOutline
-                }
             }
         }
+    }
+
+    // The current row's marker, which tells it at 3:1 against the sidebar (its glass alone is barely
+    // lighter than the rows beside it): a bar in the gutter at its leading edge, in the secondary
+    // text's grey. A bar, not an outline, and grey, not the accent, so it is never taken for the
+    // focus ring, which goes round the row the keys are on in the accent. It comes and goes with the
+    // selection.
+    Rectangle {
+        objectName: "currentRowMarker"
+        x: 0
+        width: 3
+        height: Math.round(row.height / 2)
+        y: Math.round((row.height - height) / 2)
+        radius: 1.5
+        opacity: row.selectedAmount
+        visible: opacity > 0
+        color: KavloTheme.textSecondary
     }
 
     Row {
@@ -251,8 +255,9 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         sourceComponent: Item {
             objectName: "rowBadge"
-            implicitWidth: badgeText.implicitWidth + 14
-            implicitHeight: badgeText.implicitHeight + 8
+            // Whole pixels, so its outline stands on them.
+            implicitWidth: Math.ceil(badgeText.implicitWidth + 14)
+            implicitHeight: Math.ceil(badgeText.implicitHeight + 8)
 
             KavloGlassSurface {
                 anchors.fill: parent
@@ -261,13 +266,10 @@ Item {
                 toAmount: row.blend.badgePill
                 cornerRadius: row.blend.badgeRadius
             }
-            Rectangle {
-                anchors.fill: parent
+            KavloOutline {
                 opacity: row.blend.badgeOutlineOpacity
                 visible: opacity > 0
                 radius: row.blend.badgeRadius
-                color: "transparent"
-                border.width: 1
                 border.color: KavloTheme.withOpacity(KavloTheme.border("selection"), 0.72)
             }
             KavloText {

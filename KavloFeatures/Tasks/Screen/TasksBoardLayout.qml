@@ -185,11 +185,8 @@ Flickable {
                     width: parent.width
                     height: Math.max(92, placeholderTexts.implicitHeight + 16)
 
-                    Rectangle {
-                        anchors.fill: parent
-                        color: "transparent"
+                    KavloOutline {
                         radius: 18
-                        border.width: 1
                         border.color: KavloTheme.border("elevated")
                     }
                     Column {

@@ -121,9 +121,12 @@ Item {
                         objectName: "taskViewModePicker"
                         // The title, its divider and three segments of at least 72 (a label and its
                         // 24 of padding), 2 apart; the control lays out in the width it is given.
-                        width: viewTitleMeasure.implicitWidth + 2 + 4 + 3 + 4 + 2 * 2
-                            + Math.max(72, listMeasure.implicitWidth + 24) + Math.max(72, boardMeasure.implicitWidth + 24)
-                            + Math.max(72, calendarMeasure.implicitWidth + 24)
+                        // Whole pixels, as each segment takes them, so the group round it and its
+                        // outline stand on them too.
+                        width: Math.ceil(viewTitleMeasure.implicitWidth) + 2 + 4 + 3 + 4 + 2 * 2
+                            + Math.ceil(Math.max(72, listMeasure.implicitWidth + 24))
+                            + Math.ceil(Math.max(72, boardMeasure.implicitWidth + 24))
+                            + Math.ceil(Math.max(72, calendarMeasure.implicitWidth + 24))
                         title: "View"
                         selection: view.screenModel ? view.screenModel.viewMode : "board"
                         options: ["list", "board", "calendar"]

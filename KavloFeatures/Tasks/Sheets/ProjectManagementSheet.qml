@@ -57,7 +57,9 @@ FocusScope {
         property bool isSelected: false
         radius: 12
         color: KavloTheme.isDark ? Qt.rgba(0.14, 0.15, 0.17, 0.76) : Qt.rgba(0.97, 0.972, 0.976, 0.84)
-        border.width: isSelected ? 1.15 : 0.75
+        // Whole device pixels: the design's 1.15 and 0.75 draw as one crisp pixel, the colour telling
+        // the selection.
+        border.width: KavloTokens.crispWidth(isSelected ? 1.15 : 0.75, Screen.devicePixelRatio)
         border.color: isSelected ? KavloTheme.withOpacity(KavloTheme.accentTint, KavloTheme.isDark ? 0.7 : 0.45)
                                  : KavloTheme.withOpacity(KavloTheme.border("content"), KavloTheme.isDark ? 0.22 : 0.16)
         Rectangle {

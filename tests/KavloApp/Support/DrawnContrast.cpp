@@ -18,6 +18,7 @@
 #include <QtQuick/private/qquickaccessibleattached_p.h>
 #include <QtQuick/private/qquickitem_p.h>
 #include <QtQuick/private/qquickrectangle_p.h>
+#include <QtQuick/private/qquickrectangle_p_p.h>
 
 #include <algorithm>
 #include <array>
@@ -88,6 +89,17 @@ bool isCulled(QQuickItem *item)
 void setCulled(QQuickItem *item, bool culled)
 {
     QQuickItemPrivate::get(item)->setCulled(culled);
+}
+
+// The border a rectangle draws, or none: read from the rectangle's own state, since asking for its
+// `border` property makes it one (a default pen it did not have, which changes how some rectangles are
+// drawn from then on: a menu bar's highlight turned black).
+const QQuickPen *borderOf(const QQuickItem *item)
+{
+    if (!item || !item->inherits("QQuickRectangle"))
+        return nullptr;
+    const auto *rectangle = static_cast<const QQuickRectanglePrivate *>(QQuickItemPrivate::get(item));
+    return rectangle->pen && rectangle->pen->isValid() ? rectangle->pen : nullptr;
 }
 
 bool isText(const QQuickItem *item)
@@ -225,6 +237,7 @@ struct Found {
     QList<QQuickItem *> measuredTexts;
     QList<std::tuple<QQuickItem *, QQuickItem *, bool>> fields; // the input, the box that draws its field, in error
     QList<QQuickItem *> indicatorControls;
+    QList<QQuickItem *> pickers;
     //! Every member of a choice shown (an item chosen among others, a control that is checked or not),
     //! and whether it is in its state (selected, checked).
     QList<std::pair<QQuickItem *, bool>> choices;
@@ -311,6 +324,25 @@ bool symbolTellsSomething(const QQuickItem *symbol)
     return !showsWords(control);
 }
 
+// Whether an open pop-up (a menu, a list, a dimmer) lies over `item`, other than one it stands in: the
+// frame then shows the pop-up there, not the item.
+bool underAnOpenPopup(const QQuickItem *item)
+{
+    const QRectF area = sceneRect(item);
+    const auto layers = item->window()->contentItem()->childItems();
+    for (const QQuickItem *overlay : layers) {
+        if (!overlay->inherits("QQuickOverlay"))
+            continue;
+        const auto popups = overlay->childItems();
+        for (const QQuickItem *popup : popups) {
+            if (popup->isVisible() && popup->opacity() > 0 && !popup->isAncestorOf(item)
+                && sceneRect(popup).intersects(area))
+                return true;
+        }
+    }
+    return false;
+}
+
 void collect(QQuickItem *item, Found &found)
 {
     if (!item->isVisible() || item->opacity() <= 0 || isCulled(item))
@@ -334,6 +366,9 @@ void collect(QQuickItem *item, Found &found)
     } else if (const auto state = choiceState(item);
                state && KavloModal::isFrontmost(item) && !isInactive(item) && !shownArea(item).isEmpty()) {
         found.choices.append({ item, *state });
+    } else if (item->inherits("QQuickComboBox") && KavloModal::isFrontmost(item) && !isInactive(item)
+        && !shownArea(item).isEmpty() && !underAnOpenPopup(item)) {
+        found.pickers.append(item);
     }
     const auto children = item->childItems();
     for (QQuickItem *child : children)
@@ -444,21 +479,24 @@ std::optional<double> drawnOutline(const QRectF &area, const Frames &frames, con
     });
 }
 
-// The border a rectangle draws (once one is set on it: Qt's pen is then valid), a line of its own
-// colour at the opacity it is drawn with, against the surface drawn just outside it; none when it
+// The border a rectangle draws (once one is set on it: Qt's pen is then valid), read from the pixels the
+// frame draws along it, not from its colour: a line laid across two rows of pixels (a border centred on
+// a half pixel) shows in each at part strength, as a person sees it. Each side takes the row of pixels
+// within the line's width that shows most against the surface drawn just outside it; none when it
 // draws none.
 std::optional<std::pair<double, QColor>> rectangleBorder(
     QQuickItem *rectangle, const Frames &frames, const QRect &shown)
 {
-    auto *line = rectangle->inherits("QQuickRectangle") ? rectangle->property("border").value<QQuickPen *>() : nullptr;
-    if (!line || !line->isValid())
+    const QQuickPen *line = borderOf(rectangle);
+    if (!line || line->width() <= 0)
         return std::nullopt;
     QColor colour = line->color();
     colour.setAlphaF(float(colour.alphaF() * effectiveOpacity(rectangle)));
+    const int rows = std::max(1, int(std::ceil(line->width() * frames.scale)));
     const auto ratio
-        = outlineContrast(sceneRect(rectangle), frames, shown, 0, 0, [&frames, &colour](QPoint, QPoint outside) {
-              const QRgb beside = Frames::at(frames.withoutTexts, outside.x(), outside.y());
-              return contrast(composited(colour, beside), beside);
+        = outlineContrast(sceneRect(rectangle), frames, shown, 0, rows - 1, [&frames](QPoint p, QPoint outside) {
+              return contrast(Frames::at(frames.withoutTexts, p.x(), p.y()),
+                  Frames::at(frames.withoutTexts, outside.x(), outside.y()));
           });
     if (!ratio)
         return std::nullopt;
@@ -530,26 +568,48 @@ std::optional<DrawnContrast> measureField(QQuickItem *input, QQuickItem *box, bo
     return measure;
 }
 
+// A picker (a pop-up menu's button): the outline of its box as drawn (its edge, its fill just inside)
+// against the surface round it, 3:1 on every side in view, as a field's. Its title and chevron alone
+// tell it no more than a line of text would.
+std::optional<DrawnContrast> measurePicker(QQuickItem *picker, const Frames &frames)
+{
+    const auto outline = drawnOutline(sceneRect(picker), frames, frames.pixels(visibleArea(picker)));
+    if (!outline)
+        return std::nullopt;
+    DrawnContrast measure;
+    measure.kind = QStringLiteral("picker");
+    measure.required = KavloColor::nonTextContrast;
+    measure.what = nameOf(picker) + QStringLiteral(" \"%1\"").arg(picker->property("displayText").toString());
+    measure.ratio = *outline;
+    measure.detail = QStringLiteral("its outline as drawn, %1x%2").arg(picker->width()).arg(picker->height());
+    return measure;
+}
+
+// Calls `visit(x, y)` for each pixel of the ring `distance` pixels outside `box`.
+template <typename Visit> void forEachPixelRound(const QRect &box, int distance, Visit visit)
+{
+    const QRect ring = box.adjusted(-distance, -distance, distance, distance);
+    for (int x = ring.left(); x <= ring.right(); ++x) {
+        visit(x, ring.top());
+        visit(x, ring.bottom());
+    }
+    for (int y = ring.top() + 1; y < ring.bottom(); ++y) {
+        visit(ring.left(), y);
+        visit(ring.right(), y);
+    }
+}
+
 // The surface a control's `box` stands on, as drawn beside it: of the pixels `kOutside` outside its
 // edge, the one of median luminance.
 QRgb besideColour(const QRect &box, const Frames &frames, const QRect &shown)
 {
-    const QRect ring = box.adjusted(-kOutside, -kOutside, kOutside, kOutside);
     QList<std::pair<double, QRgb>> pixels;
-    const auto add = [&](int x, int y) {
+    forEachPixelRound(box, kOutside, [&](int x, int y) {
         if (shown.contains(x, y)) {
             const QRgb pixel = Frames::at(frames.withoutTexts, x, y);
             pixels.append({ luminance(pixel), pixel });
         }
-    };
-    for (int x = ring.left(); x <= ring.right(); ++x) {
-        add(x, ring.top());
-        add(x, ring.bottom());
-    }
-    for (int y = ring.top() + 1; y < ring.bottom(); ++y) {
-        add(ring.left(), y);
-        add(ring.right(), y);
-    }
+    });
     if (pixels.isEmpty())
         return Frames::at(frames.withoutTexts, box.center().x(), box.center().y());
     std::nth_element(pixels.begin(), pixels.begin() + pixels.size() / 2, pixels.end(),
@@ -557,8 +617,20 @@ QRgb besideColour(const QRect &box, const Frames &frames, const QRect &shown)
     return pixels.at(pixels.size() / 2).second;
 }
 
-// A switch's (check box's, radio button's) indicator: its track, along its middle beside the knob,
-// or its knob, whichever shows more against the surface beside it.
+// The pixel of median luminance among `pixels`.
+QRgb medianPixel(QList<QRgb> pixels)
+{
+    if (pixels.isEmpty())
+        return 0;
+    std::nth_element(pixels.begin(), pixels.begin() + pixels.size() / 2, pixels.end(),
+        [](QRgb a, QRgb b) { return luminance(a) < luminance(b); });
+    return pixels.at(pixels.size() / 2);
+}
+
+// A switch's (check box's, radio button's) indicator, as drawn: its track, along its middle beside the
+// knob, against the surface beside it, which tells the control; and its knob, whose place tells the
+// state, against what lies round it (the track it rides in, or the surface where it stands out of it).
+// Each keeps 3:1: the measure is the lesser.
 DrawnContrast measureIndicator(QQuickItem *control, const Frames &frames)
 {
     DrawnContrast measure;
@@ -579,7 +651,8 @@ DrawnContrast measureIndicator(QQuickItem *control, const Frames &frames)
             knob = child;
     }
     const QRect track = frames.pixels(sceneRect(indicator));
-    const QRgb beside = besideColour(track, frames, frames.pixels(shownArea(indicator).adjusted(-8, -8, 8, 8)));
+    const QRect shown = frames.pixels(shownArea(indicator).adjusted(-8, -8, 8, 8));
+    const QRgb beside = besideColour(track, frames, shown);
     const QRect knobBox = knob ? frames.pixels(sceneRect(knob)) : QRect();
     QList<double> trackRatios;
     const int ends = track.height() / 2;
@@ -591,19 +664,28 @@ DrawnContrast measureIndicator(QQuickItem *control, const Frames &frames)
         }
     }
     const double trackRatio = median(trackRatios);
-    double knobRatio = 1;
+    measure.ratio = trackRatio;
+    measure.detail = QStringLiteral("track %1:1").arg(trackRatio, 0, 'f', 2);
     if (knob) {
-        QList<double> knobRatios;
+        QList<QRgb> inside;
         const QRect inner
             = knobBox.adjusted(knobBox.width() / 4, knobBox.height() / 4, -knobBox.width() / 4, -knobBox.height() / 4);
         for (int y = inner.top(); y <= inner.bottom(); ++y) {
             for (int x = inner.left(); x <= inner.right(); ++x)
-                knobRatios.append(contrast(Frames::at(frames.withoutTexts, x, y), beside));
+                inside.append(Frames::at(frames.withoutTexts, x, y));
         }
-        knobRatio = median(knobRatios);
+        const QRgb knobColour = medianPixel(inside);
+        // Round it: the pixels just past its box, where its rounded edge has given way to what it
+        // stands on.
+        QList<double> roundRatios;
+        forEachPixelRound(knobBox, 1, [&](int x, int y) {
+            if (shown.contains(x, y))
+                roundRatios.append(contrast(knobColour, Frames::at(frames.withoutTexts, x, y)));
+        });
+        const double knobRatio = median(roundRatios);
+        measure.ratio = std::min(trackRatio, knobRatio);
+        measure.detail += QStringLiteral(", knob %1:1 against what lies round it").arg(knobRatio, 0, 'f', 2);
     }
-    measure.ratio = std::max(trackRatio, knobRatio);
-    measure.detail = QStringLiteral("track %1:1, knob %2:1").arg(trackRatio, 0, 'f', 2).arg(knobRatio, 0, 'f', 2);
     return measure;
 }
 
@@ -656,7 +738,7 @@ QString signatureOf(QQuickItem *part, double opacity)
             signature += u' ' + QString::fromLatin1(property.name()) + u'=' + valueText(property.read(part));
     }
     if (part->inherits("QQuickRectangle")) {
-        if (const auto *line = part->property("border").value<QQuickPen *>(); line && line->isValid())
+        if (const QQuickPen *line = borderOf(part))
             signature += QStringLiteral(" border=%1/%2").arg(line->color().name(QColor::HexArgb)).arg(line->width());
         if (QObject *gradient = part->property("gradient").value<QJSValue>().toQObject()) {
             QQmlListReference stops(gradient, "stops");
@@ -735,19 +817,23 @@ StateCues stateCues(QQuickItem *member, const QList<QQuickItem *> &likes, bool c
 }
 
 // A surface that draws a state (a fill, a border, a shadow, a stroke), as drawn against the surface
-// beside it: its outline as drawn (its edge, its fill just inside), its own border in its colour, or
-// its inside, whichever shows most; and which it was.
-std::pair<double, QString> surfaceCueContrast(QQuickItem *part, const Frames &frames)
+// beside it: its outline as drawn (its edge, its fill just inside), its own border, or its inside,
+// whichever shows most; and which it was. Its inside alone where its edge does not count (it stands
+// where the focus ring stands, and reads as the ring).
+std::pair<double, QString> surfaceCueContrast(QQuickItem *part, const Frames &frames, bool edgeCounts)
 {
     const QRectF area = sceneRect(part);
     const QRect shown = frames.pixels(visibleArea(part));
-    std::pair<double, QString> best { drawnOutline(area, frames, shown).value_or(1),
-        QStringLiteral("the edge drawn round ") + nameOf(part) };
-    if (const auto border = rectangleBorder(part, frames, shown); border && border->first > best.first)
-        best = { border->first,
-            QStringLiteral("the border of %1 in %2").arg(nameOf(part), border->second.name(QColor::HexArgb)) };
+    std::pair<double, QString> best { 1, QStringLiteral("nothing of ") + nameOf(part) };
+    if (edgeCounts) {
+        best
+            = { drawnOutline(area, frames, shown).value_or(1), QStringLiteral("the edge drawn round ") + nameOf(part) };
+        if (const auto border = rectangleBorder(part, frames, shown); border && border->first > best.first)
+            best = { border->first,
+                QStringLiteral("the border of %1 in %2").arg(nameOf(part), border->second.name(QColor::HexArgb)) };
+    }
     const QRect box = frames.pixels(area);
-    if (box.width() >= 8 && box.height() >= 8) {
+    if (box.width() >= 2 && box.height() >= 2) {
         const QRgb beside = besideColour(box, frames, shown);
         QList<double> inside;
         const QRect middle = box.adjusted(std::min(12, box.width() / 4), std::min(6, box.height() / 4),
@@ -768,6 +854,50 @@ std::pair<double, QString> symbolCueContrast(QQuickItem *symbol, const Frames &f
 {
     const DrawnContrast measure = measureText(symbol, frames);
     return { measure.ratio, nameOf(symbol) + u' ' + measure.detail };
+}
+
+// The focus ring a member draws when it holds the keys (shown or not): the nearest one inside it.
+QQuickItem *focusRingOf(QQuickItem *member)
+{
+    QList<QQuickItem *> pending { member };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (isFocusRing(item))
+            return item;
+        pending.append(item->childItems());
+    }
+    return nullptr;
+}
+
+// Whether a part stands where the focus ring of its member stands: its box within a few pixels of the
+// ring's. An edge drawn there reads as the ring does.
+bool standsWhereTheRingStands(QQuickItem *part, QQuickItem *ring)
+{
+    if (!ring)
+        return false;
+    const QRectF partArea = sceneRect(part);
+    const QRectF ringArea = sceneRect(ring);
+    return std::abs(partArea.left() - ringArea.left()) <= 3 && std::abs(partArea.right() - ringArea.right()) <= 3
+        && std::abs(partArea.top() - ringArea.top()) <= 3 && std::abs(partArea.bottom() - ringArea.bottom()) <= 3;
+}
+
+// Whether a cue is a stroke drawn as the focus ring is, in shape or in colour: a line with nothing
+// inside it where the ring stands, or a line of a hue near the ring's. A person then cannot tell at a
+// glance the item chosen from the one that holds the keys, and the cue tells nothing the ring does not.
+bool drawnAsTheFocusRing(QQuickItem *cue, QQuickItem *ring)
+{
+    if (!ring || !cue->inherits("QQuickRectangle"))
+        return false;
+    const QQuickPen *line = borderOf(cue);
+    const QQuickPen *ringLine = borderOf(ring);
+    if (!line || !ringLine || line->width() <= 0 || cue->property("color").value<QColor>().alpha() > 0)
+        return false;
+    const QColor cueColour = line->color().toHsv();
+    const QColor ringColour = ringLine->color().toHsv();
+    const int hueApart = std::abs(cueColour.hsvHue() - ringColour.hsvHue());
+    const bool sameColour = cueColour.hsvSaturationF() > 0.25 && ringColour.hsvSaturationF() > 0.25
+        && std::min(hueApart, 360 - hueApart) <= 30;
+    return standsWhereTheRingStands(cue, ring) || sameColour;
 }
 
 // A member of a choice in its state: its best cue, 3:1 against what lies beside it (at least one cue
@@ -804,18 +934,30 @@ DrawnContrast measureState(QQuickItem *member, const QList<QQuickItem *> &likes,
     measure.required = KavloColor::nonTextContrast;
     measure.ratio = 1;
     QString bestCue;
+    QQuickItem *ring = selectable ? focusRingOf(member) : nullptr;
+    QStringList ringAlike;
     for (QQuickItem *cue : cues) {
-        const auto [ratio, how] = isText(cue) ? symbolCueContrast(cue, frames) : surfaceCueContrast(cue, frames);
+        // An item chosen among others may hold the keys too, or stand beside the one that does: a cue
+        // drawn as the ring is counts for nothing, and an edge where the ring stands reads as the ring.
+        if (drawnAsTheFocusRing(cue, ring)) {
+            ringAlike.append(nameOf(cue));
+            continue;
+        }
+        const auto [ratio, how] = isText(cue) ? symbolCueContrast(cue, frames)
+                                              : surfaceCueContrast(cue, frames, !standsWhereTheRingStands(cue, ring));
         if (bestCue.isEmpty() || ratio > measure.ratio) {
             measure.ratio = ratio;
             bestCue = how;
         }
     }
-    measure.detail = QStringLiteral("best of %1 cues: %2 %3:1%4")
+    measure.detail = QStringLiteral("best of %1 cues: %2 %3:1%4%5")
                          .arg(cues.size())
                          .arg(bestCue)
                          .arg(measure.ratio, 0, 'f', 2)
-                         .arg(likes.isEmpty() ? QStringLiteral(", no like shown") : QString());
+                         .arg(likes.isEmpty() ? QStringLiteral(", no like shown") : QString())
+                         .arg(ringAlike.isEmpty() ? QString()
+                                                  : QStringLiteral(", not counting %1, drawn as the focus ring is")
+                                                        .arg(ringAlike.join(QStringLiteral(", "))));
     return measure;
 }
 
@@ -860,6 +1002,10 @@ QList<DrawnContrast> measureDrawnContrast(QQuickWindow *window, const QImage &dr
     }
     for (QQuickItem *control : std::as_const(found.indicatorControls))
         measured.append(measureIndicator(control, frames));
+    for (QQuickItem *picker : std::as_const(found.pickers)) {
+        if (const auto measure = measurePicker(picker, frames))
+            measured.append(*measure);
+    }
     for (const auto &[member, inState] : std::as_const(found.choices)) {
         if (!inState)
             continue;
@@ -871,6 +1017,74 @@ QList<DrawnContrast> measureDrawnContrast(QQuickWindow *window, const QImage &dr
         measured.append(measureState(member, likes, frames));
     }
     return measured;
+}
+
+namespace {
+
+bool offWholePixels(double value)
+{
+    return std::abs(value - std::round(value)) > 0.01;
+}
+
+// Whether an item's place is as laid out: no scale or rotation on it or round it (a hovered segment's
+// zoom), which moves what it draws off the grid only while the pointer rests on it.
+bool untransformed(const QQuickItem *item)
+{
+    for (const QQuickItem *it = item; it; it = it->parentItem()) {
+        if (it->scale() != 1 || it->rotation() != 0)
+            return false;
+    }
+    return true;
+}
+
+// What a line belongs to, to name it by in a report: the two nearest items round it with a name, or
+// made from a QML document of their own.
+QString ownerOf(const QQuickItem *item)
+{
+    QStringList owners;
+    for (const QQuickItem *it = item->parentItem(); it && owners.size() < 2; it = it->parentItem()) {
+        if (!it->objectName().isEmpty() || QByteArray(it->metaObject()->className()).contains("_QML"))
+            owners.append(nameOf(it));
+    }
+    return owners.isEmpty() ? QStringLiteral("the window") : owners.join(QStringLiteral(" in "));
+}
+
+void collectLines(QQuickItem *item, double scale, const QString &where, QStringList &faults)
+{
+    if (!item->isVisible() || item->opacity() <= 0 || isCulled(item) || item->scale() != 1 || item->rotation() != 0)
+        return;
+    if (item->inherits("QQuickRectangle") && KavloModal::isFrontmost(item) && untransformed(item)) {
+        const QQuickPen *line = borderOf(item);
+        const bool outline = line && line->width() > 0 && line->color().alpha() > 0;
+        const QRectF area = sceneRect(item);
+        const QRectF pixels(area.topLeft() * scale, area.size() * scale);
+        const bool separator = !outline && item->property("color").value<QColor>().alpha() > 0
+            && (pixels.height() <= 2.01 || pixels.width() <= 2.01) && std::max(pixels.width(), pixels.height()) >= 4;
+        if ((outline || separator) && !shownArea(item).isEmpty()
+            && (offWholePixels(pixels.left()) || offWholePixels(pixels.top()) || offWholePixels(pixels.right())
+                || offWholePixels(pixels.bottom()) || (outline && offWholePixels(line->width() * scale)))) {
+            faults.append(QStringLiteral("%1: %2 %3 in %4 at (%5, %6) %7x%8%9 lies off whole pixels")
+                              .arg(where, outline ? QStringLiteral("the outline") : QStringLiteral("the line"),
+                                  nameOf(item), ownerOf(item))
+                              .arg(pixels.left())
+                              .arg(pixels.top())
+                              .arg(pixels.width())
+                              .arg(pixels.height())
+                              .arg(outline ? QStringLiteral(", %1 wide").arg(line->width() * scale) : QString()));
+        }
+    }
+    const auto children = item->childItems();
+    for (QQuickItem *child : children)
+        collectLines(child, scale, where, faults);
+}
+
+} // namespace
+
+QStringList linesOffWholePixels(QQuickWindow *window, const QString &where)
+{
+    QStringList faults;
+    collectLines(window->contentItem(), window->effectiveDevicePixelRatio(), where, faults);
+    return faults;
 }
 
 QStringList drawnContrastFaults(QQuickWindow *window, const QImage &drawn, const QString &where)

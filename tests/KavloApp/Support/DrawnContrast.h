@@ -11,11 +11,15 @@
 //!   A symbol of the icon font that alone tells what a control is or what state it is in (an icon
 //!   button's, a check box's tick), 3:1; one beside words that say the same decorates.
 //! - Every editable field (a text input or edit that is not read-only): the outline of its box (the
-//!   nearest item round it that draws its background), its border in its own colour or its fill as
-//!   drawn, against the surface drawn just outside it, 3:1 on every side in view. A field in error (a
-//!   text field given its `error`) by its border alone, the error's cue.
-//! - Every switch, check box or radio button of Qt Quick's controls: its track or its knob against the
-//!   surface beside it, 3:1, on and off.
+//!   nearest item round it that draws its background), its border or its fill, each as the frame draws
+//!   it, against the surface drawn just outside it, 3:1 on every side in view. A field in error (a
+//!   text field given its `error`) by its border alone, the error's cue. Every line is read from its
+//!   pixels, never from the colour its item declares: a border laid across two rows of pixels shows at
+//!   part strength in each, and is measured so.
+//! - Every picker (a pop-up menu's button): the outline of its box as drawn, 3:1 on every side in view.
+//! - Every switch, check box or radio button of Qt Quick's controls: its track against the surface
+//!   beside it, and its knob against what lies round it (the track, or the surface where it stands out
+//!   of it), each 3:1, on and off.
 //! - Every state a member of a choice draws: an item chosen among others (`KavloAccessible.selected`: a
 //!   view's tab, the sidebar's current row, the task a layout shows) while selected, a control read as
 //!   checkable (a button of Qt Quick's controls, a picker's row, a row read as a check box or radio
@@ -25,7 +29,10 @@
 //!   beside it: where a state shows in several ways, one cue that reaches it tells it. A state told
 //!   from its likes only by a symbol's colour is a fault (no contrast against what lies beside it, and
 //!   colour alone). A selection drawn as its likes are is not drawn (another part shows it), and
-//!   nothing is measured; a check not drawn is a fault.
+//!   nothing is measured; a check not drawn is a fault. A cue of an item chosen among others drawn as
+//!   its focus ring is (a stroke where the ring stands, or in the ring's hue) counts for nothing, and of
+//!   a part whose box is where the ring stands only what it draws inside counts: a person could not
+//!   tell the chosen item from the one holding the keys.
 //! A control that is inactive (disabled for Qt, or drawn disabled, `KavloAccessible.disabled`) and the
 //! texts inside it are left out: WCAG exempts inactive components from both contrast criteria.
 //!
@@ -40,7 +47,7 @@
 namespace kavlo::test {
 
 //! One measurement: what was measured (a text's own words, a control's name), its kind ("text",
-//! "large text", "symbol", "field", "field in error", "switch", "selected", "checked"), the least
+//! "large text", "symbol", "field", "field in error", "picker", "switch", "selected", "checked"), the least
 //! contrast found and the least required, and the colours or cue it was found between.
 struct DrawnContrast {
     QString what;
@@ -59,5 +66,11 @@ struct DrawnContrast {
 
 //! The measurements below what they require, described, each prefixed with `where`.
 [[nodiscard]] QStringList drawnContrastFaults(QQuickWindow *window, const QImage &drawn, const QString &where);
+
+//! Every outline and separator shown in the frontmost layer that lies off whole device pixels, each
+//! described and prefixed with `where`: a rectangle's border whose edges or width fall between pixels,
+//! or a line (a rectangle one or two pixels thin) whose edges do. Such a line is drawn across two rows
+//! of pixels, each at part strength, and reads fainter than its colour says.
+[[nodiscard]] QStringList linesOffWholePixels(QQuickWindow *window, const QString &where);
 
 } // namespace kavlo::test

@@ -1,6 +1,8 @@
 #include "KavloCore/Domain/KavloMessageSegment.h"
 #include "KavloDesignSystem/KavloContentSurfaces/KavloAvatarImage.h"
 #include "KavloDesignSystem/KavloContentSurfaces/KavloMessageText.h"
+#include "KavloDesignSystem/KavloTheme/KavloColor.h"
+#include "KavloDesignSystem/KavloTheme/KavloSurfaceRole.h"
 #include "KavloDesignSystem/Tokens/KavloTokensObject.h"
 #include "tests/KavloDesignSystem/Support/QuickFixture.h"
 #include "tests/support/KavloTest.h"
@@ -470,7 +472,8 @@ Column {
         QTRY_VERIFY(!inField->isVisible());
         auto *border
             = email->findChild<QQuickItem *>(QStringLiteral("fieldBorder"))->property("border").value<QObject *>();
-        QTRY_COMPARE(border->property("width").toDouble(), 1.2);
+        // The focused width of the design, 1.2, drawn on whole device pixels: one at a scale of one.
+        QTRY_COMPARE(border->property("width").toDouble(), 1.0);
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(input);
         QVERIFY(accessible);
         QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Email"));
@@ -485,6 +488,45 @@ Column {
         QCOMPARE(secret->property("text").toString(), QStringLiteral("hunter22"));
         // Text without focus keeps the floating label.
         QVERIFY(password->findChild<QQuickItem *>(QStringLiteral("floatingLabel"))->isVisible());
+    }
+
+    // A focused field's label, in the accent, stands above the field on the sheet or page round it,
+    // never on the field's own fill: it reads there as a label made readable aims to, whichever the
+    // field's style and the theme. (A solid field's label once took its shade from the field's dark fill
+    // and read at 4.3:1 on the task editor's sheet in dark.)
+    void aFocusedFieldsLabelReadsOnTheSurfaceRoundIt_data()
+    {
+        QTest::addColumn<QString>("surfaceStyle");
+        QTest::addColumn<QString>("mode");
+        for (const char *style : { "glass", "solid" }) {
+            for (const char *mode : { "light", "dark" })
+                QTest::addRow("%s, %s", style, mode) << QString::fromLatin1(style) << QString::fromLatin1(mode);
+        }
+    }
+    void aFocusedFieldsLabelReadsOnTheSurfaceRoundIt()
+    {
+        QFETCH(QString, surfaceStyle);
+        QFETCH(QString, mode);
+        const auto restore = qScopeGuard([] { KavloThemeObject::instance()->setModeOverride({}); });
+        QuickFixture fixture(QStringLiteral(R"(
+import QtQuick
+import Kavlo.DesignSystem
+KavloTextField { objectName: "title"; width: 300; placeholder: "Title"; surfaceStyle: "%1" }
+)")
+                                 .arg(surfaceStyle)
+                                 .toUtf8(),
+            QSize(400, 200), mode);
+        QVERIFY(fixture.exposed);
+        auto *title = fixture.find(QStringLiteral("title"));
+        auto *label = title->findChild<QQuickItem *>(QStringLiteral("floatingLabel"));
+        title->findChild<QQuickItem *>(QStringLiteral("fieldInput"))->forceActiveFocus();
+        QTRY_COMPARE(label->opacity(), 1.0);
+        const QColor colour = label->property("color").value<QColor>();
+        double least = 21;
+        for (const QColor &behind : KavloThemeObject::instance()->surfaceBackdrops(KavloSurfaceRole::overlay, true))
+            least = std::min(least, KavloColor::contrastRatio(colour, behind));
+        QVERIFY2(least >= KavloColor::readableLabelContrast - 0.01,
+            qPrintable(QStringLiteral("%1 at %2:1").arg(colour.name()).arg(least, 0, 'f', 2)));
     }
 
     void switchingTheModeRedrawsEveryBinding()

@@ -1,9 +1,9 @@
 // Text colours against what is drawn behind them, as the palette composites it: each surface over
 // every colour of the scene beneath it. Every text token keeps 4.5:1 in both themes, tertiary text
-// (dates, hints, captions, small headings) and error lines too, and the tokens keep their order:
-// primary reads strongest, then secondary, then tertiary. Colours the screens make readable through
-// KavloColor::readableText reach their ratio after it. (What the screens draw, glass, shadows and all,
-// is measured from their frames by the screens window test.)
+// (dates, hints, captions, small headings) and error lines too, and the tokens keep their order, a
+// visible step apart: primary reads strongest, then secondary, then tertiary. Colours the screens make
+// readable through KavloColor::readableText reach their ratio after it. (What the screens draw, glass,
+// shadows and all, is measured from their frames by the screens window test.)
 
 #include "KavloDesignSystem/KavloTheme/KavloColor.h"
 #include "KavloDesignSystem/KavloTheme/KavloSurfaceRole.h"
@@ -163,7 +163,8 @@ private Q_SLOTS:
     }
 
     // The design's hierarchy: on every surface, over every colour of the scene, in both themes, primary
-    // text reads stronger than secondary and secondary stronger than tertiary.
+    // text reads stronger than secondary and secondary stronger than tertiary, each a visible step from
+    // its neighbour: the two colours as drawn on the same surface at least `textTierStep` apart.
     void textTokensKeepTheirHierarchy_data()
     {
         QTest::addColumn<QString>("background");
@@ -190,6 +191,18 @@ private Q_SLOTS:
                                .arg(primary, 0, 'f', 2)
                                .arg(secondary, 0, 'f', 2)
                                .arg(tertiary, 0, 'f', 2)));
+            const auto drawn = [&behind](const char *name) {
+                QColor shown = KavloColor::composited(token(QString::fromLatin1(name)), behind);
+                shown.setAlphaF(1);
+                return shown;
+            };
+            const double upperStep = KavloColor::contrastRatio(drawn("textPrimary"), drawn("textSecondary"));
+            const double lowerStep = KavloColor::contrastRatio(drawn("textSecondary"), drawn("textTertiary"));
+            QVERIFY2(upperStep >= KavloColor::textTierStep && lowerStep >= KavloColor::textTierStep,
+                qPrintable(QStringLiteral("over %1: primary to secondary %2:1, secondary to tertiary %3:1")
+                               .arg(behind.name())
+                               .arg(upperStep, 0, 'f', 2)
+                               .arg(lowerStep, 0, 'f', 2)));
         }
     }
 

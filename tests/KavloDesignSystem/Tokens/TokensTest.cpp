@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <cmath>
 #include <initializer_list>
 #include <utility>
 
@@ -154,6 +155,33 @@ private Q_SLOTS:
         QVERIFY(std::isfinite(KavloRadius::full));
         QCOMPARE(KavloRadius::control, KavloRadius::lg);
         QCOMPARE(KavloRadius::selection, KavloRadius::xl);
+    }
+
+    // A line's width lands on whole device pixels: the design's fractions round to the nearest, never to
+    // nothing, and at a fractional scale the logical width is what makes whole device pixels.
+    void linesTakeWholeDevicePixels_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<double>("drawn");
+        QTest::newRow("one pixel at 1") << 1.0 << 1.0 << 1.0;
+        QTest::newRow("a fraction above rounds down") << 1.2 << 1.0 << 1.0;
+        QTest::newRow("a half rounds up") << 1.5 << 1.0 << 2.0;
+        QTest::newRow("a hairline keeps one pixel") << 0.5 << 1.0 << 1.0;
+        QTest::newRow("one pixel at 1.25") << 1.0 << 1.25 << 0.8;
+        QTest::newRow("1.2 at 2.5 is three device pixels") << 1.2 << 2.5 << 1.2;
+        QTest::newRow("one at 1.5 is two device pixels") << 1.0 << 1.5 << 2.0 / 1.5;
+        QTest::newRow("none stays none") << 0.0 << 1.0 << 0.0;
+    }
+    void linesTakeWholeDevicePixels()
+    {
+        QFETCH(double, width);
+        QFETCH(double, ratio);
+        QFETCH(double, drawn);
+        const double crisp = KavloTokensObject::crispWidth(width, ratio);
+        QVERIFY2(qAbs(crisp - drawn) < 1e-9, qPrintable(QString::number(crisp)));
+        const double devicePixels = crisp * ratio;
+        QVERIFY(qAbs(devicePixels - std::round(devicePixels)) < 1e-9);
     }
 };
 

@@ -122,6 +122,12 @@ void checkText(QQuickItem *row, const QString &name, const QString &expected, co
         where + ": " + name.toUtf8() + " runs out of its row");
 }
 
+// Where `item` stands in `row`.
+QRectF areaIn(QQuickItem *row, QQuickItem *item)
+{
+    return item->mapRectToItem(row, QRectF(0, 0, item->width(), item->height()));
+}
+
 // The list's scroll bar: shown, beside the rows (not over them), exactly while they do not all fit.
 void checkScrollBar(QQuickItem *list, const QString &barName, bool overflows)
 {
@@ -216,6 +222,18 @@ private slots:
             QCOMPARE(symbol->property("symbol").toString(), SearchResultRowPresenter::symbol(hit.kind));
             checkText(row, QStringLiteral("searchResultTitle"), hit.title, where);
             checkText(row, QStringLiteral("searchResultSubtitle"), hit.subtitle, where);
+            // What the row says stands on its middle, a title alone as much as a title over its
+            // subtitle, and the symbol on the same middle beside it.
+            QRectF said = areaIn(row, findItem(row, QStringLiteral("searchResultTitle")));
+            if (!hit.subtitle.isEmpty())
+                said |= areaIn(row, findItem(row, QStringLiteral("searchResultSubtitle")));
+            const QString middles = QStringLiteral("texts' middle %1, row's %2, symbol's %3")
+                                        .arg(said.center().y())
+                                        .arg(row->height() / 2)
+                                        .arg(areaIn(row, symbol).center().y());
+            QVERIFY2(qAbs(said.center().y() - row->height() / 2) <= 0.5, where + ": " + middles.toUtf8());
+            QVERIFY2(
+                qAbs(areaIn(row, symbol).center().y() - said.center().y()) <= 0.5, where + ": " + middles.toUtf8());
             QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(row);
             QVERIFY2(accessible, where);
             QCOMPARE(accessible->text(QAccessible::Name),
