@@ -40,9 +40,9 @@ Item {
             return keys;
         }
 
-        // F10 reaches the menu bar, as on the desktop: it opens the first menu with the keys in it,
-        // as that menu's mnemonic does, and Escape closes it with the keys back where they were. It
-        // waits with the menus under a sheet.
+        // F10 reaches the menu bar, as on the desktop: it opens the first menu with the keys on its
+        // first command, as that menu's mnemonic does, and Escape closes it with the keys back where
+        // they were. It waits with the menus under a sheet.
         Shortcut {
             objectName: "menuBarKey"
             sequence: "F10"
@@ -89,12 +89,18 @@ Item {
             }
         ]
 
+        //! Whether the pointer is opening the menu: a press on its title comes before the menu opens,
+        //! where F10 and the mnemonic press nothing.
+        property bool pointerOpensMenu: false
+
         // Each menu is read by its title without the mnemonic's mark, as the bar shows it.
         delegate: MenuBarItem {
             id: barItem
             // (A menu bar's item sets its own role, a menu bar, as a reader turns on.)
             KavloAccessible.role: Accessible.MenuItem
             Accessible.name: barItem.text.replace(/&(.)/g, "$1")
+            onPressed: bar.pointerOpensMenu = true
+            onCanceled: bar.pointerOpensMenu = false
         }
 
         Menu {
@@ -120,18 +126,29 @@ Item {
             // Before the menu is placed, so it opens at its full size. Each is made inside the menu's
             // list: an item made without a visual parent is warned about.
             onAboutToShow: {
-                if (fileMenu.count > 0)
-                    return;
-                // A list property is not iterable in this Qt's JavaScript: walked by index.
-                for (let i = 0; i < bar.commandActions.length; ++i) {
-                    const action = bar.commandActions[i];
-                    if (action === quitAction)
-                        fileMenu.addItem(separatorComponent.createObject(fileMenu.contentItem));
-                    fileMenu.addItem(menuItemComponent.createObject(fileMenu.contentItem, {
-                        objectName: "menu-" + (action === quitAction ? "quit" : action.command.id),
-                        action: action
-                    }));
+                if (fileMenu.count === 0) {
+                    // A list property is not iterable in this Qt's JavaScript: walked by index.
+                    for (let i = 0; i < bar.commandActions.length; ++i) {
+                        const action = bar.commandActions[i];
+                        if (action === quitAction)
+                            fileMenu.addItem(separatorComponent.createObject(fileMenu.contentItem));
+                        fileMenu.addItem(menuItemComponent.createObject(fileMenu.contentItem, {
+                            objectName: "menu-" + (action === quitAction ? "quit" : action.command.id),
+                            action: action
+                        }));
+                    }
                 }
+                // Opened from the keys, the menu marks its first command that acts now and gives it the
+                // keys before it shows, so they enter the menu on that command, heard once there; opened
+                // by the pointer, it marks nothing.
+                let first = -1;
+                for (let i = 0; i < fileMenu.count && first < 0 && !bar.pointerOpensMenu; ++i) {
+                    const entry = fileMenu.itemAt(i);
+                    if (entry.objectName.startsWith("menu-") && entry.enabled)
+                        first = i;
+                }
+                fileMenu.currentIndex = first;
+                bar.pointerOpensMenu = false;
             }
         }
         Component {
