@@ -25,7 +25,7 @@ namespace {
 const QString elementsPath = QStringLiteral("/org/a11y/atspi/accessible");
 
 // The AT-SPI states (AtspiStateType) the bridge sends, and the one it leaves out.
-enum AtSpiState {
+enum class AtSpiState {
     active = 1,
     busy = 3,
     checked = 4,
@@ -56,39 +56,44 @@ enum AtSpiState {
     readOnly = 43,
 };
 
-// The states of `element` as Qt 6.4's bridge sends them (each of `QAccessible::State` it maps, and what
-// it adds for tables and for list and tree items, which it marks transient so no reader caches them).
+// The states of `element` as Qt 6.4's bridge sends them: each `QAccessible::State` it maps, as read back
+// over the bus one state at a time (it leaves out checkable, hasPopup, passwordEdit, selectableText and
+// the invalid state, which means a defunct element there), and what it adds for tables and for list and
+// tree items, which it marks transient so no reader caches them. A field's states otherwise are checked
+// against its like's, which the bridge answers for (WindowAccessibilityTest).
 quint64 bridgedStates(QAccessibleInterface *element)
 {
     const QAccessible::State state = element->state();
     quint64 states = 0;
-    const auto add = [&states](AtSpiState added) { states |= quint64(1) << added; };
+    const auto add = [&states](AtSpiState added) { states |= quint64(1) << int(added); };
     if (!state.disabled) {
-        add(enabled);
-        add(sensitive);
+        add(AtSpiState::enabled);
+        add(AtSpiState::sensitive);
     }
     if (!state.invisible && !state.offscreen) {
-        add(showing);
-        add(visible);
+        add(AtSpiState::showing);
+        add(AtSpiState::visible);
     }
-    const std::pair<bool, AtSpiState> mapped[] { { bool(state.selected), selected },
-        { bool(state.focusable), focusable }, { bool(state.focused), focused }, { bool(state.pressed), pressed },
-        { bool(state.checked), checked }, { bool(state.checkStateMixed), indeterminate },
-        { bool(state.readOnly), readOnly }, { bool(state.defaultButton), isDefault },
-        { bool(state.expanded), expanded }, { bool(state.collapsed), collapsed }, { bool(state.busy), busy },
-        { bool(state.expandable), expandable }, { state.marqueed || state.animated, animated },
-        { bool(state.sizeable), resizable }, { state.selectable || state.extSelectable, selectable },
-        { bool(state.traversed), visited }, { bool(state.multiSelectable), multiSelectable },
-        { bool(state.modal), modal }, { bool(state.active), active }, { bool(state.editable), editable },
-        { bool(state.multiLine), multiLine } };
+    const std::pair<bool, AtSpiState> mapped[] { { bool(state.selected), AtSpiState::selected },
+        { bool(state.focusable), AtSpiState::focusable }, { bool(state.focused), AtSpiState::focused },
+        { bool(state.pressed), AtSpiState::pressed }, { bool(state.checked), AtSpiState::checked },
+        { bool(state.checkStateMixed), AtSpiState::indeterminate }, { bool(state.readOnly), AtSpiState::readOnly },
+        { bool(state.defaultButton), AtSpiState::isDefault }, { bool(state.expanded), AtSpiState::expanded },
+        { bool(state.collapsed), AtSpiState::collapsed }, { bool(state.busy), AtSpiState::busy },
+        { bool(state.expandable), AtSpiState::expandable }, { state.marqueed || state.animated, AtSpiState::animated },
+        { bool(state.sizeable), AtSpiState::resizable },
+        { state.selectable || state.extSelectable, AtSpiState::selectable },
+        { bool(state.traversed), AtSpiState::visited }, { bool(state.multiSelectable), AtSpiState::multiSelectable },
+        { bool(state.modal), AtSpiState::modal }, { bool(state.active), AtSpiState::active },
+        { bool(state.editable), AtSpiState::editable }, { bool(state.multiLine), AtSpiState::multiLine } };
     for (const auto &[holds, atSpi] : mapped) {
         if (holds)
             add(atSpi);
     }
     if (element->tableInterface())
-        add(managesDescendants);
+        add(AtSpiState::managesDescendants);
     if (element->role() == QAccessible::ListItem || element->role() == QAccessible::TreeItem)
-        add(transient);
+        add(AtSpiState::transient);
     return states;
 }
 
@@ -123,7 +128,7 @@ public:
         if (message.member() == QLatin1String("GetState")
             && message.interface() == QLatin1String("org.a11y.atspi.Accessible")) {
             if (QAccessibleInterface *element = invalidEntryAt(message.path())) {
-                const quint64 states = bridgedStates(element) | (quint64(1) << invalidEntry);
+                const quint64 states = bridgedStates(element) | (quint64(1) << int(AtSpiState::invalidEntry));
                 // Sent as the bridge sends a state set: two words, the low one first.
                 const QList<uint> words { uint(states & 0xffffffffU), uint(states >> 32) };
                 return connection.send(message.createReply(QVariant::fromValue(words)));
