@@ -26,6 +26,8 @@ Item {
         objectName: "menuBar"
         font: KavloTokens.font("body")
         enabled: bar.KavloModal.frontmost
+        // The bar holds the keys after a menu's mnemonic (Alt+F), which a reader hears by this name.
+        Accessible.name: "Menu bar"
         // Their keys wait with them: under a sheet, Alt+F would type "f" into its field, and Ctrl+K
         // would delete the rest of the line.
         KavloModal.commandKeys: {
@@ -49,7 +51,10 @@ Item {
             enabled: bar.enabled && bar.count > 0
             // The bar's item opens its menu on its own signal, as a click or its mnemonic makes it. The
             // bar hands its items out as plain items: the linter of Qt 6.4 cannot see the signal.
-            onActivated: bar.itemAt(0).triggered() // qmllint disable type
+            onActivated: {
+                bar.menuOpensFromF10 = true;
+                bar.itemAt(0).triggered(); // qmllint disable type
+            }
         }
 
         // The commands are actions of the bar, so their keys work from the start; the menu's items
@@ -89,9 +94,8 @@ Item {
             }
         ]
 
-        //! Whether the pointer is opening the menu: a press on its title comes before the menu opens,
-        //! where F10 and the mnemonic press nothing.
-        property bool pointerOpensMenu: false
+        //! Whether F10 is opening the menu (its mnemonic and the pointer open it on their own).
+        property bool menuOpensFromF10: false
 
         // Each menu is read by its title without the mnemonic's mark, as the bar shows it.
         delegate: MenuBarItem {
@@ -99,8 +103,6 @@ Item {
             // (A menu bar's item sets its own role, a menu bar, as a reader turns on.)
             KavloAccessible.role: Accessible.MenuItem
             Accessible.name: barItem.text.replace(/&(.)/g, "$1")
-            onPressed: bar.pointerOpensMenu = true
-            onCanceled: bar.pointerOpensMenu = false
         }
 
         Menu {
@@ -137,19 +139,32 @@ Item {
                             action: action
                         }));
                     }
+                    // Laid out in its list now: an item the list takes in later, holding the keys, hands them
+                    // to the list meanwhile, which a reader hears as the unnamed menu bar. The menu's list
+                    // is typed as a plain item for the linter of Qt 6.4.
+                    fileMenu.contentItem.forceLayout(); // qmllint disable missing-property
                 }
-                // Opened from the keys, the menu marks its first command that acts now and gives it the
-                // keys before it shows, so they enter the menu on that command, heard once there; opened
-                // by the pointer, it marks nothing.
-                let first = -1;
-                for (let i = 0; i < fileMenu.count && first < 0 && !bar.pointerOpensMenu; ++i) {
+                // Opened by F10, the keys enter the menu on its first command that acts now, heard once,
+                // there: the command and the menu's list hold the focus within the menu before the menu
+                // takes it, so it goes straight to the command (marked once the menu is open, which moves
+                // the keys no further). The mnemonic leaves them on the bar, whose Down enters the menu,
+                // as Qt's menu bar has it: a menu it opens with the keys in it closes as Alt comes up.
+                fileMenu.keysEnterAt = -1;
+                for (let i = 0; i < fileMenu.count && fileMenu.keysEnterAt < 0 && bar.menuOpensFromF10; ++i) {
                     const entry = fileMenu.itemAt(i);
                     if (entry.objectName.startsWith("menu-") && entry.enabled)
-                        first = i;
+                        fileMenu.keysEnterAt = i;
                 }
-                fileMenu.currentIndex = first;
-                bar.pointerOpensMenu = false;
+                if (fileMenu.keysEnterAt >= 0) {
+                    fileMenu.itemAt(fileMenu.keysEnterAt).focus = true;
+                    fileMenu.contentItem.focus = true;
+                }
+                bar.menuOpensFromF10 = false;
             }
+            // The command the keys enter the menu at, or -1 where F10 did not open it: marked as the menu
+            // opens; opened otherwise, it marks nothing.
+            property int keysEnterAt: -1
+            onOpened: fileMenu.currentIndex = fileMenu.keysEnterAt
         }
         Component {
             id: menuItemComponent

@@ -47,7 +47,9 @@ Controls.ComboBox {
         if (picker.popup.visible || (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)))
             return;
         const moves = [Qt.Key_Up, Qt.Key_Down, Qt.Key_Home, Qt.Key_End, Qt.Key_PageUp, Qt.Key_PageDown];
-        const opens = moves.indexOf(event.key) >= 0 || event.text.trim().length > 0;
+        // (A letter, a digit or a sign: no space, control character or Escape.)
+        const printable = event.text.length === 1 && event.text.charCodeAt(0) > 32 && event.text.charCodeAt(0) !== 127;
+        const opens = moves.indexOf(event.key) >= 0 || printable;
         if (!opens)
             return;
         picker.popup.open();

@@ -141,6 +141,13 @@ private:
     QPointer<QDBusVirtualObject> m_bridged;
 };
 
+// The wrapper once installed (it goes with the bridge).
+QPointer<QDBusVirtualObject> &installedStates()
+{
+    static QPointer<QDBusVirtualObject> installed;
+    return installed;
+}
+
 QSpiAccessibleBridge *atSpiBridge()
 {
     QPlatformIntegration *integration = QGuiApplicationPrivate::platformIntegration();
@@ -152,7 +159,7 @@ QSpiAccessibleBridge *atSpiBridge()
 void KavloAtSpiStates::install()
 {
     QSpiAccessibleBridge *bridge = atSpiBridge();
-    if (!bridge || bridge->findChild<CompletedStates *>())
+    if (!bridge || installedStates())
         return;
     QDBusConnection connection = bridge->dBusConnection();
     auto *bridged = qobject_cast<QDBusVirtualObject *>(connection.objectRegisteredAt(elementsPath));
@@ -164,13 +171,15 @@ void KavloAtSpiStates::install()
     if (!connection.registerVirtualObject(elementsPath, completed, QDBusConnection::SubPath)) {
         connection.registerVirtualObject(elementsPath, bridged, QDBusConnection::SubPath);
         delete completed;
+        return;
     }
+    installedStates() = completed;
 }
 
 void KavloAtSpiStates::invalidEntryChanged(QObject *item, bool invalid)
 {
     QSpiAccessibleBridge *bridge = atSpiBridge();
-    if (!bridge || !QAccessible::isActive() || !bridge->findChild<CompletedStates *>())
+    if (!bridge || !QAccessible::isActive() || !installedStates())
         return;
     QAccessibleInterface *element = QAccessible::queryAccessibleInterface(item);
     if (!element)

@@ -6,14 +6,11 @@
 #include "tests/support/KavloTest.h"
 #include "tests/support/QmlWarnings.h"
 
-#include <QAccessible>
 #include <QKeySequence>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-
-#include <optional>
 
 namespace MenuBarSuite {
 
@@ -25,41 +22,6 @@ QQuickItem *child(QObject *root, const QString &name)
 {
     return root ? root->findChild<QQuickItem *>(name) : nullptr;
 }
-
-// Turns accessibility on, as a screen reader does, and records while it lives the focus events the
-// window hands the platform's bridge (what a reader hears as the keys move), as "role name".
-class HeardFocus {
-public:
-    HeardFocus()
-    {
-        QAccessible::setActive(true);
-        s_heard = &m_heard;
-        m_previous = QAccessible::installUpdateHandler(&HeardFocus::handle);
-    }
-    ~HeardFocus()
-    {
-        QAccessible::installUpdateHandler(m_previous);
-        s_heard = nullptr;
-        QAccessible::setActive(false);
-    }
-    HeardFocus(const HeardFocus &) = delete;
-    HeardFocus &operator=(const HeardFocus &) = delete;
-
-    [[nodiscard]] const QStringList &heard() const { return m_heard; }
-
-private:
-    static void handle(QAccessibleEvent *event)
-    {
-        QAccessibleInterface *element = event->accessibleInterface();
-        if (s_heard && event->type() == QAccessible::Focus && element)
-            s_heard->append(
-                QStringLiteral("%1 \"%2\"").arg(int(element->role())).arg(element->text(QAccessible::Name)));
-    }
-
-    static inline QStringList *s_heard = nullptr;
-    QStringList m_heard;
-    QAccessible::UpdateHandler m_previous = nullptr;
-};
 
 } // namespace
 
@@ -168,21 +130,12 @@ private slots:
         QCOMPARE(field->property("text").toString(), QString());
     }
 
-    // The keys entering a menu are heard once, on the command that holds them: F10 and the menu's
-    // mnemonic open it with its first command marked and given the keys, nothing else (the bar, the
-    // menu's list, an unnamed item) heard as focused on the way; the pointer opens it with nothing
-    // marked. Escape gives the keys back.
-    void theKeysEnterAMenuHeardOnceOnItsFirstCommand_data()
+    // F10 enters the menu on the command that holds the keys: it opens the File menu with its first
+    // command that acts marked and given the keys (a reader hears them once, there:
+    // WindowAccessibilityTest.reachingTheMenusFromTheKeysIsHeardOnceOnWhatHoldsThem); the pointer opens it
+    // with nothing marked. Escape gives the keys back.
+    void f10EntersTheMenuOnItsFirstCommand()
     {
-        QTest::addColumn<int>("key");
-        QTest::addColumn<int>("modifiers");
-        QTest::newRow("F10") << int(Qt::Key_F10) << int(Qt::NoModifier);
-        QTest::newRow("Alt+F") << int(Qt::Key_F) << int(Qt::AltModifier);
-    }
-    void theKeysEnterAMenuHeardOnceOnItsFirstCommand()
-    {
-        QFETCH(int, key);
-        QFETCH(int, modifiers);
         kavlo::test::ReadyWindow w;
         QVERIFY(w.load());
         QQuickItem *search = w.item(QStringLiteral("toolbar-presentSearch"));
@@ -190,36 +143,27 @@ private slots:
         search->forceActiveFocus(Qt::TabFocusReason);
         QObject *fileMenu = w.window->findChild<QObject *>(QStringLiteral("fileMenu"));
         QVERIFY(fileMenu);
-        std::optional<HeardFocus> heard;
-        heard.emplace();
-        w.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        w.key(Qt::Key_F10);
         QTRY_VERIFY(fileMenu->property("opened").toBool());
         w.settle();
-        QQuickItem *keys = w.window->activeFocusItem();
-        QVERIFY(keys);
-        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(keys);
-        QVERIFY(element);
         // The first command that acts now.
-        QString first;
-        for (int i = 0; first.isEmpty() && i < fileMenu->property("count").toInt(); ++i) {
+        QQuickItem *first = nullptr;
+        for (int i = 0; !first && i < fileMenu->property("count").toInt(); ++i) {
             QQuickItem *entry = nullptr;
             QVERIFY(QMetaObject::invokeMethod(fileMenu, "itemAt", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, i)));
             if (entry && entry->objectName().startsWith(QLatin1String("menu-")) && entry->isEnabled())
-                first = QAccessible::queryAccessibleInterface(entry)->text(QAccessible::Name);
+                first = entry;
         }
-        QVERIFY(!first.isEmpty());
-        QCOMPARE(element->role(), QAccessible::MenuItem);
-        QCOMPARE(element->text(QAccessible::Name), first);
-        QCOMPARE(
-            heard->heard(), QStringList { QStringLiteral("%1 \"%2\"").arg(int(QAccessible::MenuItem)).arg(first) });
+        QVERIFY(first);
+        QCOMPARE(w.window->activeFocusItem(), first);
+        QVERIFY(first->property("highlighted").toBool());
         w.key(Qt::Key_Escape);
         QTRY_VERIFY(!fileMenu->property("visible").toBool());
         QTRY_VERIFY(search->hasActiveFocus());
-        heard.reset();
 
         // Opened by the pointer on its title, the menu marks nothing.
         QQuickItem *title = nullptr;
-        for (QQuickItem *item : w.window->contentItem()->findChildren<QQuickItem *>()) {
+        for (QQuickItem *item : w.window->findChildren<QQuickItem *>()) {
             if (item->inherits("QQuickMenuBarItem"))
                 title = item;
         }

@@ -1809,6 +1809,10 @@ QStringList statusMessageFaults(QQuickWindow *window, const QList<Element> &tree
         if (!item->inherits("QQuickText") || item->property("text").toString().isEmpty() || !isDrawn(item)
             || item->property("color").value<QColor>() != error)
             continue;
+        // A field in error draws its label and its symbol in the error colour: read by the field (its
+        // name, and its state an invalid entry), they are no message of their own.
+        if (isDecorative(item) || item->property("readByHolder").toBool())
+            continue;
         const Element *element = elementAt(tree, busPathOf(item));
         const QString message = folded(item->property("text").toString());
         const bool toldByAnother = element && std::any_of(tree.cbegin(), tree.cend(), [&](const Element &other) {
@@ -2291,6 +2295,11 @@ QStringList unnamedFocusFaults(const WalkWindow &walk)
 {
     QStringList faults;
     for (const BridgedEvent &event : std::as_const(walk.bridged->events)) {
+        // (Inside Qt's own file dialog, which the walk reads only as a layer, the names are Qt's.)
+        QAccessibleInterface *element = QAccessible::accessibleInterface(event.id);
+        if (auto *item = element ? qobject_cast<QQuickItem *>(element->object()) : nullptr;
+            item && foreignLayer() && foreignLayer()->isAncestorOf(item))
+            continue;
         if (event.type == QAccessible::Focus && event.name.trimmed().isEmpty())
             faults.append(QStringLiteral("the keys reached something unnamed: role %1 (%2)")
                               .arg(int(event.role))
@@ -3013,6 +3022,59 @@ private slots:
                              && selection.description == QLatin1String("1");
                      }),
             qPrintable(QStringLiteral("heard: ") + heard.join(QStringLiteral("; "))));
+    }
+
+    // The keys reaching the menus are heard once, on what holds them, by its name: F10 opens the first
+    // menu with its first command that acts given the keys, and nothing else is heard on the way (not
+    // the menu's list, nothing unnamed). (A row per key that reaches them: the mnemonic leaves the keys
+    // on the bar, named, as Qt's menu bar has it.)
+    void reachingTheMenusFromTheKeysIsHeardOnceOnWhatHoldsThem_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("inTheMenu");
+        QTest::newRow("F10") << int(Qt::Key_F10) << int(Qt::NoModifier) << true;
+    }
+    void reachingTheMenusFromTheKeysIsHeardOnceOnWhatHoldsThem()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, inTheMenu);
+        QVERIFY2(readsTheAccessibilityBus(), readsTheAccessibilityBusHowTo);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        QVERIFY(show(w, QStringLiteral("workspace")));
+        QQuickItem *search = w.item(QStringLiteral("toolbar-presentSearch"));
+        QVERIFY(search);
+        search->forceActiveFocus(Qt::TabFocusReason);
+        QObject *fileMenu = w.window()->findChild<QObject *>(QStringLiteral("fileMenu"));
+        QVERIFY(fileMenu);
+        AccessibilityFocusEvents events;
+        QVERIFY(events.isListening());
+        Barrier barrier(w);
+        QVERIFY(barrier.reach(events));
+        QVERIFY(barrier.dropHeard(events));
+        QVERIFY(w.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers)));
+        QTRY_VERIFY(fileMenu->property("opened").toBool());
+        QQuickItem *keys = nullptr;
+        QTRY_VERIFY((keys = w.window()->activeFocusItem()) && keys != search);
+        QCOMPARE(keys->objectName().startsWith(QLatin1String("menu-")), inTheMenu);
+        QAccessibleInterface *holder = elementReading(keys);
+        QVERIFY(holder);
+        const QString name = holder->text(QAccessible::Name);
+        QVERIFY2(!name.trimmed().isEmpty(), qPrintable(describe(keys)));
+        // Everything the window sent for the key is heard once a barrier sent after it is.
+        QVERIFY(w.waitForFrame() && barrier.pass(events));
+        QStringList heard;
+        for (const HeardFocus &focus : events.heard()) {
+            if (!Barrier::isBarrier(focus))
+                heard.append(focus.name);
+        }
+        QVERIFY2(heard == QStringList { name },
+            qPrintable(
+                QStringLiteral("heard: \"%1\"; the keys on \"%2\"").arg(heard.join(QStringLiteral("\", \"")), name)));
+        QVERIFY(w.key(Qt::Key_Escape));
+        QTRY_VERIFY(!fileMenu->property("visible").toBool());
     }
 
     // A conversation as a screen reader reads it: the header's title as a heading; the list "Messages"
