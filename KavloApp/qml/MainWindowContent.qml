@@ -142,7 +142,7 @@ Item {
                     // Laid out in its list now: an item the list takes in later, holding the keys, hands them
                     // to the list meanwhile, which a reader hears as the unnamed menu bar. The menu's list
                     // is typed as a plain item for the linter of Qt 6.4.
-                    fileMenu.contentItem.forceLayout(); // qmllint disable missing-property
+                    fileMenu.contentItem.forceLayout(); // qmllint disable type
                 }
                 // Opened by F10, the keys enter the menu on its first command that acts now, heard once,
                 // there: the command and the menu's list hold the focus within the menu before the menu
