@@ -26,6 +26,8 @@ Item {
         objectName: "menuBar"
         font: KavloTokens.font("body")
         enabled: bar.KavloModal.frontmost
+        // The bar holds the keys after a menu's mnemonic (Alt+F), which a reader hears by this name.
+        Accessible.name: "Menu bar"
         // Their keys wait with them: under a sheet, Alt+F would type "f" into its field, and Ctrl+K
         // would delete the rest of the line.
         KavloModal.commandKeys: {
@@ -40,16 +42,19 @@ Item {
             return keys;
         }
 
-        // F10 reaches the menu bar, as on the desktop: it opens the first menu with the keys in it,
-        // as that menu's mnemonic does, and Escape closes it with the keys back where they were. It
-        // waits with the menus under a sheet.
+        // F10 reaches the menu bar, as on the desktop: it opens the first menu with the keys on its
+        // first command, as that menu's mnemonic does, and Escape closes it with the keys back where
+        // they were. It waits with the menus under a sheet.
         Shortcut {
             objectName: "menuBarKey"
             sequence: "F10"
             enabled: bar.enabled && bar.count > 0
             // The bar's item opens its menu on its own signal, as a click or its mnemonic makes it. The
             // bar hands its items out as plain items: the linter of Qt 6.4 cannot see the signal.
-            onActivated: bar.itemAt(0).triggered() // qmllint disable type
+            onActivated: {
+                bar.menuOpensFromF10 = true;
+                bar.itemAt(0).triggered(); // qmllint disable type
+            }
         }
 
         // The commands are actions of the bar, so their keys work from the start; the menu's items
@@ -89,6 +94,9 @@ Item {
             }
         ]
 
+        //! Whether F10 is opening the menu (its mnemonic and the pointer open it on their own).
+        property bool menuOpensFromF10: false
+
         // Each menu is read by its title without the mnemonic's mark, as the bar shows it.
         delegate: MenuBarItem {
             id: barItem
@@ -120,19 +128,43 @@ Item {
             // Before the menu is placed, so it opens at its full size. Each is made inside the menu's
             // list: an item made without a visual parent is warned about.
             onAboutToShow: {
-                if (fileMenu.count > 0)
-                    return;
-                // A list property is not iterable in this Qt's JavaScript: walked by index.
-                for (let i = 0; i < bar.commandActions.length; ++i) {
-                    const action = bar.commandActions[i];
-                    if (action === quitAction)
-                        fileMenu.addItem(separatorComponent.createObject(fileMenu.contentItem));
-                    fileMenu.addItem(menuItemComponent.createObject(fileMenu.contentItem, {
-                        objectName: "menu-" + (action === quitAction ? "quit" : action.command.id),
-                        action: action
-                    }));
+                if (fileMenu.count === 0) {
+                    // A list property is not iterable in this Qt's JavaScript: walked by index.
+                    for (let i = 0; i < bar.commandActions.length; ++i) {
+                        const action = bar.commandActions[i];
+                        if (action === quitAction)
+                            fileMenu.addItem(separatorComponent.createObject(fileMenu.contentItem));
+                        fileMenu.addItem(menuItemComponent.createObject(fileMenu.contentItem, {
+                            objectName: "menu-" + (action === quitAction ? "quit" : action.command.id),
+                            action: action
+                        }));
+                    }
+                    // Laid out in its list now: an item the list takes in later, holding the keys, hands them
+                    // to the list meanwhile, which a reader hears as the unnamed menu bar. The menu's list
+                    // is typed as a plain item for the linter of Qt 6.4.
+                    fileMenu.contentItem.forceLayout(); // qmllint disable type
                 }
+                // Opened by F10, the keys enter the menu on its first command that acts now, heard once,
+                // there: the command and the menu's list hold the focus within the menu before the menu
+                // takes it, so it goes straight to the command (marked once the menu is open, which moves
+                // the keys no further). The mnemonic leaves them on the bar, whose Down enters the menu,
+                // as Qt's menu bar has it: a menu it opens with the keys in it closes as Alt comes up.
+                fileMenu.keysEnterAt = -1;
+                for (let i = 0; i < fileMenu.count && fileMenu.keysEnterAt < 0 && bar.menuOpensFromF10; ++i) {
+                    const entry = fileMenu.itemAt(i);
+                    if (entry.objectName.startsWith("menu-") && entry.enabled)
+                        fileMenu.keysEnterAt = i;
+                }
+                if (fileMenu.keysEnterAt >= 0) {
+                    fileMenu.itemAt(fileMenu.keysEnterAt).focus = true;
+                    fileMenu.contentItem.focus = true;
+                }
+                bar.menuOpensFromF10 = false;
             }
+            // The command the keys enter the menu at, or -1 where F10 did not open it: marked as the menu
+            // opens; opened otherwise, it marks nothing.
+            property int keysEnterAt: -1
+            onOpened: fileMenu.currentIndex = fileMenu.keysEnterAt
         }
         Component {
             id: menuItemComponent

@@ -9,6 +9,10 @@ import Kavlo.DesignSystem
 // on its light colour, white on white in a light window). Set `model`, `textRole` and
 // `currentIndex` as on any ComboBox.
 //
+// A choice is made in the open list only: on the closed picker Space, the arrows, Home, End and a
+// letter open it on the chosen row, as a reader's Press does, and Return or Space there chooses the
+// row the keys reached (Escape closes it unchanged).
+//
 // Turn it off with `isEnabled: false` where it may hold the keys as it turns off (a role picker while
 // the change chosen in it runs): it looks and reads disabled and takes no key or press, but keeps the
 // keys, which a disabled Qt Quick item drops onto nothing, and is no tab stop once they leave it.
@@ -30,8 +34,28 @@ Controls.ComboBox {
     focusPolicy: isEnabled || activeFocus ? Qt.StrongFocus : Qt.NoFocus
     KavloAccessible.disabled: !picker.effectiveEnabled
     onIsEnabledChanged: if (!isEnabled) picker.popup.close()
-    // Turned off, it keeps Tab and Shift+Tab only.
-    Keys.onPressed: event => { event.accepted = !picker.isEnabled && event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab; }
+    // Turned off, it keeps Tab and Shift+Tab only. Closed, the keys that would choose another row at
+    // once (the arrows, Home, End, a row's first letter) open the list on the chosen row instead: a
+    // choice is made with Return or Space in the open list, where a reader hears each row the keys
+    // reach, and never on the way through it (the workspace picker's choice switches the workspace).
+    Keys.onPressed: event => {
+        if (!picker.isEnabled) {
+            event.accepted = event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab;
+            return;
+        }
+        event.accepted = false;
+        if (picker.popup.visible || (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)))
+            return;
+        const moves = [Qt.Key_Up, Qt.Key_Down, Qt.Key_Home, Qt.Key_End, Qt.Key_PageUp, Qt.Key_PageDown];
+        // (A letter, a digit or a sign: no space, control character or Escape.)
+        const printable = event.text.length === 1 && event.text.charCodeAt(0) > 32 && event.text.charCodeAt(0) !== 127;
+        const opens = moves.indexOf(event.key) >= 0 || printable;
+        if (!opens)
+            return;
+        picker.popup.open();
+        // A letter goes on to the open list, which marks the first row it begins.
+        event.accepted = moves.indexOf(event.key) >= 0;
+    }
     Keys.onReleased: event => { event.accepted = !picker.isEnabled && event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab; }
     MouseArea {
         objectName: "pickerOff"
@@ -78,6 +102,8 @@ Controls.ComboBox {
     opacity: effectiveEnabled ? 1 : 0.55
     // A hidden picker is not announced.
     Accessible.ignored: !picker.visible
+    // A reader's Press opens the list, as Space does (a combo box's own action on the desktop).
+    Accessible.onPressAction: if (picker.effectiveEnabled && !picker.popup.visible) picker.popup.open()
 
     delegate: Controls.ItemDelegate {
         id: row

@@ -117,6 +117,9 @@ FocusScope {
                 text: panel.resultCount + " results"
                 textStyle: "caption1"
                 color: KavloTheme.textTertiary
+                // It changes beside the field as the query is typed: a reader hears each new count
+                // without the keys leaving the field.
+                announces: true
             }
             KavloText {
                 anchors.right: parent.right

@@ -4,7 +4,12 @@ import Kavlo.DesignSystem
 // The single-line text input of the forms: a floating label once there is text or focus, an optional
 // leading symbol, plain or masked entry, and an error or help line underneath. `text` is the edited
 // text (every edit lands there); pass `error` to show a validation failure and clear it to hide it.
-// Given the focus, the field hands it to its input.
+// Where the form shows a refusal of the field's value in a line of its own (a sheet's error line), pass
+// it as `formError`: the field draws itself in error without repeating the line. Given the focus, the
+// field hands it to its input.
+//
+// A reader meets the field as one element: named by its placeholder, described by the line under it
+// (its help or its error) and by `formError`, and read as an invalid entry while either refusal holds.
 FocusScope {
     id: field
 
@@ -12,6 +17,8 @@ FocusScope {
     property alias text: inputField.text
     property string icon
     property string error
+    //! A refusal of the value that the form shows in a line of its own; see above.
+    property string formError
     property string helperText
     property bool isSecure: false
     // "glass" or "solid"
@@ -32,6 +39,7 @@ FocusScope {
     KavloTextFieldStyle {
         id: style
         error: field.error
+        refused: field.formError !== ""
         helperText: field.helperText
         placeholder: field.placeholder
         focusAmount: field.focusAmount
@@ -131,6 +139,10 @@ FocusScope {
                         Accessible.name: field.placeholder
                         Accessible.ignored: !inputField.visible
                         Accessible.passwordEdit: field.isSecure
+                        // What describes the field is tied to it: heard as the keys reach it.
+                        Accessible.description: KavloAccessibility.sentences([field.formError,
+                            style.showsFooter ? style.footerText : ""])
+                        KavloAccessible.invalid: field.error !== "" || field.formError !== ""
                         // (Qt Quick drops a password field's `Accessible.name`.)
                         KavloAccessible.passwordName: field.isSecure ? field.placeholder : ""
                     }
@@ -180,6 +192,10 @@ FocusScope {
             // The stack's spacing above it.
             topPadding: 4
             text: style.footerText
+            // Help is read as the field's description; an error is that too, and a message that
+            // appears on its own, announced as it does.
+            readByHolder: field.error === ""
+            announces: field.error !== ""
             textStyle: "caption1"
             color: style.footerColor
             wrapMode: Text.Wrap

@@ -111,9 +111,17 @@ void KavloTextFieldStyle::setSurfaceStyle(const QString &style)
     recompute();
 }
 
+void KavloTextFieldStyle::setRefused(bool refused)
+{
+    if (refused == m_refused)
+        return;
+    m_refused = refused;
+    recompute();
+}
+
 void KavloTextFieldStyle::recompute()
 {
-    m_state.hasError = !m_error.isEmpty();
+    m_state.hasError = !m_error.isEmpty() || m_refused;
     m_state.surfaceStyle
         = kavloTextFieldSurfaceStyleFromRawValue(m_surfaceStyle).value_or(KavloTextFieldSurfaceStyle::glass);
     const auto &theme = KavloThemeObject::instance()->theme();

@@ -45,6 +45,8 @@ struct KavloTextFieldLook {
 //! focused (1): the field animates that one number when the focus changes, and everything that comes
 //! with the focus (the label shown or hidden, the colours, the border's width, the in-field
 //! placeholder) lies between the two looks. Hover, error and text take effect at once at both ends.
+//! `error` is shown under the field; `refused` draws the field in error without a line of its own
+//! (its form shows the refusal in a line of its own).
 class KavloTextFieldStyle : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -55,6 +57,7 @@ class KavloTextFieldStyle : public QObject {
     Q_PROPERTY(bool hovered READ hovered WRITE setHovered NOTIFY changed)
     Q_PROPERTY(bool hasText READ hasText WRITE setHasText NOTIFY changed)
     Q_PROPERTY(QString surfaceStyle READ surfaceStyle WRITE setSurfaceStyle NOTIFY changed)
+    Q_PROPERTY(bool refused READ refused WRITE setRefused NOTIFY changed)
 
     Q_PROPERTY(QColor labelColor READ labelColor NOTIFY changed)
     Q_PROPERTY(QColor iconColor READ iconColor NOTIFY changed)
@@ -91,6 +94,8 @@ public:
     void setHasText(bool hasText);
     QString surfaceStyle() const { return m_surfaceStyle; }
     void setSurfaceStyle(const QString &style);
+    bool refused() const { return m_refused; }
+    void setRefused(bool refused);
 
     QColor labelColor() const;
     QColor iconColor() const;
@@ -124,6 +129,7 @@ private:
     double m_focusAmount = 0;
     KavloTextFieldLook m_unfocused;
     KavloTextFieldLook m_focused;
+    bool m_refused = false;
 };
 
 } // namespace kavlo

@@ -2,6 +2,7 @@
 
 #include "KavloCore/Foundation/SpokenText.h"
 #include "KavloDesignSystem/KavloTheme/KavloAccessible.h"
+#include "KavloDesignSystem/KavloTheme/KavloAtSpiStates.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -30,10 +31,24 @@ KavloAccessibility *KavloAccessibility::create(QQmlEngine *, QJSEngine *)
     return object;
 }
 
+namespace {
+
+// The platform's bridge registers its handler of the elements' calls right after it turns
+// accessibility on: the states it leaves out are completed on the next turn.
+void completeTheBridgedStates()
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { KavloAtSpiStates::install(); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
 KavloAccessibility::KavloAccessibility()
     : m_active(QAccessible::isActive())
 {
     QAccessible::installActivationObserver(this);
+    if (m_active)
+        completeTheBridgedStates();
 }
 
 QString KavloAccessibility::sentences(const QStringList &parts) const
@@ -83,6 +98,7 @@ void KavloAccessibility::accessibilityActiveChanged(bool active)
     // The texts made while nothing read them take their accessible properties now; those made from
     // here on take them as they are made.
     if (m_active) {
+        completeTheBridgedStates();
         for (QWindow *window : QGuiApplication::topLevelWindows()) {
             if (auto *quick = qobject_cast<QQuickWindow *>(window))
                 exposeAll(quick->contentItem());

@@ -1,5 +1,6 @@
 #include "KavloDesignSystem/KavloTheme/KavloAccessible.h"
 
+#include "KavloDesignSystem/KavloTheme/KavloAtSpiStates.h"
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
 
 #include <QAccessible>
@@ -154,6 +155,23 @@ public:
             && text == QAccessibleQuickItem::text(QAccessible::Name))
             return {};
         return text;
+    }
+
+    // Each action once: Qt Quick lists a button's Press for its role and again for the item's
+    // `Accessible.onPressAction`. What reads as disabled offers nothing but taking the keys: a file still
+    // syncing would answer a reader's Press with nothing.
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleQuickItem::actionNames();
+        names.removeDuplicates();
+        if (state().disabled)
+            names.removeIf([](const QString &name) { return name != QAccessibleActionInterface::setFocusAction(); });
+        return names;
+    }
+    void doAction(const QString &actionName) override
+    {
+        if (actionNames().contains(actionName))
+            QAccessibleQuickItem::doAction(actionName);
     }
 
     QStringList keyBindingsForAction(const QString &actionName) const override
@@ -338,6 +356,15 @@ void KavloAccessible::setPasswordName(const QString &passwordName)
         return;
     m_passwordName = passwordName;
     emit passwordNameChanged();
+}
+
+void KavloAccessible::setInvalid(bool invalid)
+{
+    if (m_invalid == invalid)
+        return;
+    m_invalid = invalid;
+    emit invalidChanged();
+    KavloAtSpiStates::invalidEntryChanged(parent(), invalid);
 }
 
 void KavloAccessible::setAnnouncement(const QString &announcement)

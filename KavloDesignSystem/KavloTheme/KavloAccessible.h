@@ -1,7 +1,8 @@
 #pragma once
 //! What assistive technology reads of a Qt Quick item beyond what Qt Quick's own `Accessible` attached
 //! properties set: a control drawn disabled, the item where the keys stand inside a list that holds
-//! them, a command's key binding, and an item that announces itself as it appears.
+//! them, a command's key binding, an item that announces itself as it appears, and a field whose value
+//! is refused.
 
 #include <QObject>
 #include <QPointer>
@@ -12,7 +13,7 @@ class QQuickItem;
 namespace kavlo {
 
 //! The attached properties `KavloAccessible.disabled`, `selected`, `keyCurrent`, `keyBinding`,
-//! `announcement`, `role` and `passwordName`.
+//! `announcement`, `role`, `passwordName` and `invalid`.
 //!
 //! Qt Quick 6.4 reads every item as enabled, even one whose `enabled` is false, and a design-system
 //! control that draws itself disabled (`KavloButton { isEnabled: false }`) stays enabled for Qt so that
@@ -48,6 +49,13 @@ namespace kavlo {
 //! Qt Quick refuses a password field its `Accessible.name` (lest a name bound to the text give the
 //! password away); the field's label goes to `passwordName`, which names it.
 //!
+//! A field whose value is refused (a taken name) sets `invalid`: it is read as an invalid entry, and a
+//! reader hears it turn so and back. Qt 6.4 has no such state; `KavloAtSpiStates` adds it on the bus.
+//!
+//! An element offers each action once (Qt Quick offers a button's Press a second time for its
+//! `Accessible.onPressAction` handler), and one read as disabled offers none but taking the keys: it
+//! cannot do what the others say.
+//!
 //! `installAccessibleItemFactory()` gives every accessible Qt Quick item an interface that reads these
 //! (and that a scrolled or clipped-out item is not showing, nor a scroll indicator, which only
 //! decorates; that the frontmost KavloModal layer is modal, and what lies beneath it is not showing,
@@ -67,6 +75,7 @@ class KavloAccessible : public QObject {
     Q_PROPERTY(QString announcement READ announcement WRITE setAnnouncement NOTIFY announcementChanged)
     Q_PROPERTY(int role READ role WRITE setRole NOTIFY roleChanged)
     Q_PROPERTY(QString passwordName READ passwordName WRITE setPasswordName NOTIFY passwordNameChanged)
+    Q_PROPERTY(bool invalid READ invalid WRITE setInvalid NOTIFY invalidChanged)
 
 public:
     explicit KavloAccessible(QObject *parent = nullptr);
@@ -92,6 +101,8 @@ public:
     void setRole(int role);
     [[nodiscard]] QString passwordName() const { return m_passwordName; }
     void setPasswordName(const QString &passwordName);
+    [[nodiscard]] bool invalid() const { return m_invalid; }
+    void setInvalid(bool invalid);
 
 signals:
     void disabledChanged();
@@ -101,6 +112,7 @@ signals:
     void announcementChanged();
     void roleChanged();
     void passwordNameChanged();
+    void invalidChanged();
 
 private:
     void announceFocus();
@@ -117,6 +129,7 @@ private:
     QString m_announcement;
     int m_role = -1;
     QString m_passwordName;
+    bool m_invalid = false;
 };
 
 //! Installs the interface factory once; later calls do nothing.

@@ -33,6 +33,51 @@ class KeysWalkTest final : public WindowTestCase {
     Q_OBJECT
 
 private slots:
+    // A closed picker chooses nothing from the keys: the arrows, Home, End and a letter open its list on
+    // the chosen row (a reader hears the rows from there), the workspace stays as it was, and Escape
+    // closes the list unchanged; Down and Return in the open list choose the next row.
+    void aClosedPickerChoosesNothingFromTheKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Down") << int(Qt::Key_Down);
+        QTest::newRow("Up") << int(Qt::Key_Up);
+        QTest::newRow("End") << int(Qt::Key_End);
+        QTest::newRow("Home") << int(Qt::Key_Home);
+        QTest::newRow("a letter") << int(Qt::Key_D);
+    }
+    void aClosedPickerChoosesNothingFromTheKeys()
+    {
+        QFETCH(int, key);
+        ReadyWindow w;
+        QVERIFY(w.load());
+        QVERIFY(w.model->workspaces().size() >= 2);
+        const std::optional<QUuid> shown = w.model->selectedWorkspaceID();
+        QQuickItem *picker = w.item(QStringLiteral("workspacePicker"));
+        QVERIFY(picker);
+        auto *list = picker->property("popup").value<QObject *>();
+        QVERIFY(list);
+        picker->forceActiveFocus(Qt::TabFocusReason);
+        const int chosen = picker->property("currentIndex").toInt();
+        w.key(key);
+        QTRY_VERIFY(list->property("opened").toBool());
+        w.settle();
+        QCOMPARE(w.model->selectedWorkspaceID(), shown);
+        QCOMPARE(picker->property("currentIndex").toInt(), chosen);
+        QVERIFY(picker->hasActiveFocus());
+        w.key(Qt::Key_Escape);
+        QTRY_VERIFY(!list->property("visible").toBool());
+        w.settle();
+        QCOMPARE(w.model->selectedWorkspaceID(), shown);
+
+        // Chosen in the open list, the next workspace is shown.
+        w.key(Qt::Key_Space);
+        QTRY_VERIFY(list->property("opened").toBool());
+        const int next = (chosen + 1) % int(w.model->workspaces().size());
+        w.key(next > chosen ? Qt::Key_Down : Qt::Key_Up);
+        w.key(Qt::Key_Return);
+        QTRY_VERIFY(w.model->selectedWorkspaceID() != shown);
+    }
+
     // Settings, an edited name, the administration sheet over it: Escape closes the sheet and keeps
     // the edits; a second Escape, back on the page, drops them.
     void escapeInTheAdministrationSheetLeavesTheSettingsEditsAlone()

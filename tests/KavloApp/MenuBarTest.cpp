@@ -92,10 +92,12 @@ private slots:
         QCOMPARE(fileMenu->property("font").value<QFont>().family(), KavloFonts::textFamily());
     }
 
-    // F10 reaches the menu bar, as on the desktop: it opens the File menu with the keys in it, so a
-    // Return after it stays in the menu and never acts on the control that had the keys; Escape closes
-    // the menu and gives them back to that control. Under a sheet it waits with the menus, typing
-    // nothing into the sheet's field.
+    // F10 reaches the menu bar, as on the desktop: it opens the File menu with the keys in it, on its
+    // first command that acts, marked (a reader hears them once, there:
+    // WindowAccessibilityTest.reachingTheMenusFromTheKeysIsHeardOnceOnWhatHoldsThem), so a Return after
+    // it stays in the menu and never acts on the control that had the keys; Escape closes the menu and
+    // gives them back to that control. Under a sheet it waits with the menus, typing nothing into the
+    // sheet's field. Opened by the pointer, the menu marks nothing.
     void f10ReachesTheMenuBarAndEscapeGivesTheKeysBack()
     {
         kavlo::test::ReadyWindow w;
@@ -113,6 +115,17 @@ private slots:
                 && (w.window->activeFocusItem() == menuItem->parentItem()
                     || menuItem->parentItem()->isAncestorOf(w.window->activeFocusItem())),
             qPrintable(w.window->activeFocusItem() ? w.window->activeFocusItem()->objectName() : QString()));
+        // The first command that acts now holds the keys, marked.
+        QQuickItem *first = nullptr;
+        for (int i = 0; !first && i < fileMenu->property("count").toInt(); ++i) {
+            QQuickItem *entry = nullptr;
+            QVERIFY(QMetaObject::invokeMethod(fileMenu, "itemAt", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, i)));
+            if (entry && entry->objectName().startsWith(QLatin1String("menu-")) && entry->isEnabled())
+                first = entry;
+        }
+        QVERIFY(first);
+        QCOMPARE(w.window->activeFocusItem(), first);
+        QVERIFY(first->property("highlighted").toBool());
         w.key(Qt::Key_Return);
         QVERIFY(!w.model->workspaceSearch()->isSearchPresented());
         w.key(Qt::Key_Escape);
@@ -128,6 +141,21 @@ private slots:
         QVERIFY(!fileMenu->property("visible").toBool());
         QVERIFY(field->hasActiveFocus());
         QCOMPARE(field->property("text").toString(), QString());
+        w.key(Qt::Key_Escape);
+        QTRY_VERIFY(!w.window->activeFocusItem() || !w.window->activeFocusItem()->inherits("QQuickTextInput"));
+
+        // Opened by the pointer on its title, the menu marks nothing.
+        QQuickItem *title = nullptr;
+        for (QQuickItem *item : w.window->findChildren<QQuickItem *>()) {
+            if (item->inherits("QQuickMenuBarItem"))
+                title = item;
+        }
+        QVERIFY(title);
+        w.click(title);
+        QTRY_VERIFY(fileMenu->property("opened").toBool());
+        QCOMPARE(fileMenu->property("currentIndex").toInt(), -1);
+        w.key(Qt::Key_Escape);
+        QTRY_VERIFY(!fileMenu->property("visible").toBool());
     }
 };
 

@@ -680,6 +680,8 @@ struct WalkWindow {
     QStringList announcedTexts;
     // The states of every element the last state's reading met, by bus address.
     QHash<QString, QStringList> statesBefore;
+    // The pickers whose Press was performed (by objectName and name): once per window.
+    QSet<QString> pressedPickers;
     ~WalkWindow()
     {
         bridged.reset();
@@ -1807,6 +1809,10 @@ QStringList statusMessageFaults(QQuickWindow *window, const QList<Element> &tree
         if (!item->inherits("QQuickText") || item->property("text").toString().isEmpty() || !isDrawn(item)
             || item->property("color").value<QColor>() != error)
             continue;
+        // A field in error draws its label and its symbol in the error colour: read by the field (its
+        // name, and its state an invalid entry), they are no message of their own.
+        if (isDecorative(item) || item->property("readByHolder").toBool())
+            continue;
         const Element *element = elementAt(tree, busPathOf(item));
         const QString message = folded(item->property("text").toString());
         const bool toldByAnother = element && std::any_of(tree.cbegin(), tree.cend(), [&](const Element &other) {
@@ -2043,6 +2049,81 @@ QStringList actionFaults(QQuickWindow *window)
     return faults;
 }
 
+// 4.1.2: what an element offers a reader it can do now, once each. An action offered twice is one a
+// reader is told of twice (a button's own Press beside its handler's); an element read as unavailable
+// (a file still syncing) offers nothing but taking the keys, as whatever else it offered would do
+// nothing; a picker offers the Press that opens its list, as the desktop's combo boxes do
+// (`pickerPressFaults` performs it).
+QStringList offeredActionFaults(QQuickWindow *window)
+{
+    QStringList faults;
+    for (QQuickItem *item : shownItems(window->contentItem())) {
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(item);
+        QAccessibleActionInterface *actions = element ? element->actionInterface() : nullptr;
+        if (!actions || element->object() != item || busPathOf(item).isEmpty())
+            continue;
+        const QStringList names = actions->actionNames();
+        const QString name = element->text(QAccessible::Name);
+        for (const QString &action : names) {
+            if (names.count(action) > 1) {
+                faults.append(QStringLiteral("an action offered %1 times, \"%2\" of \"%3\" (%4)")
+                                  .arg(names.count(action))
+                                  .arg(action, name, nameOf(item)));
+                break;
+            }
+        }
+        if (element->state().disabled) {
+            for (const QString &action : names) {
+                if (action != QAccessibleActionInterface::setFocusAction())
+                    faults.append(
+                        QStringLiteral("an action offered by what reads as unavailable, \"%1\" of \"%2\" (%3)")
+                            .arg(action, name, nameOf(item)));
+            }
+        } else if (element->role() == QAccessible::ComboBox
+            && !names.contains(QAccessibleActionInterface::pressAction())) {
+            faults.append(
+                QStringLiteral("a picker that offers no action to open it: \"%1\" (%2)").arg(name, nameOf(item)));
+        }
+    }
+    return faults;
+}
+
+// 4.1.2: a picker's Press does what it says: performed as a reader's Press is (the bridge calls the
+// element's own action), it opens the picker's list, which Escape closes again unchanged. Each picker
+// the keys can reach now, once per window (its Press does not change with the state around it).
+QStringList pickerPressFaults(WalkWindow &walk)
+{
+    RealWindow &w = walk.w;
+    QStringList faults;
+    for (QQuickItem *item : shownItems(w.window()->contentItem())) {
+        if (!item->inherits("QQuickComboBox") || !isDrawn(item) || !KavloModal::isFrontmost(item)
+            || !item->activeFocusOnTab())
+            continue;
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(item);
+        auto *popup = item->property("popup").value<QObject *>();
+        if (!element || !popup || popup->property("visible").toBool() || element->state().disabled)
+            continue;
+        const QString name = element->text(QAccessible::Name);
+        if (walk.pressedPickers.contains(item->objectName() + QLatin1Char('|') + name))
+            continue;
+        walk.pressedPickers.insert(item->objectName() + QLatin1Char('|') + name);
+        const int chosen = item->property("currentIndex").toInt();
+        QAccessibleActionInterface *actions = element->actionInterface();
+        if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+            continue;
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        if (!waitUntil([&] { return popup->property("opened").toBool(); }, 20000))
+            faults.append(
+                QStringLiteral("a picker's Press that does not open its list: \"%1\" (%2)").arg(name, nameOf(item)));
+        QMetaObject::invokeMethod(popup, "close");
+        if (!waitUntil([&] { return !popup->property("visible").toBool(); }) || !w.waitForFrame())
+            faults.append(QStringLiteral("a picker's list that never closed: \"%1\"").arg(name));
+        if (item->property("currentIndex").toInt() != chosen)
+            faults.append(QStringLiteral("a picker's Press that chose a row: \"%1\"").arg(name));
+    }
+    return faults;
+}
+
 // 1.3.1, 4.1.2: the item a screen shows as current is exposed as selected, and its like as not, whether
 // or not it is drawn highlighted: the sidebar's row of the page shown, the tab of a view switch whose
 // selected glass shows, and the task whose inspector shows (its list row, board card or calendar row,
@@ -2133,6 +2214,147 @@ QStringList repeatedAnnouncementFaults(const WalkWindow &walk)
                                       announced.at(j)->name + QLatin1Char(' ') + announced.at(j)->description,
                                       busObjectOf(announced.at(j)->id)));
         }
+    }
+    return faults;
+}
+
+// 1.3.1, 3.3.2: a text that describes a field (the rules under a password field, a hint under a name)
+// is tied to it: the field's description says it, so a reader hears it as the keys reach the field. A
+// text read on its own right under an editable field, across the field's width, is a description left
+// apart from the field unless the field's name or description says it.
+QStringList untiedDescriptionFaults(const QList<Element> &tree)
+{
+    static const QStringList fields { QStringLiteral("text"), QStringLiteral("entry"),
+        QStringLiteral("password text") };
+    QStringList faults;
+    for (const Element &field : tree) {
+        if (!fields.contains(field.role) || !field.has("editable") || !field.has("showing"))
+            continue;
+        for (const Element &text : tree) {
+            if (text.role != QLatin1String("label") || !text.has("showing") || text.name.trimmed().isEmpty())
+                continue;
+            const int below = text.extents.top() - field.extents.bottom();
+            const bool under = below >= 0 && below <= 16 && text.extents.left() < field.extents.right()
+                && text.extents.right() > field.extents.left();
+            const QString words = folded(text.name);
+            if (under && !folded(field.name).contains(words) && !folded(field.description).contains(words))
+                faults.append(QStringLiteral("a description apart from its field: %1 under %2")
+                                  .arg(text.describe(), field.describe()));
+        }
+    }
+    return faults;
+}
+
+// 3.3.1, 4.1.2: a field drawn in error (its border in the error colour: a refusal of its value, from its
+// own line or its form's) reads as an invalid entry over the bus, described by the refusal's words, and
+// one drawn at rest does not; apart from that and the keys, it reads as its like at rest does (the
+// bridge's own states, which the invalid entry is added to).
+QStringList invalidFieldFaults(QQuickWindow *window, const QList<Element> &tree)
+{
+    QStringList faults;
+    QList<QPair<QQuickItem *, const Element *>> fields;
+    for (QQuickItem *item : shownItems(window->contentItem())) {
+        if (!item->property("formError").isValid() || !item->property("error").isValid())
+            continue;
+        QQuickItem *input = findItem(item, QStringLiteral("fieldInput"));
+        const Element *element = input ? elementAt(tree, busPathOf(input)) : nullptr;
+        if (element && element->has("showing"))
+            fields.append({ item, element });
+    }
+    const auto atRest = [](QStringList states) {
+        states.removeAll(QStringLiteral("focused"));
+        states.removeAll(QStringLiteral("invalid entry"));
+        return states;
+    };
+    for (const auto &[field, element] : std::as_const(fields)) {
+        const QString refusal = field->property("error").toString().isEmpty() ? field->property("formError").toString()
+                                                                              : field->property("error").toString();
+        if (!refusal.isEmpty() && !element->has("invalid entry"))
+            faults.append(
+                QStringLiteral("a field drawn in error, not read as an invalid entry: %1").arg(element->describe()));
+        if (refusal.isEmpty() && element->has("invalid entry"))
+            faults.append(QStringLiteral("a field at rest read as an invalid entry: %1").arg(element->describe()));
+        if (!refusal.isEmpty() && !folded(element->description).contains(folded(refusal)))
+            faults.append(QStringLiteral("a field in error that does not say why: %1").arg(element->describe()));
+        for (const auto &[like, likeElement] : std::as_const(fields)) {
+            if (like != field && likeElement->role == element->role && like->property("error").toString().isEmpty()
+                && like->property("formError").toString().isEmpty()
+                && atRest(likeElement->states) != atRest(element->states)) {
+                faults.append(QStringLiteral("a field read otherwise than its like at rest: %1 beside %2")
+                                  .arg(element->describe(), likeElement->describe()));
+                break;
+            }
+        }
+    }
+    return faults;
+}
+
+// 4.1.2: every focus event the window sends names what the keys reached: a reader says nothing useful
+// for an unnamed one (a menu bar taking the keys on the way into its menu).
+QStringList unnamedFocusFaults(const WalkWindow &walk)
+{
+    QStringList faults;
+    for (const BridgedEvent &event : std::as_const(walk.bridged->events)) {
+        // (Inside Qt's own file dialog, which the walk reads only as a layer, the names are Qt's.)
+        QAccessibleInterface *element = QAccessible::accessibleInterface(event.id);
+        if (auto *item = element ? qobject_cast<QQuickItem *>(element->object()) : nullptr;
+            item && foreignLayer() && foreignLayer()->isAncestorOf(item))
+            continue;
+        if (event.type == QAccessible::Focus && event.name.trimmed().isEmpty())
+            faults.append(QStringLiteral("the keys reached something unnamed: role %1 (%2)")
+                              .arg(int(event.role))
+                              .arg(busObjectOf(event.id)));
+    }
+    return faults;
+}
+// The texts a reader takes for a status where the keys are: each text of the frontmost layer (or of the
+// window, with none) read on its own, as a text or a notification, not within a row or a control a
+// reader moves to, by the item that draws it.
+QHash<QQuickItem *, QString> statusTexts(QQuickWindow *window)
+{
+    static const QList<QAccessible::Role> moveTargets { QAccessible::ListItem, QAccessible::PushButton,
+        QAccessible::CheckBox, QAccessible::RadioButton, QAccessible::MenuItem, QAccessible::PageTab,
+        QAccessible::ComboBox, QAccessible::Cell, QAccessible::TreeItem };
+    QQuickItem *layer = KavloModal::frontmostLayerOf(window);
+    QHash<QQuickItem *, QString> texts;
+    for (QQuickItem *item : shownItems(layer ? layer : window->contentItem(), true)) {
+        if (!item->inherits("QQuickText") || !isDrawn(item) || busPathOf(item).isEmpty())
+            continue;
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(item);
+        if (!element || (element->role() != QAccessible::StaticText && element->role() != QAccessible::Notification))
+            continue;
+        bool withinATarget = false;
+        for (QAccessibleInterface *holder = element->parent(); holder && !withinATarget; holder = holder->parent())
+            withinATarget = moveTargets.contains(holder->role());
+        if (!withinATarget)
+            texts.insert(item, item->property("text").toString());
+    }
+    return texts;
+}
+
+// 4.1.3: what the keys change beside them is heard where they are. Of the status texts of the keys' layer
+// before a step from the keys (`before`, with the window's events from `from` on), each one that the step
+// changed or brought (a count, an error line) is announced as a notification saying it, the keys staying
+// where they were.
+QStringList unheardStatusChanges(WalkWindow &walk, const QHash<QQuickItem *, QString> &before, qsizetype from)
+{
+    QStringList faults;
+    if (!walk.w.waitForFrame() || !walk.w.waitForFrame())
+        return { QStringLiteral("no frame after a step from the keys") };
+    const QList<BridgedEvent> sent = walk.bridged->events.mid(from);
+    const QHash<QQuickItem *, QString> after = statusTexts(walk.w.window());
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const auto was = before.constFind(it.key());
+        if (was != before.cend() && *was == it.value())
+            continue;
+        const QString words = folded(it.value());
+        const bool heard = std::any_of(sent.cbegin(), sent.cend(), [&](const BridgedEvent &event) {
+            return event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification
+                && saidBy(event).contains(words);
+        });
+        if (!heard)
+            faults.append(
+                QStringLiteral("a change beside the keys not heard: \"%1\" (%2)").arg(it.value(), nameOf(it.key())));
     }
     return faults;
 }
@@ -2234,8 +2456,12 @@ bool reach(WalkWindow &walk, const QString &state, QList<QKeyCombination> &arrow
                     QQuickItem *field = w.item(QStringLiteral("searchInput"));
                     return field && field->hasActiveFocus();
                 }),
-                    "give the search field the keys")
-                || !w.type(QStringLiteral("e")))
+                    "give the search field the keys"))
+                return false;
+            // What the typing changes beside the field (the count of results) is heard there.
+            const QHash<QQuickItem *, QString> before = statusTexts(w.window());
+            const qsizetype from = walk.bridged->events.size();
+            if (!w.type(QStringLiteral("e")))
                 return false;
             w.settle(1s);
             QAbstractItemModel *results = model.workspaceSearch()->searchResults();
@@ -2248,6 +2474,7 @@ bool reach(WalkWindow &walk, const QString &state, QList<QKeyCombination> &arrow
                    }),
                     "show the results"))
                 return false;
+            walk.probeFaults.append(unheardStatusChanges(walk, before, from));
             arrows = { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up };
         } else if (state == QLatin1String("notifications")) {
             QQuickItem *row = w.item(QStringLiteral("notificationRow"));
@@ -2292,14 +2519,31 @@ bool reach(WalkWindow &walk, const QString &state, QList<QKeyCombination> &arrow
         if (!step(!taken.isEmpty(), "find a channel's name") || !show(w, QStringLiteral("channelSheet")))
             return false;
         QQuickItem *field = w.item(QStringLiteral("channelNameField"));
-        return step(field && waitUntil([&] {
-            const QQuickItem *keys = w.window()->activeFocusItem();
-            return keys && (keys == field || field->isAncestorOf(keys));
-        }),
-                   "give the name field the keys")
-            && step(w.type(taken), "type a taken name") && step(w.click(QStringLiteral("submitButton")), "click Create")
-            && step(waitUntil([&] { return isShown(w.item(QStringLiteral("channelError"))); }), "show the error line")
-            && restThePointer(w) && w.waitForFrame();
+        if (!step(field && waitUntil([&] {
+                const QQuickItem *keys = w.window()->activeFocusItem();
+                return keys && (keys == field || field->isAncestorOf(keys));
+            }),
+                "give the name field the keys"))
+            return false;
+        // What the refusal changes beside the field (its error line) is heard there, and so is the field
+        // turning into an invalid entry.
+        const QHash<QQuickItem *, QString> before = statusTexts(w.window());
+        const qsizetype from = walk.bridged->events.size();
+        if (!step(w.type(taken), "type a taken name") || !step(w.key(Qt::Key_Return), "press Return to create")
+            || !step(waitUntil([&] { return isShown(w.item(QStringLiteral("channelError"))); }), "show the error line")
+            || !restThePointer(w))
+            return false;
+        walk.probeFaults.append(unheardStatusChanges(walk, before, from));
+        if (!waitUntil(
+                [&] {
+                    const QList<HeardFocus> &turned = walk.events->invalidEntries();
+                    return std::any_of(turned.cbegin(), turned.cend(), [](const HeardFocus &change) {
+                        return change.name == QLatin1String("Channel name") && change.description == QLatin1String("1");
+                    });
+                },
+                20000))
+            walk.probeFaults.append(QStringLiteral("the name field turning into an invalid entry was not heard"));
+        return w.waitForFrame();
     }
     if (state == QLatin1String("chat") || state == QLatin1String("message tooltip")
         || state == QLatin1String("message menu") || state == QLatin1String("disabled menu")
@@ -2780,6 +3024,59 @@ private slots:
             qPrintable(QStringLiteral("heard: ") + heard.join(QStringLiteral("; "))));
     }
 
+    // The keys reaching the menus are heard once, on what holds them, by its name: F10 opens the first
+    // menu with its first command that acts given the keys, and nothing else is heard on the way (not
+    // the menu's list, nothing unnamed). (A row per key that reaches them: the mnemonic leaves the keys
+    // on the bar, named, as Qt's menu bar has it.)
+    void reachingTheMenusFromTheKeysIsHeardOnceOnWhatHoldsThem_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("inTheMenu");
+        QTest::newRow("F10") << int(Qt::Key_F10) << int(Qt::NoModifier) << true;
+    }
+    void reachingTheMenusFromTheKeysIsHeardOnceOnWhatHoldsThem()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, inTheMenu);
+        QVERIFY2(readsTheAccessibilityBus(), readsTheAccessibilityBusHowTo);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        QVERIFY(show(w, QStringLiteral("workspace")));
+        QQuickItem *search = w.item(QStringLiteral("toolbar-presentSearch"));
+        QVERIFY(search);
+        search->forceActiveFocus(Qt::TabFocusReason);
+        QObject *fileMenu = w.window()->findChild<QObject *>(QStringLiteral("fileMenu"));
+        QVERIFY(fileMenu);
+        AccessibilityFocusEvents events;
+        QVERIFY(events.isListening());
+        Barrier barrier(w);
+        QVERIFY(barrier.reach(events));
+        QVERIFY(barrier.dropHeard(events));
+        QVERIFY(w.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers)));
+        QTRY_VERIFY(fileMenu->property("opened").toBool());
+        QQuickItem *keys = nullptr;
+        QTRY_VERIFY((keys = w.window()->activeFocusItem()) && keys != search);
+        QCOMPARE(keys->objectName().startsWith(QLatin1String("menu-")), inTheMenu);
+        QAccessibleInterface *holder = elementReading(keys);
+        QVERIFY(holder);
+        const QString name = holder->text(QAccessible::Name);
+        QVERIFY2(!name.trimmed().isEmpty(), qPrintable(describe(keys)));
+        // Everything the window sent for the key is heard once a barrier sent after it is.
+        QVERIFY(w.waitForFrame() && barrier.pass(events));
+        QStringList heard;
+        for (const HeardFocus &focus : events.heard()) {
+            if (!Barrier::isBarrier(focus))
+                heard.append(focus.name);
+        }
+        QVERIFY2(heard == QStringList { name },
+            qPrintable(
+                QStringLiteral("heard: \"%1\"; the keys on \"%2\"").arg(heard.join(QStringLiteral("\", \"")), name)));
+        QVERIFY(w.key(Qt::Key_Escape));
+        QTRY_VERIFY(!fileMenu->property("visible").toBool());
+    }
+
     // A conversation as a screen reader reads it: the header's title as a heading; the list "Messages"
     // holding each message as one of its items, named by its author and time, with the message's texts
     // and controls inside it in the order they are laid out (the text, the file, the thread line); and the
@@ -3031,6 +3328,14 @@ private slots:
                 && (element.name.trimmed().isEmpty() || element.name == QLatin1String("Button")))
                 faults.append(QStringLiteral("a button without its name: ") + element.describe());
         }
+        // A name the service refused as taken puts its field in error: read as an invalid entry.
+        if (state == QLatin1String("channel name taken")) {
+            QQuickItem *name = findItem(w.item(QStringLiteral("channelNameField")), QStringLiteral("fieldInput"));
+            const Element *field = name ? elementAt(tree, busPathOf(name)) : nullptr;
+            if (!field || !field->has("invalid entry"))
+                faults.append(QStringLiteral("the refused name's field is not read as an invalid entry: %1")
+                                  .arg(field ? field->describe() : QStringLiteral("nothing")));
+        }
         // The thread panel's title, drawn small, is its heading all the same.
         if (state == QLatin1String("thread") && !findElement(tree, QStringLiteral("heading"), QStringLiteral("Thread")))
             faults.append(QStringLiteral("the thread panel's title is no heading"));
@@ -3078,6 +3383,9 @@ private slots:
         faults.append(readingOrderFaults(tree));
         faults.append(saidTwiceFaults(tree));
         faults.append(actionFaults(w.window()));
+        faults.append(offeredActionFaults(w.window()));
+        faults.append(untiedDescriptionFaults(tree));
+        faults.append(invalidFieldFaults(w.window(), tree));
         faults.append(currentItemFaults(w, tree));
         faults.append(coveredControlFaults(w.window()));
         faults.append(labelInNameFaults(w.window(), tree));
@@ -3087,11 +3395,13 @@ private slots:
         faults.append(targetSizeFaults(w.window()));
         faults.append(silentChangeFaults(walk, tree));
         faults.append(repeatedAnnouncementFaults(walk));
+        faults.append(unnamedFocusFaults(walk));
         noteAnnouncements(walk);
         faults.append(statusMessageFaults(w.window(), tree, walk));
         faults.append(toastOverTheLayerFaults(walk));
         if (!arrows.isEmpty())
             faults.append(unheardMoves(walk, arrows));
+        faults.append(pickerPressFaults(walk));
 
         const QString folder = QStringLiteral("screen-reader");
         QVERIFY(QDir().mkpath(folder));

@@ -59,11 +59,12 @@ Item {
     readonly property real dimming: canOpen ? 1 : 0.5
     Accessible.role: Accessible.Button
     Accessible.name: "Attachment " + (attachment.title || "")
-    // Its caption or size, then what a press does.
+    // Its caption or size (or why it cannot open yet), then what a press does, while one does anything.
     Accessible.description: KavloAccessibility.sentences([button.attachment.detail || "", button.spokenPlace,
-        "Open or download this attachment."])
+        button.canOpen ? "Open or download this attachment." : ""])
     Accessible.focusable: true
-    // Drawn dimmed while it syncs: read as unavailable, its menu still opens.
+    // Drawn dimmed while it syncs: read as unavailable, offering a reader no action (it could do none),
+    // its menu still opening from the keys.
     KavloAccessible.disabled: !button.canOpen
     Accessible.onPressAction: button.downloadIfStored()
 

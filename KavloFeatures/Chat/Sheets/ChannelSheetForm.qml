@@ -60,6 +60,8 @@ FocusScope {
                 placeholder: "Channel name"
                 icon: "number"
                 focus: true
+                // A refusal of the name (taken, or missing) puts the field itself in error too.
+                formError: form.sheet.channelNameError
                 text: form.sheet.channelName
                 onTextChanged: if (text !== form.sheet.channelName) form.sheet.channelName = text
             }

@@ -109,6 +109,15 @@ QString ChatComposerSheetModel::channelErrorMessage() const
         .value_or(QString());
 }
 
+QString ChatComposerSheetModel::channelNameError() const
+{
+    if (!m_sheets)
+        return QString();
+    return (isEditing() ? m_sheets->refusesEditedChannelName() : m_sheets->refusesNewChannelName())
+        ? channelErrorMessage()
+        : QString();
+}
+
 bool ChatComposerSheetModel::isSubmittingChannel() const
 {
     if (!m_sheets)

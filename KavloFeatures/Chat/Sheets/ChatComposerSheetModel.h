@@ -30,6 +30,9 @@ class ChatComposerSheetModel : public QObject {
     Q_PROPERTY(bool channelIsPrivate READ channelIsPrivate WRITE setChannelIsPrivate NOTIFY changed)
     Q_PROPERTY(QStringList channelSelectedMemberIDs READ channelSelectedMemberIDs NOTIFY changed)
     Q_PROPERTY(QString channelErrorMessage READ channelErrorMessage NOTIFY changed)
+    //! The error line's words while they refuse the name typed (`ChatSheets::refusesNewChannelName`),
+    //! else empty: the name field is in error then, described by them.
+    Q_PROPERTY(QString channelNameError READ channelNameError NOTIFY changed)
     Q_PROPERTY(bool isSubmittingChannel READ isSubmittingChannel NOTIFY changed)
     Q_PROPERTY(bool canSubmitChannel READ canSubmitChannel NOTIFY changed)
     Q_PROPERTY(QString directMessageParticipantID READ directMessageParticipantID NOTIFY changed)
@@ -50,6 +53,7 @@ public:
     [[nodiscard]] bool channelIsPrivate() const;
     [[nodiscard]] QStringList channelSelectedMemberIDs() const;
     [[nodiscard]] QString channelErrorMessage() const;
+    [[nodiscard]] QString channelNameError() const;
     [[nodiscard]] bool isSubmittingChannel() const;
     [[nodiscard]] bool canSubmitChannel() const;
     [[nodiscard]] QString directMessageParticipantID() const;

@@ -2,6 +2,8 @@
 
 #include "KavloCore/Async/GuardedMutation.h"
 #include "KavloCore/Services/ConversationRepository.h"
+#include "KavloData/StoreCore/StoreConversationRules.h"
+#include "KavloFeatures/Chat/Model/ConversationListModel.h"
 #include "KavloFeatures/Chat/View/ChatScreenState.h"
 
 #include <QPointer>
@@ -192,6 +194,21 @@ void ChatSheets::presentEditChannelComposer(const QUuid &channelID)
     updateChannelErrorMessage.reset();
     presentedChatComposerSheet = ChatComposerSheet::editChannel(channel->id());
     emit changed();
+}
+
+bool ChatSheets::refusesNewChannelName() const
+{
+    return createChannelErrorMessage
+        && (newChannelName.trimmed().isEmpty()
+            || detail::channelNameTaken(m_engine.conversations()->conversations(), newChannelName.trimmed()));
+}
+
+bool ChatSheets::refusesEditedChannelName() const
+{
+    return updateChannelErrorMessage
+        && (editingChannelName.trimmed().isEmpty()
+            || detail::channelNameTaken(
+                m_engine.conversations()->conversations(), editingChannelName.trimmed(), editingChannelID));
 }
 
 void ChatSheets::dismissChatComposer()

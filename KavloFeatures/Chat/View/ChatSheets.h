@@ -51,6 +51,10 @@ public:
     [[nodiscard]] bool canSubmitEditedChannel() const;
     [[nodiscard]] bool canEditSelectedChannel() const;
     [[nodiscard]] bool canOpenDirectMessage() const;
+    //! Whether the sheet's error line refuses the channel name typed: it asks for a name, or another
+    //! channel the workspace lists has it already. The name field is drawn and read in error then.
+    [[nodiscard]] bool refusesNewChannelName() const;
+    [[nodiscard]] bool refusesEditedChannelName() const;
     //! The sheet that starts a first conversation: a new channel for a manager, else a direct
     //! message while there is someone to write to.
     [[nodiscard]] std::optional<ChatComposerSheet> sheetForAFirstConversation() const;

@@ -57,6 +57,8 @@ Column {
             Accessible.role: Accessible.EditableText
             Accessible.name: field.title
             Accessible.readOnly: true
+            // The note under it describes it: heard as the keys reach it.
+            Accessible.description: field.note
             textFormat: TextEdit.PlainText
             font: KavloTokens.font("body")
             color: KavloTheme.textPrimary
@@ -74,6 +76,8 @@ Column {
     KavloText {
         width: field.width
         text: field.note
+        // Read as the value's description.
+        readByHolder: true
         textStyle: "caption1"
         color: KavloTheme.textTertiary
         wrapMode: Text.Wrap

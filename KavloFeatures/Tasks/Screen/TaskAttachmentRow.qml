@@ -28,11 +28,11 @@ Item {
     readonly property real dimming: canOpen ? 1 : 0.5
     Accessible.role: Accessible.Button
     Accessible.name: "Attachment " + row.title
-    // Its detail (the size, or why it cannot open yet), then what a press does.
-    Accessible.description: KavloAccessibility.sentences([row.detail, row.hint])
+    // Its detail (the size, or why it cannot open yet), then what a press does, while one does anything.
+    Accessible.description: KavloAccessibility.sentences([row.detail, row.canOpen ? row.hint : ""])
     Accessible.onPressAction: if (row.canOpen) row.download()
     Accessible.ignored: !visible
-    // Drawn dimmed while it syncs: read as unavailable.
+    // Drawn dimmed while it syncs: read as unavailable, offering a reader no action.
     KavloAccessible.disabled: !row.canOpen
 
     activeFocusOnTab: row.canOpen || activeFocus

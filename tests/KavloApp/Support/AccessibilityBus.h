@@ -228,11 +228,19 @@ public:
         read();
         return m_selections;
     }
+    //! The "invalid-entry" state changes heard so far (a field turning into error, `description` "1", or
+    //! back, "0"), as `selections()` gives the selected ones.
+    [[nodiscard]] const QList<HeardFocus> &invalidEntries()
+    {
+        read();
+        return m_invalidEntries;
+    }
     void clear()
     {
         read();
         m_heard.clear();
         m_selections.clear();
+        m_invalidEntries.clear();
     }
     //! Waits until a focus change is heard for which `wanted` holds; whether one was.
     template <typename Wanted> bool waitFor(Wanted wanted, int milliseconds = 60000)
@@ -268,10 +276,11 @@ private:
                 continue;
             const nlohmann::json object = nlohmann::json::parse(line.toStdString());
             const QString type = QString::fromStdString(object.at("type").get<std::string>());
-            if (type.startsWith(QLatin1String("object:state-changed:selected"))) {
-                m_selections.append({ type, QString::fromStdString(object.at("role").get<std::string>()),
-                    QString::fromStdString(object.at("name").get<std::string>()),
-                    QString::number(object.at("detail").get<int>()) });
+            if (type.startsWith(QLatin1String("object:state-changed:"))) {
+                (type.endsWith(QLatin1String(":selected")) ? m_selections : m_invalidEntries)
+                    .append({ type, QString::fromStdString(object.at("role").get<std::string>()),
+                        QString::fromStdString(object.at("name").get<std::string>()),
+                        QString::number(object.at("detail").get<int>()) });
                 continue;
             }
             m_heard.append({ type, QString::fromStdString(object.at("role").get<std::string>()),
@@ -284,6 +293,7 @@ private:
     QByteArray m_buffer;
     QList<HeardFocus> m_heard;
     QList<HeardFocus> m_selections;
+    QList<HeardFocus> m_invalidEntries;
     bool m_ready = false;
     bool m_listening = false;
 };

@@ -2,7 +2,8 @@
 """Prints the focus changes a screen reader hears from one process: the AT-SPI "focus:" events, which
 Qt's bridge sends with each "object:state-changed:focused" that Orca follows, read through pyatspi;
 and the changes of an element's "selected" state the process sends (on which Orca says "selected"
-after Space on a tab), read off the accessibility bus as they go by.
+after Space on a tab) and of its "invalid-entry" state (a field turning into error, or back), read off
+the accessibility bus as they go by.
 
     accessibility-events.py PID
 
@@ -10,6 +11,7 @@ Writes "ready" once it listens, then one JSON object per line and per event from
     {"type": "focus:", "role": "list item", "name": "...", "description": "..."}
     {"type": "object:state-changed:selected", "role": "page tab", "name": "Board", "description": "",
      "detail": 1}
+    {"type": "object:state-changed:invalid-entry", "role": "text", "name": "Channel name", ...}
 It listens until its standard input closes, then stops listening, writes "done" and exits; exit
 status 2 on bad arguments.
 """
@@ -64,7 +66,7 @@ def main():
 
     def state_changed(connection, sender, path, interface, member, parameters):
         kind, detail = parameters.unpack()[0:2]
-        if kind != "selected":
+        if kind not in ("selected", "invalid-entry"):
             return
         try:
             pid_of_sender = read("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
@@ -76,7 +78,7 @@ def main():
                         GLib.Variant("(ss)", ("org.a11y.atspi.Accessible", "Name")), "(v)")
         except GLib.Error:  # the element went while the event travelled
             return
-        print(json.dumps({"type": "object:state-changed:selected", "role": role, "name": name,
+        print(json.dumps({"type": "object:state-changed:" + kind, "role": role, "name": name,
                           "description": "", "detail": detail}), flush=True)
 
     bus.signal_subscribe(None, "org.a11y.atspi.Event.Object", "StateChanged", None, None,
