@@ -94,6 +94,42 @@ private Q_SLOTS:
         QCOMPARE(clock.steadyNow() - steadyStart, std::chrono::steady_clock::duration(10s));
     }
 
+    // The computer asleep: wall and steady time jump together, then what fell due in the jump wakes,
+    // in due order, at the time of waking. A heartbeat beats once on waking, not once per beat slept
+    // through, and its next beat is a beat after waking; a sleeper due after waking waits on.
+    void aSuspendJumpsBothTimesAndWakesWhatFellDueOnWaking()
+    {
+        const Timestamp start = Timestamp::fromMicrosecondsSinceEpoch(1'700'000'000'000'000);
+        ManualClock clock(start);
+        const Clock::SteadyTime steadyStart = clock.steadyNow();
+        auto wakes = std::make_shared<std::vector<Wake>>();
+        observe(sleepAndRecord(clock, start, 50min, 2, wakes));
+        observe(sleepAndRecord(clock, start, 20min, 1, wakes));
+        auto beats = std::make_shared<std::vector<Micros>>();
+        auto heartbeat
+            = [](ManualClock &clock, Timestamp start, std::shared_ptr<std::vector<Micros>> beats) -> QCoro::Task<void> {
+            for (int i = 0; i < 3; ++i) {
+                co_await clock.sleep(10min);
+                beats->push_back(clock.now() - start);
+            }
+        };
+        observe(heartbeat(clock, start, beats));
+        clock.advance(1min);
+        clock.stepWallClock(-5s);
+
+        clock.suspend(44min);
+
+        QCOMPARE(clock.now(), start + 45min - 5s);
+        QCOMPARE(clock.steadyNow() - steadyStart, std::chrono::steady_clock::duration(45min));
+        QCOMPARE(*wakes, (std::vector<Wake> { { 1, Micros(45min - 5s) } }));
+        QCOMPARE(*beats, (std::vector<Micros> { 45min - 5s }));
+        QCOMPARE(clock.nextWakeTime(), std::optional(start + 50min - 5s));
+        clock.advance(5min);
+        QCOMPARE(*wakes, (std::vector<Wake> { { 1, Micros(45min - 5s) }, { 2, Micros(50min - 5s) } }));
+        clock.advance(5min);
+        QCOMPARE(*beats, (std::vector<Micros> { 45min - 5s, 55min - 5s }));
+    }
+
     void advanceWakesDueSleepersInOrder_data()
     {
         QTest::addColumn<std::vector<Micros>>("sleeps");
