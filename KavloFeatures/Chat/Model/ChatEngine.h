@@ -292,7 +292,7 @@ private:
         std::optional<QUuid> rootMessageID;
         std::optional<Timestamp> cursor;
         bool isFirstPage = false;
-        ReadStart began;
+        ReadStart began {};
     };
     void startPageLoad(PageLoad load);
     QCoro::Task<void> runPageLoad(PageLoad load, quint64 generation);
@@ -497,8 +497,9 @@ private:
     // conversation's newest page, or its thread's), a read again of a message whose attachments may
     // show it is a send's copy, and a look at a row when its hold-back runs out.
     [[nodiscard]] static SettleScope settleScope(const PendingMessageSend &send);
-    //! Whether an unsettled attempt of the scope has no covering read yet.
-    [[nodiscard]] bool awaitsNewestSettlingPage(const SettleScope &scope) const;
+    //! Whether an unsettled attempt of the scope has no covering read yet; with `onlyWaitedFor`, one
+    //! whose settling read's usual wait after it ended is over, so that a read now may cover it.
+    [[nodiscard]] bool awaitsNewestSettlingPage(const SettleScope &scope, bool onlyWaitedFor = false) const;
     //! The cursor of the older page that covering reads of the scope still need to reach back, if any.
     [[nodiscard]] std::optional<Timestamp> olderSettlingPageCursor(const SettleScope &scope) const;
     [[nodiscard]] bool awaitsSettlingRead(const SettleScope &scope) const
@@ -506,9 +507,9 @@ private:
         return awaitsNewestSettlingPage(scope) || olderSettlingPageCursor(scope);
     }
     //! When the read a Retry of the send waits for may go out: the settling read's usual wait after
-    //! the latest of its attempts that no read has covered yet ended; now, when that has passed or
-    //! only older pages are still to be read.
-    [[nodiscard]] Clock::SteadyTime retryReadDueFor(const SendMachine &machine) const;
+    //! the latest of its attempts that no read has covered yet ended; now, when only older pages are
+    //! still to be read; absent when no read can do more for it.
+    [[nodiscard]] std::optional<Clock::SteadyTime> retryReadDueFor(const SendMachine &machine) const;
     //! When a Retry of the scope waiting for its read wants that read to go out: the usual wait
     //! after its latest unsettled attempt ended, or at once for an older page. Absent when no Retry
     //! waits there.
@@ -621,7 +622,7 @@ private:
         Clock::SteadyTime dueAt {};
         bool out = false;
         bool newest = false;
-        ReadStart began;
+        ReadStart began {};
     };
     QHash<SettleScope, SettlingRead> m_scheduledSettlingReads;
     //! The settling reads of each scope that failed since one of it was last answered.

@@ -588,7 +588,7 @@ void ChatEngine::retrySendMessage(const QUuid &localMessageID)
     machine->stage = SendStage::settling;
     machine->retryPressedAt = ++m_arrivalSequence;
     const Clock::SteadyTime now = m_clock.steadyNow();
-    machine->retryDeadline = std::max(now, retryReadDueFor(*machine)) + m_durations.messageSendTimeout;
+    machine->retryDeadline = std::max(now, retryReadDueFor(*machine).value_or(now)) + m_durations.messageSendTimeout;
     reconcileSends(send->conversationID);
 }
 
@@ -1497,14 +1497,15 @@ ChatEngine::SettleScope ChatEngine::settleScope(const PendingMessageSend &send)
     return { send.conversationID, send.draft.replyToMessageID.value_or(QUuid()) };
 }
 
-bool ChatEngine::awaitsNewestSettlingPage(const SettleScope &scope) const
+bool ChatEngine::awaitsNewestSettlingPage(const SettleScope &scope, bool onlyWaitedFor) const
 {
+    const Clock::SteadyTime now = m_clock.steadyNow();
     for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
         const auto machine = m_sends.constFind(send.key());
         if (settleScope(*send) != scope || machine == m_sends.cend())
             continue;
         for (const SendAttempt &attempt : machine->unsettled) {
-            if (!attempt.coveringRead)
+            if (!attempt.coveringRead && (!onlyWaitedFor || !(now < attempt.endedTime + settlingReadWait(0))))
                 return true;
         }
     }
@@ -1528,17 +1529,21 @@ std::optional<Timestamp> ChatEngine::olderSettlingPageCursor(const SettleScope &
     return cursor;
 }
 
-Clock::SteadyTime ChatEngine::retryReadDueFor(const SendMachine &machine) const
+std::optional<Clock::SteadyTime> ChatEngine::retryReadDueFor(const SendMachine &machine) const
 {
     std::optional<Clock::SteadyTime> due;
+    bool pagingBack = false;
     for (const SendAttempt &attempt : machine.unsettled) {
+        pagingBack = pagingBack || attempt.coverReachedBack;
         if (attempt.coveringRead)
             continue;
         const Clock::SteadyTime after = attempt.endedTime + settlingReadWait(0);
         if (!due || *due < after)
             due = after;
     }
-    return due.value_or(m_clock.steadyNow());
+    if (!due && pagingBack)
+        return m_clock.steadyNow();
+    return due;
 }
 
 std::optional<Clock::SteadyTime> ChatEngine::retryReadDue(const SettleScope &scope) const
@@ -1548,8 +1553,8 @@ std::optional<Clock::SteadyTime> ChatEngine::retryReadDue(const SettleScope &sco
         const auto machine = m_sends.constFind(send.key());
         if (settleScope(*send) != scope || machine == m_sends.cend() || machine->stage != SendStage::settling)
             continue;
-        const Clock::SteadyTime at = retryReadDueFor(*machine);
-        if (!due || at < *due)
+        const std::optional<Clock::SteadyTime> at = retryReadDueFor(*machine);
+        if (at && (!due || *at < *due))
             due = at;
     }
     return due;
@@ -1628,12 +1633,14 @@ QCoro::Task<void> ChatEngine::runSettlingRead(
         m_scheduledSettlingReads.remove(scope);
         co_return;
     }
-    // The newest page first, for every attempt that has no covering read; then older pages, for
-    // covering reads that have not reached back yet.
-    const bool newest = awaitsNewestSettlingPage(scope);
+    // The newest page first, for every attempt that has no covering read and whose wait is over;
+    // then older pages, for covering reads that have not reached back yet. An attempt that ended a
+    // moment ago gets a read of its own once its wait is over.
+    const bool newest = awaitsNewestSettlingPage(scope, true);
     const std::optional<Timestamp> before = newest ? std::nullopt : olderSettlingPageCursor(scope);
     if (!newest && !before) {
         m_scheduledSettlingReads.remove(scope);
+        reconcileSends(scope.first);
         co_return;
     }
     const QUuid conversationID = scope.first;

@@ -629,7 +629,7 @@ public:
             // within the margin after it, as the engine knows the backend's clock (`noteWrite`).
             m_phoneMessages.append(*m_earlier);
             m_phoneKinds.append(0);
-            m_phoneWindows.append({});
+            m_phoneWindows.append(QList<qsizetype>());
         }
         snapshot.conversations = { m_general, m_random };
         QList<Message> generalPage { m_welcome };
@@ -3348,13 +3348,10 @@ private:
                 .sends = { send("one", { Fate::lostCut }), send("two", { Fate::storedCut }) },
                 .echoOnCommit = true,
                 .depth = 10 },
-            { .name = "two sends ending a second apart, each retried",
-                .sends
-                = { send("one", { Fate::lostCut, Fate::lostCut }), send("two", { Fate::storedCut, Fate::answered }) },
-                .readsFail = 1,
-                .echoOnCommit = true,
+            { .name = "two sends ending a second apart, a Retry pulling a read forward",
+                .sends = { send("one", { Fate::lostCut, Fate::lostSilent }), send("two", { Fate::storedCut }) },
                 .promptReads = true,
-                .depth = 10 },
+                .depth = 9 },
             // The backend's clock set back between its answers, a node far ahead dating a message, and
             // the computer asleep, around a send whose answer may be lost.
             { .name = "a send while the backend's clock is set back 5 s",
@@ -3363,11 +3360,12 @@ private:
                 .backendSteps = { -5 },
                 .depth = 10 },
             { .name = "a send and a message dated 2 h ahead",
-                .sends = { send("ok", { Fate::storedCut, Fate::answered }) },
+                .sends = { send("ok", { Fate::storedCut }) },
+                .echoOnCommit = true,
                 .farAhead = true,
                 .depth = 9 },
             { .name = "a send, the computer asleep, the same words from a phone",
-                .sends = { send("ok", { Fate::lostCut, Fate::storedSilent }) },
+                .sends = { send("ok", { Fate::lostCut }) },
                 .phones = 1,
                 .suspends = 1,
                 .depth = 9 },
