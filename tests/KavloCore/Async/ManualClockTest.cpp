@@ -25,6 +25,16 @@ struct Wake {
     friend bool operator==(const Wake &, const Wake &) = default;
 };
 
+//! Beats `count` times, `period` apart, recording when each beat came (since `start`, on the wall clock).
+QCoro::Task<void> heartbeat(
+    ManualClock &clock, Timestamp start, Micros period, int count, std::shared_ptr<std::vector<Micros>> beats)
+{
+    for (int beat = 0; beat < count; ++beat) {
+        co_await clock.sleep(period);
+        beats->push_back(clock.now() - start);
+    }
+}
+
 QCoro::Task<void> sleepAndRecord(
     ManualClock &clock, Timestamp start, Micros duration, int sleeper, std::shared_ptr<std::vector<Wake>> wakes)
 {
@@ -106,14 +116,7 @@ private Q_SLOTS:
         observe(sleepAndRecord(clock, start, 50min, 2, wakes));
         observe(sleepAndRecord(clock, start, 20min, 1, wakes));
         auto beats = std::make_shared<std::vector<Micros>>();
-        auto heartbeat
-            = [](ManualClock &clock, Timestamp start, std::shared_ptr<std::vector<Micros>> beats) -> QCoro::Task<void> {
-            for (int i = 0; i < 3; ++i) {
-                co_await clock.sleep(10min);
-                beats->push_back(clock.now() - start);
-            }
-        };
-        observe(heartbeat(clock, start, beats));
+        observe(heartbeat(clock, start, 10min, 3, beats));
         clock.advance(1min);
         clock.stepWallClock(-5s);
 
@@ -176,14 +179,7 @@ private Q_SLOTS:
         ManualClock clock;
         const auto start = clock.now();
         auto beats = std::make_shared<std::vector<Micros>>();
-        auto heartbeat
-            = [](ManualClock &clock, Timestamp start, std::shared_ptr<std::vector<Micros>> beats) -> QCoro::Task<void> {
-            for (int i = 0; i < 5; ++i) {
-                co_await clock.sleep(10s);
-                beats->push_back(clock.now() - start);
-            }
-        };
-        const auto done = observe(heartbeat(clock, start, beats));
+        const auto done = observe(heartbeat(clock, start, 10s, 5, beats));
 
         clock.advance(35s);
         QCOMPARE(*beats, (std::vector<Micros> { 10s, 20s, 30s }));

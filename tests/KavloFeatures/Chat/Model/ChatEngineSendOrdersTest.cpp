@@ -76,6 +76,10 @@
 //   device, or stored for another send composed alike, while a write was out or an attempt had no
 //   answered read: it may end the send in the copy's place, and the copy then shows as a message of
 //   its own (and a send whose copy another took is judged by its reads as any other);
+// - a copy that lost its only file: words unchanged, its one file removed on the other device before
+//   the engine saw it. No evidence tells it from a message posted without files; both rows show, and
+//   a Retry posts the file again. Known and accepted (the walk removes files only from copies that
+//   keep one, so it does not draw this case);
 // - the margin's window: a message with the same words (from another device, or the user's own
 //   earlier one) that the engine had not seen when a write went out, stored less than
 //   `BackendClockBound::margin` before the backend's time then as the engine had learned it. The
