@@ -129,8 +129,9 @@ public:
     //! may have been stored unseen, the row shows as sending and nothing is written until a read of
     //! where its copy would be has ruled every such attempt out: that read goes out the settling
     //! read's usual wait after the last attempt ended (at once when that has passed), also while
-    //! reads wait for the backend, and no sooner when another send's read is out or due sooner. A copy it finds ends the send; a read that fails, or a settling
-    //! that outlasts the send's timer, shows the row failed again with nothing written.
+    //! reads wait for the backend, and no sooner when another send's read is out or due sooner. A
+    //! copy it finds ends the send; a read that fails, or a settling that outlasts the send's timer,
+    //! shows the row failed again with nothing written.
     void retrySendMessage(const QUuid &localMessageID);
     //! The most pages (of `messagePageSize` messages) a read that settles a send reads to reach back
     //! past the send's write: its conversation's or thread's newest page and the older ones after
