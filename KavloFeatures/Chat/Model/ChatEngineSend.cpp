@@ -86,16 +86,17 @@
 //   the backend's clock ran on meanwhile, and a write out as it fell asleep was out the whole time;
 // - once a read has covered the attempt as far as the message's place, it is one that read held.
 // The read covering an attempt is the first read of its conversation's (or thread's) newest page
-// that began no sooner than the settling read's usual wait after the attempt ended (`readWaitedFor`:
-// a copy the backend commits a moment late is in it), whichever send's read it is or whether the user
-// asked for the page, with the older pages read after it until they reach back past the write. A read
-// begun sooner (another send's, or one pulled forward by another send's Retry) rules nothing on the
-// attempt, which waits for a read of its own: each attempt pages back from its own stopping point, and at most
-// `settlingReadPageLimit` pages of its own, past which the attempt is judged by what they held (a
-// page read from a newer point for another attempt adds what it holds below this one's, but is not
-// one of its pages). A message newer than everything the newest page held was stored after the read
-// began, too late to be taken for the copy; one older than where the read has reached so far stays
-// a candidate until the read gets there; one deeper than its pages go is not looked for.
+// that began no sooner than the settling read's usual wait after the attempt ended
+// (`readWaitedFor`: a copy the backend commits a moment late is in it), whichever send's read it is
+// or whether the user asked for the page, with the older pages read after it until they reach back
+// past the write. A read begun sooner (another send's, or one pulled forward by another send's
+// Retry) rules nothing on the attempt, which waits for a read of its own: each attempt pages back
+// from its own stopping point, and at most `settlingReadPageLimit` pages of its own, past which the
+// attempt is judged by what they held (a page read from a newer point for another attempt adds what
+// it holds below this one's, but is not one of its pages). A message newer than everything the
+// newest page held was stored after the read began, too late to be taken for the copy; one older
+// than where the read has reached so far stays a candidate until the read gets there; one deeper
+// than its pages go is not looked for.
 // Only a read that was answered rules anything out. Reads that fail back off (`settlingReadWait`:
 // ever longer, up to `settlingReadLongestWait`, until a read of the place is answered), and past
 // `settlingReadFailureLimit` failures in a row each waits for the backend to be reached first: a
@@ -106,12 +107,11 @@
 // ends the send.
 // Retry while an attempt is unsettled reads before it writes: the row shows as sending, a read of
 // where the copy would be goes out (the settling read's usual wait after the last attempt ended, at
-// once when that has passed, whatever the reads' back-off or pause, and no sooner for another send's
-// read that is out or due sooner), and the write waits until the reads have ruled every unsettled
-// attempt out. A copy they find ends the send; a read that fails,
-// or reads that have not decided within the send's timer, leave the row failed with Retry and
-// nothing written. Nothing is uploaded while it waits. Retries that may write together write in the
-// order they were pressed.
+// once when that has passed, whatever the reads' back-off or pause, and no sooner for another
+// send's read that is out or due sooner), and the write waits until the reads have ruled every
+// unsettled attempt out. A copy they find ends the send; a read that fails, or reads that have not
+// decided within the send's timer, leave the row failed with Retry and nothing written. Nothing is
+// uploaded while it waits. Retries that may write together write in the order they were pressed.
 // One case no evidence separates: a message with the same words posted from another device while a
 // write is out or an attempt is not covered yet. It is taken for the copy, and the user's words
 // survive: the row becomes a stored message with those very words, and the send's own copy, should
