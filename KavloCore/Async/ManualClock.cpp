@@ -160,6 +160,18 @@ void ManualClock::advance(std::chrono::microseconds by)
     state->now = std::max(state->now, target);
 }
 
+void ManualClock::suspend(std::chrono::microseconds by)
+{
+    Q_ASSERT_X(by >= std::chrono::microseconds::zero(), "ManualClock::suspend", "time only moves forward");
+    // A woken sleeper may destroy the clock (or move it on): hold the state, not `this`.
+    const auto state = m_state;
+    state->now = state->now + std::max(by, std::chrono::microseconds::zero());
+    const Timestamp woke = state->now;
+    Timestamp due;
+    while (SleepWait *const wait = state->takeFirstDue(woke, due))
+        wait->wake(false);
+}
+
 void ManualClock::stepWallClock(std::chrono::microseconds by)
 {
     m_state->wallOffset += by;

@@ -8,10 +8,15 @@
 
 namespace kavlo {
 
-// Virtual time. `now()` starts at the given instant and moves in `advance`, and in `stepWallClock`,
-// which sets the wall clock forward or back as a time service would, leaving the steady time and
-// every sleeper as they were. `steadyNow()` moves only in `advance`, from an origin of its own; its
-// readings are told apart only by their differences.
+// Virtual time. `now()` starts at the given instant and moves in `advance` and `suspend`, and in
+// `stepWallClock`, which sets the wall clock forward or back as a time service would, leaving the
+// steady time and every sleeper as they were. `steadyNow()` moves only in `advance` and `suspend`,
+// from an origin of its own; its readings are told apart only by their differences.
+//
+// `suspend(by)` is the computer asleep for `by`: the wall and steady times jump together, as the
+// system's wall clock and its boot-counting clock do, with nothing running meanwhile; then every
+// sleeper that fell due in the jump wakes, in due order, each reading the time of waking (not its
+// due time, as `advance` would have it). A heartbeat asleep through five beats beats once on waking.
 //
 // `advance(by)` walks time forward to `now() + by` and, before it returns, resumes every sleeper
 // whose due time is reached, one at a time, in order of due time (ties in the order `sleep` was
@@ -41,6 +46,9 @@ public:
     //! Steps the wall clock by `by`, forward or (negative) back; the steady time stands, and no
     //! sleeper wakes or waits longer.
     void stepWallClock(std::chrono::microseconds by);
+    //! The computer sleeps for `by` (not negative): wall and steady time jump together, then the
+    //! sleepers that fell due meanwhile wake, in order, at the time of waking.
+    void suspend(std::chrono::microseconds by);
 
     //! Sleepers waiting for a later time (cancelled and woken ones are not counted).
     [[nodiscard]] int pendingSleeperCount() const;

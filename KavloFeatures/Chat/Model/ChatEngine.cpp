@@ -202,7 +202,7 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
         m_firstSeenOwnTexts.clear();
         m_messagesThatEndedSends.clear();
         // Another workspace may be on another backend, whose clock this one's times say nothing of.
-        m_backendClockLead.reset();
+        m_backendClock.reset();
     }
     // The conversations' last activity is the backend's time of their newest message.
     for (const Conversation &conversation : std::as_const(snapshot.conversations))
@@ -276,7 +276,7 @@ void ChatEngine::clearWorkspace()
     m_unclaimedOwnMessages.clear();
     m_firstSeenOwnTexts.clear();
     m_messagesThatEndedSends.clear();
-    m_backendClockLead.reset();
+    m_backendClock.reset();
     forgetSendFollowUps();
     m_installedWorkspaceID.reset();
     m_conversations->replaceAll({});

@@ -10,6 +10,7 @@
 #include "KavloCore/Domain/Message.h"
 #include "KavloCore/Domain/MessageDeliveryState.h"
 #include "KavloCore/Domain/MessagePage.h"
+#include "KavloFeatures/Chat/Model/BackendClockBound.h"
 #include "KavloFeatures/Chat/Model/ChatEngineDurations.h"
 #include "KavloFeatures/Chat/Model/ChatEngineHost.h"
 #include "KavloFeatures/Chat/Model/ConversationEventBatcher.h"
@@ -128,8 +129,9 @@ public:
     //! may have been stored unseen, the row shows as sending and nothing is written until a read of
     //! where its copy would be has ruled every such attempt out: that read goes out the settling
     //! read's usual wait after the last attempt ended (at once when that has passed), also while
-    //! reads wait for the backend. A copy it finds ends the send; a read that fails, or a settling
-    //! that outlasts the send's timer, shows the row failed again with nothing written.
+    //! reads wait for the backend, and no sooner when another send's read is out or due sooner. A
+    //! copy it finds ends the send; a read that fails, or a settling that outlasts the send's timer,
+    //! shows the row failed again with nothing written.
     void retrySendMessage(const QUuid &localMessageID);
     //! The most pages (of `messagePageSize` messages) a read that settles a send reads to reach back
     //! past the send's write: its conversation's or thread's newest page and the older ones after
@@ -276,6 +278,14 @@ private:
     // Each load carries the install generation it was asked under; a result that comes back after
     // the workspace was installed again or cleared belongs to lists and cursors that are gone, and
     // is dropped whole (the in-flight marks and loading flags it would clear are the new ones).
+    //! When a read began: in `m_arrivalSequence`'s order (what arrived before it), and on the steady
+    //! clock (how long after a send's attempt ended: see `readWaitedFor`).
+    struct ReadStart {
+        quint64 order = 0;
+        Clock::SteadyTime time {};
+    };
+    //! A read begins now.
+    [[nodiscard]] ReadStart readStartsNow();
     //! One page of a conversation's timeline, or of a thread when `rootMessageID` is set: the first
     //! (no cursor) or the next older one (from the cursor the loaded pages left, set on start).
     struct PageLoad {
@@ -283,8 +293,7 @@ private:
         std::optional<QUuid> rootMessageID;
         std::optional<Timestamp> cursor;
         bool isFirstPage = false;
-        //! When the read began, in `m_arrivalSequence`'s order.
-        quint64 beganAt = 0;
+        ReadStart began {};
     };
     void startPageLoad(PageLoad load);
     QCoro::Task<void> runPageLoad(PageLoad load, quint64 generation);
@@ -337,8 +346,11 @@ private:
         //! When the write went out (in `m_arrivalSequence`'s order): only a message arriving later
         //! can be its copy.
         quint64 wroteAt = 0;
-        //! The backend's time when it went out, at least (`backendTimeAtLeast`): a copy of it is
-        //! stored after that, and a message stored at or before it never is its copy.
+        //! The same, on the steady clock: its answer's time tells what the backend's clock read then.
+        Clock::SteadyTime wroteTime {};
+        //! The backend's time when it went out, at least, as the engine had learned it, less
+        //! `BackendClockBound::margin` (`BackendClockBound::storedAfter`): a copy of it is stored
+        //! after that, and a message stored at or before it never is its copy.
         std::optional<Timestamp> storedAfter;
         //! Its files, as the upload service stored them: a copy carries these, under the storage
         //! paths the upload wrote.
@@ -348,7 +360,8 @@ private:
         //! The same, on the steady clock: a settling read waits from then.
         Clock::SteadyTime endedTime {};
         //! The messages that could be its copy held by the first read of where its copy would be
-        //! (its conversation's or thread's newest page) that began after it ended, and by the older
+        //! (its conversation's or thread's newest page) that began no sooner than the settling read's
+        //! usual wait after it ended (`readWaitedFor`), whichever send's read it was, and by the older
         //! pages read after it to reach back past `storedAfter`. No other message as new as what
         //! the read reached can be its copy: one stored later is newer than everything the newest
         //! page held. One older than that stays a candidate until the read reaches it.
@@ -442,10 +455,16 @@ private:
     void releaseStandIn(const QUuid &localMessageID);
     //! Puts the send's optimistic row back into its timeline (and its open thread).
     void restoreLocalRow(const QUuid &localMessageID);
-    //! A read of the newest page of `scope` began at `beganAt` and brought `page`: it is the covering
-    //! read of the unsettled attempts there that ended before it began and have none yet. A read of
-    //! the place was answered, so its failures in a row start over.
-    void noteSettlingRead(const SettleScope &scope, quint64 beganAt, const MessagePage &page);
+    //! A read of the newest page of `scope` (the engine's own, or a page the user asked for) that
+    //! began at `began` brought `page`: it is the covering read of the unsettled attempts there that
+    //! it waited for (`readWaitedFor`) and that have none yet. One that ended later waits for a read
+    //! of its own. A read of the place was answered, so its failures in a row start over.
+    void noteSettlingRead(const SettleScope &scope, ReadStart began, const MessagePage &page);
+    //! Whether a read of where an attempt's copy would be, begun at `began`, may rule on it: it began
+    //! no sooner than the settling read's usual wait (`settlingReadWait(0)`) after the attempt ended,
+    //! so that a copy the backend commits a moment late is in it. A read begun sooner, whichever
+    //! send's it is or whatever pulled it forward (another send's Retry), rules on nothing of it.
+    [[nodiscard]] static bool readWaitedFor(const SendAttempt &attempt, ReadStart began);
     //! An older page of `scope`, read before `before` to let covering reads reach back, brought `page`.
     void noteSettlingOlderPage(const SettleScope &scope, Timestamp before, const MessagePage &page);
     //! Adds one page to an attempt's covering read.
@@ -460,11 +479,11 @@ private:
     void noteStoredMessage(const Message &message);
     void noteStoredMessages(const QList<Message> &messages);
     //! A time the backend gave (a message's creation, a conversation's last activity): the backend's
-    //! clock read at least that when it was seen.
+    //! clock read at least that when it was seen (`BackendClockBound`).
     void noteBackendTime(Timestamp backendTime);
-    //! What the backend's clock reads now, at least: a backend time seen, plus the steady time
-    //! passed since it was seen (the most of these). This machine's wall clock is never read: it may
-    //! have been stepped either way since. Absent before any backend time was seen.
+    //! What the backend's clock reads now, at least, as learned from its times (`BackendClockBound`)
+    //! and the steady time passed since. This machine's wall clock is never read: it may have been
+    //! stepped either way since. Absent before any backend time was seen.
     [[nodiscard]] std::optional<Timestamp> backendTimeAtLeast() const;
     //! Whether `message` may carry the send's draft as far as its text and thread tell. An edited
     //! message is judged by the text it was first seen with; one first seen edited, only by its
@@ -479,8 +498,9 @@ private:
     // conversation's newest page, or its thread's), a read again of a message whose attachments may
     // show it is a send's copy, and a look at a row when its hold-back runs out.
     [[nodiscard]] static SettleScope settleScope(const PendingMessageSend &send);
-    //! Whether an unsettled attempt of the scope has no covering read yet.
-    [[nodiscard]] bool awaitsNewestSettlingPage(const SettleScope &scope) const;
+    //! Whether an unsettled attempt of the scope has no covering read yet; with `onlyWaitedFor`, one
+    //! whose settling read's usual wait after it ended is over, so that a read now may cover it.
+    [[nodiscard]] bool awaitsNewestSettlingPage(const SettleScope &scope, bool onlyWaitedFor = false) const;
     //! The cursor of the older page that covering reads of the scope still need to reach back, if any.
     [[nodiscard]] std::optional<Timestamp> olderSettlingPageCursor(const SettleScope &scope) const;
     [[nodiscard]] bool awaitsSettlingRead(const SettleScope &scope) const
@@ -488,16 +508,18 @@ private:
         return awaitsNewestSettlingPage(scope) || olderSettlingPageCursor(scope);
     }
     //! When the read a Retry of the send waits for may go out: the settling read's usual wait after
-    //! the latest of its attempts that no read has covered yet ended; now, when that has passed or
-    //! only older pages are still to be read.
-    [[nodiscard]] Clock::SteadyTime retryReadDueFor(const SendMachine &machine) const;
+    //! the latest of its attempts that no read has covered yet ended; now, when only older pages are
+    //! still to be read; absent when no read can do more for it.
+    [[nodiscard]] std::optional<Clock::SteadyTime> retryReadDueFor(const SendMachine &machine) const;
     //! When a Retry of the scope waiting for its read wants that read to go out: the usual wait
     //! after its latest unsettled attempt ended, or at once for an older page. Absent when no Retry
     //! waits there.
     [[nodiscard]] std::optional<Clock::SteadyTime> retryReadDue(const SettleScope &scope) const;
     struct SettlingRead;
-    //! Whether the read of `scope` that is out covers what the Retries waiting there need: the
-    //! newest page, begun after each of their attempts without a covering read ended.
+    //! Whether the read of `scope` that is out serves the Retries waiting there as well as one sent
+    //! now would: it reads the newest page and waited for each of their attempts without a covering
+    //! read whose own wait is over (`readWaitedFor`). An attempt whose wait is not over yet is served
+    //! by no read sent now either: it gets a read of its own when its wait is over.
     [[nodiscard]] bool servesWaitingRetries(const SettleScope &scope, const SettlingRead &read) const;
     void scheduleSettlingRead(const SettleScope &scope);
     QCoro::Task<void> runSettlingRead(
@@ -594,15 +616,14 @@ private:
     QHash<QUuid, FollowUp> m_scheduledHoldBackEnds;
     QHash<QUuid, FollowUp> m_scheduledRetryDeadlines;
     //! One settling read per scope at a time: when it goes out (on the steady clock), and whether it
-    //! has; once out, whether it reads the newest page and when it began (in `m_arrivalSequence`'s
-    //! order).
+    //! has; once out, whether it reads the newest page and when it began.
     struct SettlingRead {
         quint64 ticket = 0;
         TaskHandle task;
         Clock::SteadyTime dueAt {};
         bool out = false;
         bool newest = false;
-        quint64 beganAt = 0;
+        ReadStart began {};
     };
     QHash<SettleScope, SettlingRead> m_scheduledSettlingReads;
     //! The settling reads of each scope that failed since one of it was last answered.
@@ -612,8 +633,8 @@ private:
     QSet<SettleScope> m_settlingReadsAwaitingConnection;
     quint64 m_nextTicket = 0;
     quint64 m_arrivalSequence = 0;
-    //! The most a backend time seen was ahead of the steady clock's reading when it was seen.
-    std::optional<std::chrono::microseconds> m_backendClockLead;
+    //! What the times the backend gave tell of its clock.
+    BackendClockBound m_backendClock;
 
     QSet<QUuid> m_inFlightReadStateSyncConversationIDs;
     QSet<QUuid> m_readStateSyncSuppressedConversationIDs;

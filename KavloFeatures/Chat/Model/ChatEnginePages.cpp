@@ -241,7 +241,7 @@ void ChatEngine::startPageLoad(PageLoad load)
         setPagination(load, state);
         load.cursor = state.oldestLoadedAt;
     }
-    load.beganAt = ++m_arrivalSequence;
+    load.began = readStartsNow();
     const quint64 generation = m_workspaceGeneration;
     m_tasks.start(
         [this, load = std::move(load), generation](std::stop_token) { return runPageLoad(load, generation); });
@@ -284,7 +284,7 @@ QCoro::Task<void> ChatEngine::runPageLoad(PageLoad load, quint64 generation)
         if (load.isFirstPage) {
             mergeFirstPage(load.conversationID, *page);
             // The newest page, read after a send's attempt ended, tells whether it was stored.
-            noteSettlingRead({ load.conversationID, QUuid() }, load.beganAt, *page);
+            noteSettlingRead({ load.conversationID, QUuid() }, load.began, *page);
             co_return;
         }
         if (!m_messagesByConversation.contains(load.conversationID))
@@ -316,7 +316,7 @@ QCoro::Task<void> ChatEngine::runPageLoad(PageLoad load, quint64 generation)
         markThreadDirty(rootMessageID);
         offerOwnMessages(load.conversationID, unheld);
         if (load.isFirstPage)
-            noteSettlingRead({ load.conversationID, rootMessageID }, load.beganAt, *page);
+            noteSettlingRead({ load.conversationID, rootMessageID }, load.began, *page);
     }
     ConversationPaginationState state = pagination(load);
     state.hasOlderMessages = page->hasMore;

@@ -52,7 +52,8 @@
 //                                                                     settling read's usual wait after
 //                                                                     the last attempt ended, at once
 //                                                                     when that has passed, also while
-//                                                                     reads wait for the backend
+//                                                                     reads wait for the backend or
+//                                                                     another send's read goes sooner
 //   settling           a settling read there fails, or the send's     awaiting a copy, failed with
 //                      timer runs out before the attempts are ruled   Retry; nothing was written
 //                      out
@@ -75,19 +76,27 @@
 //   and mentions, and files that are the attempt's uploads; a message edited before it was ever
 //   seen is told by its files alone, so a send without files cannot tell it;
 // - it arrived after the write went out and was stored after the backend's time then, as the
-//   backend's own times tell (`backendTimeAtLeast`: every creation time and last activity the
-//   backend gave, plus the steady time passed since it came), whether or not it had been seen here.
-//   Nothing the machine times or bounds reads this machine's wall clock (the hold-back runs on the
-//   steady clock too): a step of it either way, by seconds or hours, changes nothing here;
+//   backend's own times tell, less a margin (`BackendClockBound`: learned from the creation times
+//   and last activities the backend gave, plus the steady time passed since they came; a time far
+//   ahead of the rest counts once another confirms it, a write's answer given after a set-back
+//   brings it down, and `margin` below it a set-back of the backend's clock by seconds refuses no
+//   copy), whether or not it had been seen here. Nothing the machine times or bounds reads this
+//   machine's wall clock (the hold-back runs on the steady clock too): a step of it either way, by
+//   seconds or hours, changes nothing here. The steady clock counts the time the computer sleeps:
+//   the backend's clock ran on meanwhile, and a write out as it fell asleep was out the whole time;
 // - once a read has covered the attempt as far as the message's place, it is one that read held.
 // The read covering an attempt is the first read of its conversation's (or thread's) newest page
-// that began after the attempt ended, with the older pages read after it until they reach back past
-// the write: each attempt pages back from its own stopping point, and at most
-// `settlingReadPageLimit` pages of its own, past which the attempt is judged by what they held (a
-// page read from a newer point for another attempt adds what it holds below this one's, but is not
-// one of its pages). A message newer than everything the newest page held was stored after the read
-// began, too late to be taken for the copy; one older than where the read has reached so far stays
-// a candidate until the read gets there; one deeper than its pages go is not looked for.
+// that began no sooner than the settling read's usual wait after the attempt ended
+// (`readWaitedFor`: a copy the backend commits a moment late is in it), whichever send's read it is
+// or whether the user asked for the page, with the older pages read after it until they reach back
+// past the write. A read begun sooner (another send's, or one pulled forward by another send's
+// Retry) rules nothing on the attempt, which waits for a read of its own: each attempt pages back
+// from its own stopping point, and at most `settlingReadPageLimit` pages of its own, past which the
+// attempt is judged by what they held (a page read from a newer point for another attempt adds what
+// it holds below this one's, but is not one of its pages). A message newer than everything the
+// newest page held was stored after the read began, too late to be taken for the copy; one older
+// than where the read has reached so far stays a candidate until the read gets there; one deeper
+// than its pages go is not looked for.
 // Only a read that was answered rules anything out. Reads that fail back off (`settlingReadWait`:
 // ever longer, up to `settlingReadLongestWait`, until a read of the place is answered), and past
 // `settlingReadFailureLimit` failures in a row each waits for the backend to be reached first: a
@@ -98,11 +107,11 @@
 // ends the send.
 // Retry while an attempt is unsettled reads before it writes: the row shows as sending, a read of
 // where the copy would be goes out (the settling read's usual wait after the last attempt ended, at
-// once when that has passed, whatever the reads' back-off or pause), and the write waits until the
-// reads have ruled every unsettled attempt out. A copy they find ends the send; a read that fails,
-// or reads that have not decided within the send's timer, leave the row failed with Retry and
-// nothing written. Nothing is uploaded while it waits. Retries that may write together write in the
-// order they were pressed.
+// once when that has passed, whatever the reads' back-off or pause, and no sooner for another
+// send's read that is out or due sooner), and the write waits until the reads have ruled every
+// unsettled attempt out. A copy they find ends the send; a read that fails, or reads that have not
+// decided within the send's timer, leave the row failed with Retry and nothing written. Nothing is
+// uploaded while it waits. Retries that may write together write in the order they were pressed.
 // One case no evidence separates: a message with the same words posted from another device while a
 // write is out or an attempt is not covered yet. It is taken for the copy, and the user's words
 // survive: the row becomes a stored message with those very words, and the send's own copy, should
@@ -154,12 +163,6 @@ std::chrono::microseconds followUpWait(int tries)
     constexpr std::chrono::microseconds firstWait = std::chrono::seconds(2);
     constexpr std::chrono::microseconds longestWait = std::chrono::minutes(1);
     return std::min<std::chrono::microseconds>(firstWait * (qint64(1) << std::min(tries, 5)), longestWait);
-}
-
-//! The steady clock's reading in microseconds since its origin.
-std::int64_t steadyMicroseconds(Clock::SteadyTime time)
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count();
 }
 
 //! A staged copy could not be read back for the upload.
@@ -518,7 +521,8 @@ bool ChatEngine::beginWrite(const QUuid &localMessageID, const QList<MessageAtta
         return false;
     SendAttempt attempt;
     attempt.wroteAt = ++m_arrivalSequence;
-    attempt.storedAfter = backendTimeAtLeast();
+    attempt.wroteTime = m_clock.steadyNow();
+    attempt.storedAfter = m_backendClock.storedAfter(attempt.wroteTime);
     attempt.files = uploaded;
     machine->writing = std::move(attempt);
     machine->stage = SendStage::writing;
@@ -584,7 +588,7 @@ void ChatEngine::retrySendMessage(const QUuid &localMessageID)
     machine->stage = SendStage::settling;
     machine->retryPressedAt = ++m_arrivalSequence;
     const Clock::SteadyTime now = m_clock.steadyNow();
-    machine->retryDeadline = std::max(now, retryReadDueFor(*machine)) + m_durations.messageSendTimeout;
+    machine->retryDeadline = std::max(now, retryReadDueFor(*machine).value_or(now)) + m_durations.messageSendTimeout;
     reconcileSends(send->conversationID);
 }
 
@@ -630,6 +634,9 @@ void ChatEngine::handleSendSuccess(const QUuid &localMessageID, const Message &d
         return;
     const ChangeScope scope(*this);
     const QUuid cid = found->conversationID;
+    // Stamped as the backend stored the write: its clock as it ran then, whatever it read before.
+    if (const auto machine = m_sends.constFind(localMessageID); machine != m_sends.cend() && machine->writing)
+        m_backendClock.noteWriteAnswer(deliveredMessage.createdAt, machine->writing->wroteTime, m_clock.steadyNow());
     endSend(localMessageID, deliveredMessage, true);
     reconcileSends(cid);
 }
@@ -1179,7 +1186,8 @@ void ChatEngine::decideSends(const QUuid &conversationID)
         m_firstSeenOwnTexts.removeIf([&](const auto &seen) { return seen.value().conversationID == conversationID; });
         m_messagesThatEndedSends.removeIf([&](const auto &ended) { return ended.value() == conversationID; });
     }
-    // Each unsettled attempt gets a read of where its copy would be, begun after it ended.
+    // Each unsettled attempt gets a read of where its copy would be, begun no sooner than the
+    // settling read's usual wait after it ended.
     for (const QUuid &localID : sendsNow()) {
         const SettleScope scope = settleScope(*m_pendingMessageSends.constFind(localID));
         if (awaitsSettlingRead(scope))
@@ -1188,7 +1196,17 @@ void ChatEngine::decideSends(const QUuid &conversationID)
     pruneSendFollowUps();
 }
 
-void ChatEngine::noteSettlingRead(const SettleScope &scope, quint64 beganAt, const MessagePage &page)
+ChatEngine::ReadStart ChatEngine::readStartsNow()
+{
+    return ReadStart { ++m_arrivalSequence, m_clock.steadyNow() };
+}
+
+bool ChatEngine::readWaitedFor(const SendAttempt &attempt, ReadStart began)
+{
+    return attempt.endedAt < began.order && !(began.time < attempt.endedTime + settlingReadWait(0));
+}
+
+void ChatEngine::noteSettlingRead(const SettleScope &scope, ReadStart began, const MessagePage &page)
 {
     m_settlingReadTries.remove(scope);
     m_settlingReadsAwaitingConnection.remove(scope);
@@ -1198,7 +1216,9 @@ void ChatEngine::noteSettlingRead(const SettleScope &scope, quint64 beganAt, con
         if (settleScope(*send) != scope || machine == m_sends.end())
             continue;
         for (SendAttempt &attempt : machine->unsettled) {
-            if (attempt.coveringRead || attempt.endedAt >= beganAt)
+            // An attempt that ended too short a while before the read began waits for one of its own:
+            // its late commit may not be in this one.
+            if (attempt.coveringRead || !readWaitedFor(attempt, began))
                 continue;
             attempt.coveringRead.emplace();
             coverAttempt(*send, attempt, page, std::nullopt);
@@ -1370,25 +1390,15 @@ void ChatEngine::noteStoredMessage(const Message &message)
 
 void ChatEngine::noteBackendTime(Timestamp backendTime)
 {
-    // The backend's clock read at least `backendTime` when it was seen, and has run on since by as
-    // much as the steady clock has. Only its own times are taken: a creation time, a conversation's
-    // last activity, never a time this client wrote; and never this machine's wall clock, which a
-    // time service or the user may step either way, by seconds or by hours, at any moment.
-    // A time that cannot be a clock's (one the difference would overflow) says nothing.
-    std::int64_t lead = 0;
-    if (__builtin_sub_overflow(backendTime.microsecondsSinceEpoch(), steadyMicroseconds(m_clock.steadyNow()), &lead))
-        return;
-    if (!m_backendClockLead || m_backendClockLead->count() < lead)
-        m_backendClockLead = std::chrono::microseconds(lead);
+    // Only the backend's own times are taken: a creation time, a conversation's last activity, never
+    // a time this client wrote; and never this machine's wall clock, which a time service or the
+    // user may step either way, by seconds or by hours, at any moment.
+    m_backendClock.noteTime(backendTime, m_clock.steadyNow());
 }
 
 std::optional<Timestamp> ChatEngine::backendTimeAtLeast() const
 {
-    std::int64_t at = 0;
-    if (!m_backendClockLead
-        || __builtin_add_overflow(steadyMicroseconds(m_clock.steadyNow()), m_backendClockLead->count(), &at))
-        return std::nullopt;
-    return Timestamp::fromMicrosecondsSinceEpoch(at);
+    return m_backendClock.atLeast(m_clock.steadyNow());
 }
 
 void ChatEngine::noteStoredMessages(const QList<Message> &messages)
@@ -1487,14 +1497,15 @@ ChatEngine::SettleScope ChatEngine::settleScope(const PendingMessageSend &send)
     return { send.conversationID, send.draft.replyToMessageID.value_or(QUuid()) };
 }
 
-bool ChatEngine::awaitsNewestSettlingPage(const SettleScope &scope) const
+bool ChatEngine::awaitsNewestSettlingPage(const SettleScope &scope, bool onlyWaitedFor) const
 {
+    const Clock::SteadyTime now = m_clock.steadyNow();
     for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
         const auto machine = m_sends.constFind(send.key());
         if (settleScope(*send) != scope || machine == m_sends.cend())
             continue;
         for (const SendAttempt &attempt : machine->unsettled) {
-            if (!attempt.coveringRead)
+            if (!attempt.coveringRead && (!onlyWaitedFor || !(now < attempt.endedTime + settlingReadWait(0))))
                 return true;
         }
     }
@@ -1518,17 +1529,21 @@ std::optional<Timestamp> ChatEngine::olderSettlingPageCursor(const SettleScope &
     return cursor;
 }
 
-Clock::SteadyTime ChatEngine::retryReadDueFor(const SendMachine &machine) const
+std::optional<Clock::SteadyTime> ChatEngine::retryReadDueFor(const SendMachine &machine) const
 {
     std::optional<Clock::SteadyTime> due;
+    bool pagingBack = false;
     for (const SendAttempt &attempt : machine.unsettled) {
+        pagingBack = pagingBack || attempt.coverReachedBack;
         if (attempt.coveringRead)
             continue;
         const Clock::SteadyTime after = attempt.endedTime + settlingReadWait(0);
         if (!due || *due < after)
             due = after;
     }
-    return due.value_or(m_clock.steadyNow());
+    if (!due && pagingBack)
+        return m_clock.steadyNow();
+    return due;
 }
 
 std::optional<Clock::SteadyTime> ChatEngine::retryReadDue(const SettleScope &scope) const
@@ -1538,8 +1553,8 @@ std::optional<Clock::SteadyTime> ChatEngine::retryReadDue(const SettleScope &sco
         const auto machine = m_sends.constFind(send.key());
         if (settleScope(*send) != scope || machine == m_sends.cend() || machine->stage != SendStage::settling)
             continue;
-        const Clock::SteadyTime at = retryReadDueFor(*machine);
-        if (!due || at < *due)
+        const std::optional<Clock::SteadyTime> at = retryReadDueFor(*machine);
+        if (at && (!due || *at < *due))
             due = at;
     }
     return due;
@@ -1547,12 +1562,16 @@ std::optional<Clock::SteadyTime> ChatEngine::retryReadDue(const SettleScope &sco
 
 bool ChatEngine::servesWaitingRetries(const SettleScope &scope, const SettlingRead &read) const
 {
+    const Clock::SteadyTime now = m_clock.steadyNow();
     for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
         const auto machine = m_sends.constFind(send.key());
         if (settleScope(*send) != scope || machine == m_sends.cend() || machine->stage != SendStage::settling)
             continue;
         for (const SendAttempt &attempt : machine->unsettled) {
-            if (!attempt.coveringRead && (!read.newest || attempt.endedAt >= read.beganAt))
+            if (attempt.coveringRead || (read.newest && readWaitedFor(attempt, read.began)))
+                continue;
+            // A read sent now would serve it where this one does not.
+            if (!(now < attempt.endedTime + settlingReadWait(0)))
                 return false;
         }
     }
@@ -1568,8 +1587,8 @@ void ChatEngine::scheduleSettlingRead(const SettleScope &scope)
     const std::optional<Clock::SteadyTime> retryDue = retryReadDue(scope);
     const Clock::SteadyTime now = m_clock.steadyNow();
     if (const auto scheduled = m_scheduledSettlingReads.find(scope); scheduled != m_scheduledSettlingReads.end()) {
-        // A read out that cannot tell what the Retry waits for (it began before an attempt ended,
-        // or reads an older page) gives way, as does one due later than the Retry wants.
+        // A read out that cannot tell what the Retry waits for (it began too soon after an attempt
+        // ended, or reads an older page) gives way, as does one due later than the Retry wants.
         if (!retryDue
             || (scheduled->out ? servesWaitingRetries(scope, *scheduled)
                                : !(std::max(*retryDue, now) < scheduled->dueAt)))
@@ -1614,21 +1633,23 @@ QCoro::Task<void> ChatEngine::runSettlingRead(
         m_scheduledSettlingReads.remove(scope);
         co_return;
     }
-    // The newest page first, for every attempt that has no covering read; then older pages, for
-    // covering reads that have not reached back yet.
-    const bool newest = awaitsNewestSettlingPage(scope);
+    // The newest page first, for every attempt that has no covering read and whose wait is over;
+    // then older pages, for covering reads that have not reached back yet. An attempt that ended a
+    // moment ago gets a read of its own once its wait is over.
+    const bool newest = awaitsNewestSettlingPage(scope, true);
     const std::optional<Timestamp> before = newest ? std::nullopt : olderSettlingPageCursor(scope);
     if (!newest && !before) {
         m_scheduledSettlingReads.remove(scope);
+        reconcileSends(scope.first);
         co_return;
     }
     const QUuid conversationID = scope.first;
     const QUuid root = scope.second;
-    const quint64 beganAt = ++m_arrivalSequence;
+    const ReadStart began = readStartsNow();
     SettlingRead &going = *m_scheduledSettlingReads.find(scope);
     going.out = true;
     going.newest = newest;
-    going.beganAt = beganAt;
+    going.began = began;
     ConversationRepository &repository = m_host.conversationRepository();
     std::optional<MessagePage> page;
     try {
@@ -1671,7 +1692,7 @@ QCoro::Task<void> ChatEngine::runSettlingRead(
         if (before)
             noteSettlingOlderPage(scope, *before, *page);
         else
-            noteSettlingRead(scope, beganAt, *page);
+            noteSettlingRead(scope, began, *page);
     }
     if (const auto scheduled = m_scheduledSettlingReads.constFind(scope);
         scheduled != m_scheduledSettlingReads.cend() && scheduled->ticket == ticket)

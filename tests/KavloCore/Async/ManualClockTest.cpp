@@ -25,6 +25,16 @@ struct Wake {
     friend bool operator==(const Wake &, const Wake &) = default;
 };
 
+//! Beats `count` times, `period` apart, recording when each beat came (since `start`, on the wall clock).
+QCoro::Task<void> heartbeat(
+    ManualClock &clock, Timestamp start, Micros period, int count, std::shared_ptr<std::vector<Micros>> beats)
+{
+    for (int beat = 0; beat < count; ++beat) {
+        co_await clock.sleep(period);
+        beats->push_back(clock.now() - start);
+    }
+}
+
 QCoro::Task<void> sleepAndRecord(
     ManualClock &clock, Timestamp start, Micros duration, int sleeper, std::shared_ptr<std::vector<Wake>> wakes)
 {
@@ -94,6 +104,35 @@ private Q_SLOTS:
         QCOMPARE(clock.steadyNow() - steadyStart, std::chrono::steady_clock::duration(10s));
     }
 
+    // The computer asleep: wall and steady time jump together, then what fell due in the jump wakes,
+    // in due order, at the time of waking. A heartbeat beats once on waking, not once per beat slept
+    // through, and its next beat is a beat after waking; a sleeper due after waking waits on.
+    void aSuspendJumpsBothTimesAndWakesWhatFellDueOnWaking()
+    {
+        const Timestamp start = Timestamp::fromMicrosecondsSinceEpoch(1'700'000'000'000'000);
+        ManualClock clock(start);
+        const Clock::SteadyTime steadyStart = clock.steadyNow();
+        auto wakes = std::make_shared<std::vector<Wake>>();
+        observe(sleepAndRecord(clock, start, 50min, 2, wakes));
+        observe(sleepAndRecord(clock, start, 20min, 1, wakes));
+        auto beats = std::make_shared<std::vector<Micros>>();
+        observe(heartbeat(clock, start, 10min, 3, beats));
+        clock.advance(1min);
+        clock.stepWallClock(-5s);
+
+        clock.suspend(44min);
+
+        QCOMPARE(clock.now(), start + 45min - 5s);
+        QCOMPARE(clock.steadyNow() - steadyStart, std::chrono::steady_clock::duration(45min));
+        QCOMPARE(*wakes, (std::vector<Wake> { { 1, Micros(45min - 5s) } }));
+        QCOMPARE(*beats, (std::vector<Micros> { 45min - 5s }));
+        QCOMPARE(clock.nextWakeTime(), std::optional(start + 50min - 5s));
+        clock.advance(5min);
+        QCOMPARE(*wakes, (std::vector<Wake> { { 1, Micros(45min - 5s) }, { 2, Micros(50min - 5s) } }));
+        clock.advance(5min);
+        QCOMPARE(*beats, (std::vector<Micros> { 45min - 5s, 55min - 5s }));
+    }
+
     void advanceWakesDueSleepersInOrder_data()
     {
         QTest::addColumn<std::vector<Micros>>("sleeps");
@@ -140,14 +179,7 @@ private Q_SLOTS:
         ManualClock clock;
         const auto start = clock.now();
         auto beats = std::make_shared<std::vector<Micros>>();
-        auto heartbeat
-            = [](ManualClock &clock, Timestamp start, std::shared_ptr<std::vector<Micros>> beats) -> QCoro::Task<void> {
-            for (int i = 0; i < 5; ++i) {
-                co_await clock.sleep(10s);
-                beats->push_back(clock.now() - start);
-            }
-        };
-        const auto done = observe(heartbeat(clock, start, beats));
+        const auto done = observe(heartbeat(clock, start, 10s, 5, beats));
 
         clock.advance(35s);
         QCOMPARE(*beats, (std::vector<Micros> { 10s, 20s, 30s }));

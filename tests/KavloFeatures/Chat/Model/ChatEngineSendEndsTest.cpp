@@ -775,6 +775,197 @@ private slots:
         QCOMPARE(deliveryStateOf(*f.engine, *withFile), MessageDeliveryState::failed(timedOut));
     }
 
+    // A settling read rules on an attempt only when it began the settling read's usual wait after that
+    // attempt ended, whichever send's read it is: "b"'s write is cut a moment before a read of
+    // #general goes out for "a", and the backend commits "b" a second after the cut. The read holds
+    // no copy of "b" yet, and rules nothing of it: "b"'s copy still ends it, and "b"'s own Retry
+    // writes only once a read that waited for it has ruled it out.
+    void aReadRulesOnlyOnTheAttemptsItWaitedFor_data()
+    {
+        QTest::addColumn<QString>("readFor");
+        QTest::newRow("a's own first read, 0.1 s after b's cut") << QStringLiteral("a's own read");
+        QTest::newRow("a's Retry pulls a's read forward, 0.1 s after b's cut") << QStringLiteral("a's Retry");
+        QTest::newRow("b's Retry pressed too, a's read due sooner") << QStringLiteral("both Retries");
+    }
+    void aReadRulesOnlyOnTheAttemptsItWaitedFor()
+    {
+        QFETCH(QString, readFor);
+        ChatEngineFixture f;
+        const QUuid cid = f.general.id();
+        f.select(f.general);
+        const auto a = f.engine->sendComposedMessage(QStringLiteral("a"), {}, {});
+        settle();
+        f.host.conversations.sends.failCall(0, liveSendFailure(QStringLiteral("connection reset")));
+        settle();
+        const qsizetype readsBefore = f.host.conversations.pageRequests.size();
+        if (readFor == u"a's own read") {
+            f.clock.advance(1s);
+        } else {
+            // "a"'s reads fail at 2 and 6 s; the next would be due at 14 s.
+            for (const auto wait : { 2s, 4s }) {
+                f.clock.advance(wait);
+                settle();
+                f.host.conversations.pages.fail(liveSendFailure(QStringLiteral("503")));
+                settle();
+            }
+            f.clock.advance(4s - 900ms);
+        }
+        settle();
+        const auto b = f.engine->sendComposedMessage(QStringLiteral("b"), {}, {});
+        settle();
+        f.clock.advance(900ms);
+        settle();
+        f.host.conversations.sends.failCall(1, liveSendFailure(QStringLiteral("connection reset")));
+        settle();
+        const Timestamp bEnded = f.clock.now();
+        if (readFor == u"both Retries") {
+            f.clock.advance(50ms);
+            settle();
+            f.engine->retrySendMessage(*b);
+            settle();
+            f.clock.advance(50ms);
+        } else {
+            f.clock.advance(100ms);
+        }
+        settle();
+        if (readFor != u"a's own read") {
+            f.engine->retrySendMessage(*a);
+            settle();
+        }
+        // The read for "a" is out 0.1 s after "b"'s cut, and holds neither send's copy.
+        QCOMPARE(f.host.conversations.pageRequests.size(), readsBefore + (readFor == u"a's own read" ? 1 : 3));
+        f.host.conversations.pages.open(MessagePage({ f.welcome }, false));
+        settle();
+        QCOMPARE(f.host.conversations.sendRequests.size(), readFor == u"a's own read" ? 2 : 3);
+        for (const SendRequest &request : std::as_const(f.host.conversations.sendRequests).mid(2))
+            QCOMPARE(request.draft.body, QStringLiteral("a"));
+        const SendRequest bWrite = f.host.conversations.sendRequests.at(1);
+        const Message bCopy(QUuid::createUuid(), cid, bWrite.authorID, bWrite.draft.body, bEnded + 1s, 0, false, {},
+            std::nullopt, std::nullopt, {});
+        if (readFor != u"both Retries") {
+            f.clock.advance(900ms);
+            settle();
+            f.apply({ ConversationEvent::messageCreated(bCopy) });
+        } else {
+            // "b"'s Retry reads no sooner than its own wait after its cut, and writes nothing before.
+            QVERIFY(isShownAs(*f.engine, *b, MessageDeliveryState::Kind::sending));
+            const qsizetype reads = f.host.conversations.pageRequests.size();
+            f.clock.advance(bEnded + 2s - f.clock.now() - 1us);
+            settle();
+            QCOMPARE(f.host.conversations.pageRequests.size(), reads);
+            f.clock.advance(1us);
+            settle();
+            QCOMPARE(f.host.conversations.pageRequests.size(), reads + 1);
+            f.host.conversations.pages.open(MessagePage({ f.welcome, bCopy }, false));
+            settle();
+        }
+        QVERIFY(!f.engine->messages(cid)->contains(*b));
+        QVERIFY(!f.engine->pendingMessageSends().contains(*b));
+        QCOMPARE(deliveryStateOf(*f.engine, bCopy.id()), MessageDeliveryState::delivered());
+        QCOMPARE(f.host.conversations.sendRequests.size(), readFor == u"a's own read" ? 2 : 3);
+    }
+
+    // The backend's clock is learned from the times it gives, so that no step of it refuses the
+    // send's own copy: "ok"'s answer is lost, and an own "ok" comes on the stream, stored by the
+    // backend at `storedAt` from the write on its clock (set back by `setBack` since the times before).
+    // It is the copy unless it was stored before the write by more than the margin the learned bound
+    // keeps, as far as the backend's times tell: a time far ahead of the rest counts only once
+    // another confirms it, and a write's answer given after a set-back brings the bound down.
+    void theBackendsClockIsLearnedFromItsTimes_data()
+    {
+        QTest::addColumn<QList<int>>("givenBefore"); // seconds from then of the times given before
+        QTest::addColumn<int>("setBack"); // seconds the backend's clock was set back since
+        QTest::addColumn<bool>("answeredSince"); // a write's answer given after the set-back
+        QTest::addColumn<double>("storedAt"); // seconds from the write, on the backend's clock
+        QTest::addColumn<bool>("isTheCopy");
+        QTest::newRow("set back 5 s between two answers") << QList<int> { 0 } << 5 << false << 0.5 << true;
+        QTest::newRow("one time 2 h ahead of the rest") << QList<int> { 0, 7200 } << 0 << false << 0.5 << true;
+        QTest::newRow("a time 2 h ahead, confirmed by another")
+            << QList<int> { 0, 7200, 7201 } << 0 << false << 0.5 << false;
+        QTest::newRow("set back 5 min, a write answered since") << QList<int> { 0 } << 300 << true << 0.5 << true;
+        QTest::newRow("stored 11 s before the write") << QList<int> { 0 } << 0 << false << -11.0 << false;
+        QTest::newRow("stored 9 s before the write, within the margin")
+            << QList<int> { 0 } << 0 << false << -9.0 << true;
+    }
+    void theBackendsClockIsLearnedFromItsTimes()
+    {
+        QFETCH(QList<int>, givenBefore);
+        QFETCH(int, setBack);
+        QFETCH(bool, answeredSince);
+        QFETCH(double, storedAt);
+        QFETCH(bool, isTheCopy);
+        ChatEngineFixture f;
+        const QUuid cid = f.general.id();
+        const QUuid teammate = QUuid::createUuid();
+        // The backend's clock reads as ours, until it is set back.
+        for (const int given : std::as_const(givenBefore))
+            f.apply({ ConversationEvent::messageCreated(message(cid, 1000 + given, std::nullopt, teammate)) });
+        f.clock.advance(1s);
+        f.select(f.general);
+        if (answeredSince) {
+            f.engine->sendComposedMessage(QStringLiteral("one"), {}, {});
+            settle();
+            const SendRequest one = f.host.conversations.sendRequests.last();
+            f.host.conversations.sends.open(Message(QUuid::createUuid(), cid, one.authorID, one.draft.body,
+                at(1001 - setBack), 0, false, {}, std::nullopt, std::nullopt, {}));
+            settle();
+        }
+        f.clock.advance(1s);
+        const auto local = f.engine->sendComposedMessage(QStringLiteral("ok"), {}, {});
+        settle();
+        const SendRequest request = f.host.conversations.sendRequests.last();
+        f.host.conversations.sends.fail(liveSendFailure(QStringLiteral("connection reset")));
+        settle();
+        const Message own = storedFor(request, at(1002 - setBack + storedAt));
+        f.apply({ ConversationEvent::messageCreated(own) });
+        settle();
+        QCOMPARE(f.engine->pendingMessageSends().contains(*local), !isTheCopy);
+        QCOMPARE(f.engine->messages(cid)->contains(*local), !isTheCopy);
+        if (isTheCopy)
+            QCOMPARE(deliveryStateOf(*f.engine, own.id()), MessageDeliveryState::delivered());
+        else
+            QVERIFY(isShownAs(*f.engine, *local, MessageDeliveryState::Kind::failed));
+    }
+
+    // The computer sleeps for an hour. A write out as it fell asleep has been out for the whole sleep
+    // when it wakes: its timer has run out, and the read of where its copy would be goes out the
+    // settling read's usual wait after waking. And a write made on waking, before any time of the
+    // backend's is seen, is judged by the backend's clock as it ran on meanwhile: the user's "ok"
+    // from the phone, stored half an hour before that write, is not its copy.
+    void timeAsleepCounts()
+    {
+        ChatEngineFixture f;
+        const QUuid cid = f.general.id();
+        f.apply({ ConversationEvent::messageCreated(message(cid, 1000, std::nullopt, QUuid::createUuid())) });
+        f.select(f.general);
+        const auto asleep = f.engine->sendComposedMessage(QStringLiteral("before"), {}, {});
+        settle();
+        const qsizetype reads = f.host.conversations.pageRequests.size();
+
+        f.clock.suspend(1h);
+        settle();
+        QVERIFY(isShownAs(*f.engine, *asleep, MessageDeliveryState::Kind::failed));
+        f.clock.advance(2s - 1us);
+        settle();
+        QCOMPARE(f.host.conversations.pageRequests.size(), reads);
+        f.clock.advance(1us);
+        settle();
+        QCOMPARE(f.host.conversations.pageRequests.size(), reads + 1);
+
+        const auto local = f.engine->sendComposedMessage(QStringLiteral("ok"), {}, {});
+        settle();
+        const SendRequest request = f.host.conversations.sendRequests.last();
+        f.host.conversations.sends.failCall(1, liveSendFailure(QStringLiteral("connection reset")));
+        settle();
+        const Message phone = storedFor(request, at(1000) + 30min);
+        f.apply({ ConversationEvent::messageCreated(phone) });
+        settle();
+        QVERIFY(f.engine->messages(cid)->contains(*local));
+        QVERIFY(isShownAs(*f.engine, *local, MessageDeliveryState::Kind::failed));
+        QVERIFY(!deliveryStateOf(*f.engine, phone.id()));
+        QVERIFY(f.engine->messages(cid)->contains(phone.id()));
+    }
+
     // A message that carries a file under a storage path one of the attempt's uploads wrote is
     // that attempt's copy, whatever else was changed on another device before it was seen: some of
     // its files removed, its text edited. The same file posted from that device, stored under a path

@@ -9,9 +9,12 @@
 // read fails, no answer comes back, the change stream is down) and coming back, the change stream
 // dropping and reconnecting, its catch-up bringing what it missed and then the word that it is in
 // touch again (also when it missed nothing: the backend was reached, as when any call is answered),
-// the backend refusing every read while the stream lives and brings teammates' typing, and this
+// the backend refusing every read while the stream lives and brings teammates' typing, this
 // machine's wall clock set forward or back by seconds, minutes or hours (the backend's clock and the
-// steady clock run on unstepped). Small explorations are walked whole; past the depth that fits,
+// steady clock run on unstepped), the backend's clock set back between two of its answers, a message
+// dated by a node whose clock runs two hours ahead of the rest, and the computer asleep (nothing runs
+// and the network is down while the clocks, and the backend's, run on; the same words from the phone
+// meanwhile). Small explorations are walked whole; past the depth that fits,
 // orders are drawn from a fixed list of seeds (each drawing its own exploration, outages and refused
 // reads of up to an hour among them), and a few orders are written out.
 // After each step it compares what a user sees with what the backend holds:
@@ -21,21 +24,24 @@
 //    send that has ended shows no row of its own, and only as many sends of a kind end as messages
 //    of that kind were stored (or posted from the other device while no evidence told them from a
 //    copy: while a write of that kind was out, or an attempt had no answered read of where its copy
-//    would be, begun after it ended);
+//    would be, begun no sooner than the settling read's usual wait after it ended, or within the
+//    margin before a write as the engine knew the backend's clock);
 // 2. a row shows delivered only when its message is stored, and failed with Retry only while no
 //    stored copy of it is known (in view, read whole, told by its first text or any of its files,
 //    and not a message another running send of the same kind may still prove to be its own);
 // 3. a write goes out only for a send still recorded, and a retry's never while the send's copy is
 //    known, nor while an earlier attempt of it may have been stored unseen: each that ended without
-//    an answer had a read of where its copy would be, begun after it ended, answered;
+//    an answer had a read of where its copy would be, begun no sooner than the settling read's usual
+//    wait after it ended (`waitedFor`), answered;
 // 4. a row leaves "sending" within its bound: the timer while its write is out, the hold-back after
 //    its attempt ended, and, for a Retry that reads before it writes, the send's timer from when its
 //    read is due (the settling read's usual wait after the attempt ended) or was pressed;
 // 5. every send that ends without an answer to read gets a read of where its copy would be that
-//    began after it ended (unless such reads failed as often in a row as the engine tries them and
-//    the backend was not reached since: they wait for it), and a send is ruled not stored only by
-//    such a read that was answered and holds no message that may be its copy: then no copy of it
-//    can end it any more. Reads that fail rule nothing out;
+//    began no sooner than the settling read's usual wait after it ended, whichever send's read it is
+//    (unless such reads failed as often in a row as the engine tries them and the backend was not
+//    reached since: they wait for it), and a send is ruled not stored only by such a read that was
+//    answered and holds no message that may be its copy: then no copy of it can end it any more.
+//    Reads that fail rule nothing out;
 // 6. a step that is not the send's own answer (a copy recognised late, a read, the timer) never
 //    lowers a conversation's unread count or moves its last activity back;
 // 7. the backend holds more messages of a kind than sends of that kind only in the closed list of
@@ -60,16 +66,27 @@
 // send's copy. Judged by what the backend double stored, a row offers Retry for a send the backend
 // stored, and a Retry stores a send a second time, only in this closed list of cases, where the
 // engine cannot know the copy as its own:
-// - a late commit: the backend committed it after a read that began after the send ended had been
-//   answered without it (as the hold-back's design accepts);
+// - a late commit: the backend committed it after a read that began no sooner than the settling
+//   read's usual wait after the send ended had been answered without it (as the hold-back's design
+//   accepts);
 // - deeper than the attempt's own pages: more messages newer than it, when the first read of where
 //   it would be was answered, than `settlingReadPageLimit` pages hold;
 // - (without files) edited on the other device before the engine ever saw it;
 // - and, the one case no evidence separates, a message with the same words posted from another
 //   device, or stored for another send composed alike, while a write was out or an attempt had no
 //   answered read: it may end the send in the copy's place, and the copy then shows as a message of
-//   its own (and a send whose copy another took is judged by its reads as any other).
-// No outage, refusal of reads or step of the wall clock, however long, adds a case. The walk counts
+//   its own (and a send whose copy another took is judged by its reads as any other);
+// - a copy that lost its only file: words unchanged, its one file removed on the other device before
+//   the engine saw it. No evidence tells it from a message posted without files; both rows show, and
+//   a Retry posts the file again. Known and accepted (the walk removes files only from copies that
+//   keep one, so it does not draw this case);
+// - the margin's window: a message with the same words (from another device, or the user's own
+//   earlier one) that the engine had not seen when a write went out, stored less than
+//   `BackendClockBound::margin` before the backend's time then as the engine had learned it. The
+//   engine keeps that margin so that a set-back of the backend's clock refuses no copy; within it the
+//   message cannot be told from the write's copy, and may end the send in the copy's place as above.
+// No outage, refusal of reads, step of the wall clock or sleep, however long, set-back of the
+// backend's clock by up to the margin, or time a node far ahead gave, adds a case. The walk counts
 // the orders with a late commit.
 
 #include "KavloCore/Async/AsyncStream.h"
@@ -204,6 +221,17 @@ struct Exploration {
     //! How many times the backend may refuse every read (with an error status) while the change
     //! stream stays up and brings teammates' typing, until it answers reads again.
     int refusals = 0;
+    //! Steps of the backend's clock, in seconds (back when negative), each taken once, in any order,
+    //! between two of its answers: the times it stamps from then on are that much off.
+    QList<int> backendSteps = {};
+    //! A teammate's message dated by a node whose clock runs two hours ahead of the rest, once.
+    bool farAhead = false;
+    //! How many times the computer may sleep (the network down meanwhile, back with a step of its
+    //! own), for `asleep` each: the wall clock, the steady clock and the backend's clock run on,
+    //! and the waits that fell due wake as it wakes. The same words from a phone, while the
+    //! exploration has them, are posted half-way through the sleep.
+    int suspends = 0;
+    std::chrono::seconds asleep = std::chrono::hours(1);
     //! Outages and refusals written out in an order run up to this long in one step each.
     std::chrono::seconds longest { 0 };
     int depth = 16;
@@ -270,8 +298,10 @@ struct Read {
     std::optional<Timestamp> before;
     std::optional<QUuid> messageID;
     int beganAt = 0;
-    //! When it began, in the order of everything the doubles see (`Desk::sequence`).
+    //! When it began, in the order of everything the doubles see (`Desk::sequence`), and on the
+    //! unstepped clock.
     quint64 beganSeq = 0;
+    Timestamp beganTime;
     int answeredAt = -1;
     bool answered = false; // with what the backend held
     bool pending = true;
@@ -284,6 +314,14 @@ struct Upload {
     bool pending = true;
     ReplySink sink;
 };
+
+//! Whether a read of where a request's copy would be may rule on it: it began no sooner than the
+//! settling read's usual wait after the client ended the request, so that a copy committed a moment
+//! late is in it.
+bool waitedFor(const Read &read, const Request &request)
+{
+    return read.beganSeq > request.clientEndedSeq && !(read.beganTime < request.clientEndedTime + firstSettlingWait);
+}
 
 //! What the doubles share with the world, kept alive by the calls still waiting on it.
 struct Desk {
@@ -398,6 +436,7 @@ private:
         read.before = before;
         read.beganAt = desk->step;
         read.beganSeq = ++desk->sequence;
+        read.beganTime = desk->now();
         desk->reads.append(std::move(read));
         if (desk->onRead)
             desk->onRead(index);
@@ -420,6 +459,7 @@ private:
         read.messageID = id;
         read.beganAt = desk->step;
         read.beganSeq = ++desk->sequence;
+        read.beganTime = desk->now();
         desk->reads.append(std::move(read));
         QCoro::Task<Reply> waiting = awaitReply(desk, &desk->reads[index].sink, {});
         Reply reply = co_await std::move(waiting);
@@ -532,6 +572,9 @@ struct Event {
         answerReads,
         typing,
         refusal,
+        backendStep,
+        farAhead,
+        suspend,
     };
     Kind kind = Kind::tick;
     int index = 0;
@@ -586,6 +629,11 @@ public:
                 false, {}, std::nullopt, std::nullopt, {});
             Conversation &holder = m_conversationID == m_general.id() ? m_general : m_random;
             holder.lastActivityAt = earlier;
+            // Like one posted from another device: it may be taken for the copy of a write made
+            // within the margin after it, as the engine knows the backend's clock (`noteWrite`).
+            m_phoneMessages.append(*m_earlier);
+            m_phoneKinds.append(0);
+            m_phoneWindows.append(QList<qsizetype>());
         }
         snapshot.conversations = { m_general, m_random };
         QList<Message> generalPage { m_welcome };
@@ -729,10 +777,22 @@ public:
             add(Event::Kind::reinstall, 0, QStringLiteral("reinstall"));
         if (m_teammatesPosted < m_x.teammates)
             add(Event::Kind::teammate, m_teammatesPosted, QStringLiteral("teammate %1").arg(m_teammatesPosted + 1));
-        // The wall clock may be set at any time.
+        // The wall clock may be set at any time, and so may the backend's; a node far ahead may date
+        // a message, and the computer may sleep.
         for (int step = 0; step < m_x.wallSteps.size(); ++step) {
             if (!m_wallStepsTaken.contains(step))
                 add(Event::Kind::wallStep, step, wallStepLabel(m_x.wallSteps.at(step)));
+        }
+        for (int step = 0; step < m_x.backendSteps.size(); ++step) {
+            if (!m_backendStepsTaken.contains(step))
+                add(Event::Kind::backendStep, step, backendStepLabel(m_x.backendSteps.at(step)));
+        }
+        if (m_x.farAhead && !m_farAheadPosted)
+            add(Event::Kind::farAhead, 0, QStringLiteral("a teammate's message dated 2 h ahead"));
+        if (m_online && m_suspendsTaken < m_x.suspends) {
+            // A drawn sleep runs its whole length in one step; the walker may draw the length.
+            const int seconds = int(m_x.asleep.count());
+            add(Event::Kind::suspend, seconds, QStringLiteral("asleep for %1 s").arg(seconds));
         }
         // The rest of the world's events come once something was composed: before it, they are only
         // what was there.
@@ -798,6 +858,14 @@ public:
             : size % 60 == 0                    ? QStringLiteral("%1 min").arg(size / 60)
                                                 : QStringLiteral("%1 s").arg(size);
         return QStringLiteral("the wall clock steps %1 %2").arg(amount, seconds < 0 ? u"back" : u"forward");
+    }
+
+    //! "the backend's clock steps 5 s back".
+    static QString backendStepLabel(int seconds)
+    {
+        return QStringLiteral("the backend's clock steps %1 s %2")
+            .arg(std::abs(seconds))
+            .arg(seconds < 0 ? u"back" : u"forward");
     }
 
     //! Outages drawn by a seeded walk last up to this long, in one step each.
@@ -1021,6 +1089,38 @@ public:
             m_refusalLasts = false;
             break;
         }
+        case Event::Kind::backendStep:
+            // The backend's clock is set (a corrected clock, a failover to a node whose clock
+            // differs) between two of its answers: what it stamps from now on is that much off.
+            m_backendStepsTaken.insert(event.index);
+            m_backendStep += std::chrono::seconds(m_x.backendSteps.at(event.index));
+            break;
+        case Event::Kind::farAhead: {
+            // A node whose clock runs two hours ahead of the rest dates a teammate's message.
+            m_farAheadPosted = true;
+            const Message posted(QUuid::createUuid(), m_conversationID, m_teammate, QStringLiteral("from a node ahead"),
+                serverNow() + 2h, 0, false, {}, std::nullopt, std::nullopt, {});
+            m_farAheadTimes.insert(posted.createdAt.microsecondsSinceEpoch());
+            m_teammateMessages.append(posted);
+            m_postedAt.insert(posted.id(), m_desk->step);
+            deliver({ ConversationEvent::messageCreated(posted) });
+            break;
+        }
+        case Event::Kind::suspend: {
+            // The computer sleeps: nothing runs and the network is down until it is back (a step of its
+            // own); the clocks, and the backend's, run on, and the waits that fell due wake as it
+            // wakes. The user posts the same words from the phone half-way through.
+            ++m_suspendsTaken;
+            m_online = false;
+            m_streamUp = false;
+            const Timestamp midway = trueNow() + std::chrono::seconds(event.index) / 2;
+            m_clock.suspend(std::chrono::seconds(event.index));
+            if (m_phonesPosted < m_x.phones) {
+                ++m_phonesPosted;
+                postFromPhone(0, serverTimeAt(midway));
+            }
+            break;
+        }
         case Event::Kind::reinstall:
             m_reinstalled = true;
             reinstall();
@@ -1033,22 +1133,7 @@ public:
             } else if (!later) {
                 ++m_phonesPosted;
             }
-            const SendPlan &plan = m_x.sends.at(event.index);
-            QList<MessageAttachment> files;
-            for (const PendingComposerAttachmentDraft &file : m_sends.at(event.index).staged) {
-                // The same file, uploaded from the phone: stored under a path of its own.
-                files.append(MessageAttachment(QUuid::createUuid(), AttachmentKind::document,
-                    SupabaseUploadService::sanitizeFileName(file.fileName), QString(), file.byteSize,
-                    QStringLiteral("message-attachments"), QStringLiteral("phone/") + QUuid::createUuid().toString()));
-            }
-            const Message posted(QUuid::createUuid(), m_conversationID, *m_host.userID, plan.body, serverNow(), 0,
-                false, files, std::nullopt, plan.reply ? std::optional<QUuid>(m_welcome.id()) : std::optional<QUuid>(),
-                {});
-            m_phoneMessages.append(posted);
-            m_postedAt.insert(posted.id(), m_desk->step);
-            m_phoneKinds.append(m_sends.at(event.index).kind);
-            m_phoneWindows.append(files.isEmpty() ? window(m_sends.at(event.index).kind) : QList<qsizetype>());
-            deliver({ ConversationEvent::messageCreated(posted) });
+            postFromPhone(event.index, serverNow());
             break;
         }
         case Event::Kind::burst: {
@@ -1168,6 +1253,27 @@ public:
     }
 
 private:
+    //! The same user posts send `send`'s message (its words, its files) from another device; the
+    //! backend stamps it `createdAt`.
+    void postFromPhone(int send, Timestamp createdAt)
+    {
+        const SendPlan &plan = m_x.sends.at(send);
+        QList<MessageAttachment> files;
+        for (const PendingComposerAttachmentDraft &file : m_sends.at(send).staged) {
+            // The same file, uploaded from the phone: stored under a path of its own.
+            files.append(MessageAttachment(QUuid::createUuid(), AttachmentKind::document,
+                SupabaseUploadService::sanitizeFileName(file.fileName), QString(), file.byteSize,
+                QStringLiteral("message-attachments"), QStringLiteral("phone/") + QUuid::createUuid().toString()));
+        }
+        const Message posted(QUuid::createUuid(), m_conversationID, *m_host.userID, plan.body, createdAt, 0, false,
+            files, std::nullopt, plan.reply ? std::optional<QUuid>(m_welcome.id()) : std::optional<QUuid>(), {});
+        m_phoneMessages.append(posted);
+        m_postedAt.insert(posted.id(), m_desk->step);
+        m_phoneKinds.append(m_sends.at(send).kind);
+        m_phoneWindows.append(files.isEmpty() ? window(m_sends.at(send).kind) : QList<qsizetype>());
+        deliver({ ConversationEvent::messageCreated(posted) });
+    }
+
     //! Plays what is still due, each in a fixed order, until nothing is.
     QString drain()
     {
@@ -1310,14 +1416,15 @@ private:
         qFatal("no such read");
     }
 
-    [[nodiscard]] Timestamp serverNow()
+    [[nodiscard]] Timestamp serverNow() { return serverTimeAt(trueNow()); }
+    //! The backend's clock at `trueTime`: ours, the seconds it is ahead, the steps it was set by, and
+    //! a microsecond for each message it stored so far. No two of its messages are stored at the
+    //! same instant (message order would fall back on their random ids).
+    [[nodiscard]] Timestamp serverTimeAt(Timestamp trueTime)
     {
-        // The backend's clock: ours, the seconds it is ahead, and a microsecond for each message it
-        // stored so far. No two of its messages are stored at the same instant (message order would
-        // fall back on their random ids), and like any clock it never stamps a message with a time
-        // it has not reached yet.
         ++m_serverStamps;
-        return trueNow() + std::chrono::seconds(m_x.serverAhead) + std::chrono::microseconds(m_serverStamps);
+        return trueTime + std::chrono::seconds(m_x.serverAhead) + m_backendStep
+            + std::chrono::microseconds(m_serverStamps);
     }
 
     //! The change stream reports a stored message.
@@ -1355,6 +1462,9 @@ private:
     }
     void noteBackendTime(Timestamp time)
     {
+        // A time far ahead of the rest, which no other confirms, the engine holds aside.
+        if (m_farAheadTimes.contains(time.microsecondsSinceEpoch()))
+            return;
         // Against the unstepped clock, as the engine reads it against its steady clock: a step of the
         // wall clock tells nothing about the backend's.
         const std::chrono::microseconds lead = time - trueNow();
@@ -1571,8 +1681,6 @@ private:
             all.append(m_welcome);
             all.append(m_history);
         }
-        if (m_earlier)
-            all.append(*m_earlier);
         all.append(m_teammateMessages);
         all.append(m_phoneMessages);
         for (const Stored &stored : std::as_const(m_desk->stored))
@@ -1597,7 +1705,7 @@ private:
                 stored.late = stored.late
                     || (read.answered && !read.messageID && !read.before
                         && read.conversationID == request.conversationID && read.root == request.draft.replyToMessageID
-                        && read.beganSeq > request.clientEndedSeq);
+                        && waitedFor(read, request));
             }
         }
         stored.decorated = m_x.path != u"bare stream";
@@ -1694,7 +1802,7 @@ private:
     {
         for (qsizetype index = 0; index < m_desk->requests.size(); ++index) {
             Request &request = m_desk->requests[index];
-            if (!request.endedUnknown || request.closedAt >= 0 || read.beganSeq <= request.clientEndedSeq
+            if (!request.endedUnknown || request.closedAt >= 0 || !waitedFor(read, request)
                 || read.conversationID != request.conversationID || read.root != request.draft.replyToMessageID)
                 continue;
             request.closedAt = m_desk->step;
@@ -1844,10 +1952,12 @@ private:
             }
         }
         // A message posted from another device that the engine has not seen yet, stored later than
-        // the backend's time as far as the engine knows it now, may be this write's copy as far as any
-        // evidence tells: it was stored a moment before the write, closer than the engine can know.
-        const std::optional<Timestamp> storedAfter
-            = m_backendLead ? std::optional<Timestamp>(trueNow() + *m_backendLead) : std::nullopt;
+        // the backend's time as far as the engine knows it now less the margin it keeps, may be this
+        // write's copy as far as any evidence tells: it was stored a moment before the write, closer
+        // than the engine can know.
+        const std::optional<Timestamp> storedAfter = m_backendLead
+            ? std::optional<Timestamp>(trueNow() + *m_backendLead - BackendClockBound::margin)
+            : std::nullopt;
         for (qsizetype phone = 0; phone < m_phoneMessages.size(); ++phone) {
             const Message &posted = m_phoneMessages.at(phone);
             if (m_phoneKinds.at(phone) == m_sends.at(request.send).kind && posted.attachments.isEmpty()
@@ -2236,9 +2346,8 @@ private:
                     continue;
                 const bool read = std::any_of(m_desk->reads.cbegin(), m_desk->reads.cend(), [&](const Read &candidate) {
                     return !candidate.messageID && candidate.conversationID == earlier.conversationID
-                        && candidate.root == root
-                        && (candidate.beganSeq > truth.retriedSeq
-                            || (candidate.pending && candidate.beganSeq > earlier.clientEndedSeq));
+                        && candidate.root == root && waitedFor(candidate, earlier)
+                        && (candidate.beganSeq > truth.retriedSeq || candidate.pending);
                 });
                 if (!read)
                     return QStringLiteral("send %1's Retry waits for a read of where %2's copy would be that has not "
@@ -2321,8 +2430,7 @@ private:
                     read = read
                         || (candidate.answered && !candidate.messageID && !candidate.before
                             && candidate.conversationID == request.conversationID
-                            && candidate.root == request.draft.replyToMessageID
-                            && candidate.beganSeq > request.clientEndedSeq);
+                            && candidate.root == request.draft.replyToMessageID && waitedFor(candidate, request));
                 }
                 if (!read)
                     return QStringLiteral("send %1 ended without an answer, and nothing read where its copy would be")
@@ -2436,8 +2544,9 @@ private:
     QUuid m_teammate = QUuid::createUuid();
     QList<SendTruth> m_sends;
     QList<Message> m_teammateMessages;
-    //! What the same user posted from another device, the kind of send each repeats, and the attempts
-    //! of that kind it was posted in the window of (`window`).
+    //! What the same user posted from another device (and the user's own earlier message alike), the
+    //! kind of send each repeats, and the attempts of that kind it was posted in the window of
+    //! (`window`, and writes made within the margin after it: `noteWrite`).
     QList<Message> m_phoneMessages;
     QList<int> m_phoneKinds;
     QList<QList<qsizetype>> m_phoneWindows;
@@ -2478,6 +2587,13 @@ private:
     //! How far the wall clock was stepped, and which of the exploration's steps were taken.
     std::chrono::microseconds m_wallStep { 0 };
     QSet<int> m_wallStepsTaken;
+    //! How far the backend's clock was set, and which of the exploration's steps were taken; the
+    //! times a node far ahead gave; the sleeps so far.
+    std::chrono::microseconds m_backendStep { 0 };
+    QSet<int> m_backendStepsTaken;
+    bool m_farAheadPosted = false;
+    QSet<qint64> m_farAheadTimes;
+    int m_suspendsTaken = 0;
     int m_fileRemovalsTaken = 0;
     //! The backend refusing every read while the change stream lives; the refusals so far, and the
     //! typing the stream brought meanwhile.
@@ -2556,6 +2672,9 @@ bool independent(const Exploration &exploration, const Event &a, const Event &b)
     case Event::Kind::refuse:
     case Event::Kind::answerReads:
     case Event::Kind::refusal:
+    case Event::Kind::backendStep:
+    case Event::Kind::farAhead:
+    case Event::Kind::suspend:
         return false;
     case Event::Kind::bring:
         return other.index >= 0; // a lookup of one message; not a reload
@@ -2632,8 +2751,11 @@ void walk(const Exploration &exploration, const QString &stagingDir, Walk &resul
 //! network going down up to twice for up to an hour each, the change stream dropping and catching
 //! up, reads failing longer than the engine tries them, the backend refusing every read for up to an
 //! hour while the stream lives; the backend's clock ahead or behind, and this machine's wall clock
-//! stepped forward or back by seconds, minutes or hours.
-Exploration seededExploration(QRandomGenerator &random)
+//! stepped forward or back by seconds, minutes or hours. From `more`, a generator of its own so that
+//! the orders a seed drew before these were added stay as they were where it draws none of them:
+//! the backend's clock set back between answers, a time a node far ahead gave, and the computer
+//! asleep for up to an hour.
+Exploration seededExploration(QRandomGenerator &random, QRandomGenerator &more)
 {
     static const QList<Fate> fates { Fate::answered, Fate::storedSilent, Fate::lostSilent, Fate::storedCut,
         Fate::lostCut, Fate::refused, Fate::notSent };
@@ -2671,14 +2793,27 @@ Exploration seededExploration(QRandomGenerator &random)
         x.wallSteps.append(steps.at(random.bounded(int(steps.size()))));
     x.fileRemovals = random.bounded(2);
     x.refusals = random.bounded(2);
+    if (more.bounded(4) == 0)
+        x.backendSteps.append(-5);
+    x.farAhead = more.bounded(5) == 0;
+    x.suspends = more.bounded(4) == 0 ? 1 : 0;
     return x;
 }
 
-//! The label of an outage or a refusal that runs `event.index` seconds.
+//! Whether the event runs a length of its own, drawn by a seeded walk or written out in an order.
+bool lasts(const Event &event)
+{
+    return event.kind == Event::Kind::outage || event.kind == Event::Kind::refusal
+        || event.kind == Event::Kind::suspend;
+}
+
+//! The label of an outage, a refusal or a sleep that runs `event.index` seconds.
 QString lengthLabel(const Event &event)
 {
     return QStringLiteral("%1 for %2 s")
-        .arg(event.kind == Event::Kind::outage ? u"offline" : u"reads refused")
+        .arg(event.kind == Event::Kind::outage       ? u"offline"
+                : event.kind == Event::Kind::suspend ? u"asleep"
+                                                     : u"reads refused")
         .arg(event.index);
 }
 
@@ -2691,7 +2826,8 @@ QString walkSeed(quint32 seed, int steps, const QString &stagingDir)
     g_delivered = &delivered;
     const auto forget = qScopeGuard([] { g_delivered = nullptr; });
     QRandomGenerator random(seed);
-    const Exploration exploration = seededExploration(random);
+    QRandomGenerator more(seed ^ 0x9e3779b9u);
+    const Exploration exploration = seededExploration(random, more);
     World world(exploration, stagingDir);
     world.setLongestOutage(std::chrono::hours(1));
     if (!world.setupProblem().isEmpty())
@@ -2703,7 +2839,7 @@ QString walkSeed(quint32 seed, int steps, const QString &stagingDir)
         if (enabled.isEmpty())
             break;
         Event event = enabled.at(random.bounded(int(enabled.size())));
-        if (event.kind == Event::Kind::outage || event.kind == Event::Kind::refusal) {
+        if (lasts(event)) {
             event.index = random.bounded(1, int(world.longestOutage().count()) + 1);
             event.label = lengthLabel(event);
         }
@@ -2732,7 +2868,7 @@ QString playOrder(const Exploration &exploration, const QStringList &labels, con
         // An outage or a refusal written with its length ("offline for 600 s") runs that long.
         Event lasting;
         const auto found = std::find_if(enabled.cbegin(), enabled.cend(), [&](const Event &event) {
-            if (event.kind == Event::Kind::outage || event.kind == Event::Kind::refusal) {
+            if (lasts(event)) {
                 lasting = event;
                 lasting.index = label.section(u' ', -2, -2).toInt();
                 lasting.label = lengthLabel(lasting);
@@ -2744,8 +2880,7 @@ QString playOrder(const Exploration &exploration, const QStringList &labels, con
             return QStringLiteral("\"%1\" cannot happen here; what can: %2\n  order: %3")
                 .arg(label, describe(enabled), describe(path));
         }
-        const Event event
-            = found->kind == Event::Kind::outage || found->kind == Event::Kind::refusal ? lasting : *found;
+        const Event event = lasts(*found) ? lasting : *found;
         path.append(event);
         if (const QString problem = world.apply(event); !problem.isEmpty())
             return QStringLiteral("%1\n  order: %2").arg(problem, describe(path));
@@ -2961,6 +3096,51 @@ private:
             // until the read after the send ended, which finds the copy.
             { "a retry right after a cut write", { .sends = { send("ok", { Fate::storedCut, Fate::answered }) } },
                 labels({ "compose A", "commit A1", "cut A1", "retry A", "wait", "read general" }) },
+            // "two" is cut a second after "one", and "one"'s first read goes out a second after that: it
+            // rules nothing on "two", whose copy the backend commits after the read.
+            { "a read for another send a second after a cut",
+                { .sends = { send("one", { Fate::lostCut }), send("two", { Fate::storedCut }) } },
+                labels(
+                    { "compose A", "cut A1", "compose B", "cut B1", "wait", "read general", "commit B1", "echo B1" }) },
+            // "one"'s reads back off after two failures; "two" is cut, and "one"'s Retry pulls its read
+            // forward at once: that read rules nothing on "two".
+            { "a Retry pulling a read forward right after another send's cut",
+                { .sends = { send("one", { Fate::lostCut, Fate::lostSilent }),
+                      send("two", { Fate::storedCut, Fate::answered }) },
+                    .readsFail = 2 },
+                labels({ "compose A", "cut A1", "wait", "fail read general", "wait", "fail read general", "compose B",
+                    "cut B1", "retry A", "read general", "commit B1", "echo B1" }) },
+            // The same with "two"'s own Retry pressed too: it reads no sooner than its own wait after its
+            // cut, and writes nothing before.
+            { "a Retry waiting for its own read while another send's goes out sooner",
+                { .sends = { send("one", { Fate::lostCut, Fate::lostSilent }),
+                      send("two", { Fate::lostCut, Fate::answered }) },
+                    .readsFail = 2 },
+                labels({ "compose A", "cut A1", "wait", "fail read general", "wait", "fail read general", "compose B",
+                    "cut B1", "retry B", "retry A", "read general" }) },
+            // The backend's clock is set back between two of its answers; "ok" is stored a moment later,
+            // its answer lost: its copy still ends the send.
+            { "the backend's clock set back 5 s before a send whose answer is lost",
+                { .sends = { send("ok", { Fate::storedCut, Fate::answered }) },
+                    .teammates = 1,
+                    .backendSteps = { -5 } },
+                labels({ "teammate 1", "the backend's clock steps 5 s back", "compose A", "commit A1", "cut A1",
+                    "echo A1" }) },
+            // A node two hours ahead of the rest dates a teammate's message; "ok" is stored a moment
+            // later, its answer lost: its copy still ends the send.
+            { "a message dated 2 h ahead before a send whose answer is lost",
+                { .sends = { send("ok", { Fate::storedCut, Fate::answered }) }, .farAhead = true },
+                labels({ "a teammate's message dated 2 h ahead", "compose A", "commit A1", "cut A1", "echo A1" }) },
+            // The computer sleeps an hour, and the user posts "ok" from the phone meanwhile. On waking,
+            // before the stream is back, "ok" is sent here and cut, not stored: the phone's "ok", stored
+            // half an hour before the write, is not its copy.
+            { "asleep for an hour, the same words from a phone meanwhile, then a send cut",
+                { .sends = { send("ok", { Fate::lostCut, Fate::answered }) }, .phones = 1, .suspends = 1 },
+                labels({ "asleep for 3600 s", "compose A", "cut A1", "online" }) },
+            // A write out as the computer falls asleep has been out for the whole sleep when it wakes.
+            { "asleep for an hour with a write out",
+                { .sends = { send("ok", { Fate::storedSilent, Fate::answered }) }, .suspends = 1 },
+                labels({ "compose A", "commit A1", "asleep for 3600 s", "online" }) },
             // Retry pressed while the settling reads wait for the backend: its read goes out at once.
             { "a retry while the settling reads wait for the backend",
                 { .sends = { send("ok", { Fate::storedCut, Fate::answered }) },
@@ -3166,6 +3346,33 @@ private:
                 .sends = { send("ok", { Fate::lostCut }) },
                 .refusals = 1,
                 .depth = 10 },
+            // Two sends of one place ending within the settling wait of each other, a read for one (its
+            // own, or pulled forward by its Retry) going out within the other's wait.
+            { .name = "two sends ending a second apart",
+                .sends = { send("one", { Fate::lostCut }), send("two", { Fate::storedCut }) },
+                .echoOnCommit = true,
+                .depth = 10 },
+            { .name = "two sends ending a second apart, a Retry pulling a read forward",
+                .sends = { send("one", { Fate::lostCut, Fate::lostSilent }), send("two", { Fate::storedCut }) },
+                .promptReads = true,
+                .depth = 9 },
+            // The backend's clock set back between its answers, a node far ahead dating a message, and
+            // the computer asleep, around a send whose answer may be lost.
+            { .name = "a send while the backend's clock is set back 5 s",
+                .sends = { send("ok", { Fate::storedCut }) },
+                .teammates = 1,
+                .backendSteps = { -5 },
+                .depth = 10 },
+            { .name = "a send and a message dated 2 h ahead",
+                .sends = { send("ok", { Fate::storedCut }) },
+                .echoOnCommit = true,
+                .farAhead = true,
+                .depth = 9 },
+            { .name = "a send, the computer asleep, the same words from a phone",
+                .sends = { send("ok", { Fate::lostCut }) },
+                .phones = 1,
+                .suspends = 1,
+                .depth = 9 },
             { .name = "a file lost and one alike stored, attachments read late, the network stalling",
                 .sends = { send("", { Fate::lostSilent }, true), send("", { Fate::storedSilent }, true) },
                 .path = path("bare stream"),

@@ -765,8 +765,17 @@ private slots:
             QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("after %1: %2").arg(event, problem)));
         }
 
-        // The reads that settle the sends ended without an answer, and the ends of their hold-backs.
-        f.clock.advance(5min);
+        // The reads that settle the sends ended without an answer, and the ends of their hold-backs:
+        // five minutes pass, what each wake-up starts (the read of its own a send gets when the read
+        // for another did not wait for it) running before the next.
+        const Timestamp until = f.clock.now() + 5min;
+        while (const std::optional<Timestamp> next = f.clock.nextWakeTime()) {
+            if (until < *next)
+                break;
+            f.clock.advance(*next - f.clock.now());
+            settle();
+        }
+        f.clock.advance(until - f.clock.now());
         settle();
         const QString problem = sendRowsProblem(*f.engine, cid, sends, f.host.deletedFiles, reloaded);
         QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("in the end: %1").arg(problem)));
