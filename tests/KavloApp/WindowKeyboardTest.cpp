@@ -845,6 +845,39 @@ QQuickItem *confirmingControlIn(QQuickItem *layer)
     return nullptr;
 }
 
+// Every control the keys reach in a window while it lives, in order: what a reader hears them pass
+// through on their way. Items that only hold controls (a sheet's dialog, a focus scope) are left out:
+// the accessibility layer does not tell those.
+class FocusTrail {
+public:
+    explicit FocusTrail(QQuickWindow *window)
+        : m_window(window)
+    {
+        m_watch = QObject::connect(window, &QQuickWindow::activeFocusItemChanged, window, [this] {
+            QQuickItem *focused = m_window->activeFocusItem();
+            if (focused && focused->activeFocusOnTab())
+                m_reached.append(describe(focused) + QLatin1Char(' ') + accessibleNameOf(focused));
+        });
+    }
+    ~FocusTrail() { QObject::disconnect(m_watch); }
+    FocusTrail(const FocusTrail &) = delete;
+    FocusTrail &operator=(const FocusTrail &) = delete;
+
+    [[nodiscard]] const QStringList &reached() const { return m_reached; }
+    void clear() { m_reached.clear(); }
+
+private:
+    static QString accessibleNameOf(QQuickItem *item)
+    {
+        const QAccessibleInterface *element = QAccessible::queryAccessibleInterface(item);
+        return element ? element->text(QAccessible::Name) : QString();
+    }
+
+    QQuickWindow *m_window;
+    QMetaObject::Connection m_watch;
+    QStringList m_reached;
+};
+
 // ---- An action pressed twice from the keys: where they rest after the first press, and what the second does.
 
 // The administration sheet's model, whose rows the sheet shows.
@@ -3101,6 +3134,48 @@ private slots:
         }));
         QVERIFY(w.waitForFrame());
         QCOMPARE(repeated.state(w), after);
+    }
+
+    // A channel created from the keys opens with the keys in its composer, with the ring: it has no
+    // message yet to stand on. They go there straight from the closing sheet, through no other control
+    // (not back to the message list the sheet was opened from, which now shows the new, empty channel
+    // and is no stop).
+    void aChannelCreatedFromTheKeysGivesThemToItsComposer()
+    {
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        KavloAppModel &model = w.model();
+        model.selectConversation(firstChannel(model).id());
+        w.settle(1s);
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
+        QAbstractItemModel *rows = model.timelineRows();
+        QTRY_VERIFY(rows && rows->rowCount() > 0);
+        QStringList ringless;
+        QVERIFY(tabUntil(
+            w, [&] { return focusedName(w) == QLatin1String("timelineKeys"); }, ringless));
+        QVERIFY(w.key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("channelSheet"))));
+        QVERIFY(w.type(QStringLiteral("keys-land-here")));
+        QVERIFY(tabUntil(
+            w, [&] { return focusedName(w) == QLatin1String("submitButton"); }, ringless));
+        QVERIFY(w.waitForFrame());
+        FocusTrail trail(w.window());
+        QVERIFY(w.key(Qt::Key_Return));
+        QTRY_VERIFY(!w.item(QStringLiteral("channelSheet")));
+        const auto shown = [&] {
+            const std::optional<QUuid> open = model.selection().conversationID();
+            const Conversation *conversation = open ? model.chat().conversations()->find(*open) : nullptr;
+            return conversation && conversation->name.contains(QStringLiteral("keys-land-here"));
+        };
+        QTRY_VERIFY(shown());
+        QTRY_COMPARE(focusedName(w), QStringLiteral("composerField"));
+        w.settle();
+        QVERIFY(w.waitForFrame());
+        QCOMPARE(focusedName(w), QStringLiteral("composerField"));
+        QVERIFY2(ringOnFocus(w), qPrintable(describe(w.window()->activeFocusItem())));
+        QCOMPARE(trail.reached().size(), 1);
+        QVERIFY2(trail.reached().constFirst().startsWith(QLatin1String("composerField")),
+            qPrintable(trail.reached().join(QStringLiteral(" -> "))));
     }
 
     // Every action a control performs from the keys, in every place the keys work (the administration
