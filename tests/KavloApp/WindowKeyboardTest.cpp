@@ -6,6 +6,7 @@
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
 #include "KavloFeatures/Account/Model/AuthenticationForm.h"
 #include "KavloFeatures/Account/Model/ProfileDraftForm.h"
+#include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
 #include "KavloFeatures/Chat/View/ChatComposerState.h"
 #include "KavloFeatures/Notifications/Model/PushNotificationRouting.h"
 #include "KavloFeatures/Notifications/Model/WorkspaceNotifications.h"
