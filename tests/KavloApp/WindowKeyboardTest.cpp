@@ -13,6 +13,7 @@
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Shared/ToastState.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
+#include "tests/KavloApp/Support/ActionInventory.h"
 #include "tests/KavloApp/Support/DrawnOrder.h"
 #include "tests/KavloApp/Support/FrontOverlay.h"
 #include "tests/KavloApp/Support/KeyWalk.h"
@@ -3229,9 +3230,8 @@ private slots:
     void everyActionFromTheKeysLeavesThemOnAControlWithItsRing_data()
     {
         QTest::addColumn<QString>("place");
-        for (const char *place :
-            { "administration", "task editor", "projects", "notifications", "composer", "inspector", "settings" })
-            QTest::newRow(place) << QString::fromLatin1(place);
+        for (const QString &place : actionWalkPlaces())
+            QTest::newRow(qPrintable(place)) << place;
     }
     void everyActionFromTheKeysLeavesThemOnAControlWithItsRing()
     {
@@ -3245,6 +3245,11 @@ private slots:
         QVERIFY(w->load(QSize(1180, 760)));
         QVERIFY(openPlace(*w, where));
         QSet<QString> done;
+        // What a person meets each worked control as: its object name, its label, its accessible name.
+        QStringList worked;
+        const auto noteWorked = [&](QQuickItem *control) {
+            worked << control->objectName() << control->property("label").toString() << accessibleName(control);
+        };
         QStringList faults;
         int windows = 1;
         for (int action = 0; action < 100; ++action) {
@@ -3264,6 +3269,7 @@ private slots:
             if (!control)
                 break;
             done.insert(actionOf(control));
+            noteWorked(control);
             const QString what = describe(control) + QLatin1Char(' ') + accessibleName(control);
             const bool removes = destroys(control);
             const bool picker = control->inherits("QQuickComboBox");
@@ -3298,6 +3304,7 @@ private slots:
                 opened = true;
                 if (QQuickItem *confirm = removes && newLayer && !confirmed ? confirmingControlIn(layer) : nullptr) {
                     confirm->forceActiveFocus(Qt::TabFocusReason);
+                    noteWorked(confirm);
                     QVERIFY2(workFromTheKeys(*w, confirm), qPrintable(what));
                     confirmed = true;
                     w->settle(1s);
@@ -3335,10 +3342,22 @@ private slots:
                                   .arg(what, describe(focused), accessibleName(focused)));
         }
         // What was worked, for the log.
-        QStringList worked(done.cbegin(), done.cend());
-        worked.sort();
-        qInfo().noquote() << place << "worked" << worked.join(QStringLiteral("; "));
+        QStringList actions(done.cbegin(), done.cend());
+        actions.sort();
+        qInfo().noquote() << place << "worked" << actions.join(QStringLiteral("; "));
         QVERIFY2(done.size() >= 2, qPrintable(QStringLiteral("%1: %2 actions").arg(place).arg(done.size())));
+        // Every control that takes something away the inventory gives this place was worked here.
+        QString error;
+        const QList<ActionEntry> inventory = actionInventory(error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        for (const ActionEntry &entry : inventory) {
+            const QString name = entry.name();
+            if (entry.walk.contains(place) && std::none_of(worked.cbegin(), worked.cend(), [&](const QString &met) {
+                    return !met.isEmpty() && (met == name || met.startsWith(name + QLatin1Char(' ')));
+                }))
+                faults.append(
+                    QStringLiteral("%1 is not worked here, though the action inventory says so").arg(entry.key));
+        }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 };
