@@ -258,7 +258,10 @@ QQuickItem *keysInPassing(QQuickWindow *window)
     static QHash<QQuickWindow *, QPointer<QQuickItem>> items;
     QPointer<QQuickItem> &held = items[window];
     if (!held) {
-        held = new QQuickItem(window->contentItem());
+        // In the content an application window shows, which a closing popup gives the focus back to
+        // (it would hand the keys to whatever had them last in there, on the way).
+        auto *content = window->property("contentItem").value<QQuickItem *>();
+        held = new QQuickItem(content ? content : window->contentItem());
         held->setObjectName(QStringLiteral("keysInPassing"));
         QObject::connect(window, &QObject::destroyed, [window] { items.remove(window); });
     }
@@ -983,7 +986,7 @@ void KavloModalAttached::handKeysOnAsItCloses()
         || (layer && KavloModal::holds(layer, focused)) || !isShownChain(focused);
     if (!heldHere)
         return;
-    if (navigatingFromLayer().contains(window)) {
+    if (keysGoToNavigatedScreen(window, m_openOrder)) {
         keysInPassing(window)->forceActiveFocus(Qt::OtherFocusReason);
         return;
     }

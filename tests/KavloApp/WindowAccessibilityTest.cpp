@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -3044,13 +3045,14 @@ private slots:
         } else if (action == QLatin1String("administration: a role changed")) {
             QTRY_VERIFY(control = w.item(QStringLiteral("rolePicker")));
             const QString name = nameOf(control);
-            auto *list = control->property("popup").value<QObject *>();
+            // Built anew with the member rows once the role changes: watched, not held.
+            const QPointer<QObject> list = control->property("popup").value<QObject *>();
             QVERIFY(list);
             before = { Qt::Key_Space, Qt::Key_Down };
             done = [&, list, name] {
                 QQuickItem *focused = w.window()->activeFocusItem();
-                return !list->property("visible").toBool() && !administration->isMutatingWorkspaceAdmin() && focused
-                    && nameOf(focused) == name;
+                return (!list || !list->property("visible").toBool()) && !administration->isMutatingWorkspaceAdmin()
+                    && focused && nameOf(focused) == name;
             };
         } else if (action == QLatin1String("administration: a member removed")) {
             QTRY_VERIFY(control = w.item(QStringLiteral("removeMemberButton")));
@@ -3121,6 +3123,11 @@ private slots:
             QVERIFY(w.waitForFrame());
         }
         QVERIFY(barrier.dropHeard(events));
+        // Where the keys went in the window, for the failure's message.
+        QStringList went;
+        const QMetaObject::Connection watch = connect(w.window(), &QQuickWindow::activeFocusItemChanged, this,
+            [&] { went.append(describe(w.window()->activeFocusItem())); });
+        const auto unwatch = qScopeGuard([&] { disconnect(watch); });
         QVERIFY(w.key(last));
         // Done, and the keys at rest on a control: over the frames the hand-overs take, nothing moves them.
         QQuickItem *landed = nullptr;
@@ -3160,9 +3167,9 @@ private slots:
         QVERIFY2(!heard.isEmpty(),
             qPrintable(QStringLiteral("%1: nothing heard as the keys landed on %2").arg(action, describe(landed))));
         QVERIFY2(onTheWay.isEmpty(),
-            qPrintable(QStringLiteral("%1: the keys landed on %2 (\"%3\"), heard: %4")
+            qPrintable(QStringLiteral("%1: the keys landed on %2 (\"%3\"), heard: %4; the keys went: %5")
                            .arg(action, describe(landed), landing.join(QStringLiteral("\", \"")),
-                               heard.join(QStringLiteral(" -> ")))));
+                               heard.join(QStringLiteral(" -> ")), went.join(QStringLiteral(" -> ")))));
     }
 
     void everyStateIsReadAsItShows_data()

@@ -3205,13 +3205,14 @@ private slots:
             return conversation && conversation->name.contains(QStringLiteral("keys-land-here"));
         };
         QTRY_VERIFY(shown());
-        QTRY_COMPARE(focusedName(w), QStringLiteral("composerField"));
+        QTRY_VERIFY2(focusedName(w) == QLatin1String("composerField"),
+            qPrintable(QStringLiteral("the keys went: ") + trail.reached().join(QStringLiteral(" -> "))));
         w.settle();
         QVERIFY(w.waitForFrame());
         QCOMPARE(focusedName(w), QStringLiteral("composerField"));
         QVERIFY2(ringOnFocus(w), qPrintable(describe(w.window()->activeFocusItem())));
         QCOMPARE(trail.reached().size(), 1);
-        QVERIFY2(trail.reached().constFirst().startsWith(QLatin1String("composerField")),
+        QVERIFY2(trail.reached().constFirst().contains(QLatin1String(":composerField<")),
             qPrintable(trail.reached().join(QStringLiteral(" -> "))));
     }
 

@@ -72,6 +72,8 @@ public:
 signals:
     void contextChanged();
     void changed();
+    //! The sheet opened the conversation it made or found, and is about to be dismissed.
+    void conversationOpened();
 
 private:
     [[nodiscard]] bool isEditing() const;
@@ -79,6 +81,7 @@ private:
     QPointer<ChatScreenContext> m_context;
     QPointer<ChatSheets> m_sheets;
     QMetaObject::Connection m_connection;
+    QMetaObject::Connection m_openedConnection;
 };
 
 } // namespace kavlo

@@ -240,10 +240,11 @@ void ChatSheets::createChannel()
                 return;
             sheets.m_engine.upsertConversationLocally(channel, true);
             sheets.m_engine.markConversationLoaded(channel.id());
-            // Shown while the sheet still stands over the window: the screen that shows it then takes
-            // the keys from the closing sheet (its composer, as it has no message yet), rather than the
-            // sheet handing them back to what opened it first.
+            // Shown while the sheet still stands, and said to be opened from it: the screen that shows
+            // it then takes the keys from the closing sheet (its composer, as it has no message yet),
+            // rather than the sheet handing them back to what opened it first.
             sheets.m_host.selectConversation(channel.id(), true);
+            emit sheets.conversationOpened();
             sheets.dismissChatComposer();
         },
         [](ChatSheets &sheets, const QString &message) { sheets.createChannelErrorMessage = message; });
@@ -298,6 +299,7 @@ void ChatSheets::openDirectMessage()
             sheets.m_engine.upsertConversationLocally(conversation, true);
             // Shown before the sheet goes, as a created channel is.
             sheets.m_host.selectConversation(conversation.id(), true);
+            emit sheets.conversationOpened();
             sheets.dismissChatComposer();
         },
         [](ChatSheets &sheets, const QString &message) { sheets.directMessageErrorMessage = message; });
