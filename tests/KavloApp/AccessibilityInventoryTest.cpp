@@ -168,13 +168,13 @@ struct SourceFile {
     QList<Declaration> declarations;
 };
 
-// What the sources hold that a screen reader meets as a layer or a screen of its own, each by its
-// inventory key; `problems` lists what cannot be told (a layer or loader without an id).
-QStringList layersInSources(QStringList &problems)
+// Every QML document under `folders` (of the repository), with its declarations; `problems` lists a
+// document that cannot be read.
+QList<SourceFile> qmlSourceFiles(std::initializer_list<const char *> folders, QStringList &problems)
 {
     const QDir root(QStringLiteral(KAVLO_SOURCE_DIR));
     QList<SourceFile> files;
-    for (const char *folder : { "KavloApp/qml", "KavloDesignSystem", "KavloFeatures" }) {
+    for (const char *folder : folders) {
         QDirIterator it(root.filePath(QString::fromLatin1(folder)), { QStringLiteral("*.qml") }, QDir::Files,
             QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -187,6 +187,15 @@ QStringList layersInSources(QStringList &problems)
             files.append({ root.relativeFilePath(path), declarationsOf(QString::fromUtf8(file.readAll())) });
         }
     }
+    return files;
+}
+
+// What the sources hold that a screen reader meets as a layer or a screen of its own, each by its
+// inventory key; `problems` lists what cannot be told (a layer or loader without an id).
+QStringList layersInSources(QStringList &problems)
+{
+    const QDir root(QStringLiteral(KAVLO_SOURCE_DIR));
+    const QList<SourceFile> files = qmlSourceFiles({ "KavloApp/qml", "KavloDesignSystem", "KavloFeatures" }, problems);
 
     // The layer kind of every type: Qt Quick's own, then each document or inline component whose root
     // is one (a context menu made of a popup, an overlay made of a loader), until no more are found.
@@ -351,43 +360,31 @@ QList<TakingAway> controlsThatTakeAway(QStringList &problems)
         QStringLiteral("(?:^|[\\n;])\\s*(?:readonly\\s+)?(?:property\\s+bool\\s+)?destroys\\s*:\\s*true\\b"));
     static const QRegularExpression takesAway(
         QStringLiteral("^(Remove|Delete|Archive|Restore|Undo|Leave|Clear|Discard|Sign out)\\b"));
-    const QDir root(QStringLiteral(KAVLO_SOURCE_DIR));
     QList<TakingAway> found;
-    for (const char *folder : { "KavloApp/qml", "KavloFeatures" }) {
-        QDirIterator it(root.filePath(QString::fromLatin1(folder)), { QStringLiteral("*.qml") }, QDir::Files,
-            QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) {
-                problems.append(QStringLiteral("cannot read ") + path);
+    for (const SourceFile &file : qmlSourceFiles({ "KavloApp/qml", "KavloFeatures" }, problems)) {
+        for (const Declaration &declaration : file.declarations) {
+            TakingAway control;
+            control.saysSo = saysItDestroys.match(declaration.own).hasMatch()
+                || declaration.ownProperty(QStringLiteral("variant")) == QLatin1String("\"destructive\"");
+            QStringList spoken;
+            for (const char *property : { "label", "accessibilityLabel", "Accessible.name" }) {
+                const QString words = leadingLiteral(declaration.ownProperty(QString::fromLatin1(property))).trimmed();
+                if (!words.isEmpty())
+                    spoken.append(words);
+            }
+            control.namedSo = std::any_of(
+                spoken.cbegin(), spoken.cend(), [](const QString &words) { return takesAway.match(words).hasMatch(); });
+            if (!control.saysSo && !control.namedSo)
                 continue;
-            }
-            for (const Declaration &declaration : declarationsOf(QString::fromUtf8(file.readAll()))) {
-                TakingAway control;
-                control.saysSo = saysItDestroys.match(declaration.own).hasMatch()
-                    || declaration.ownProperty(QStringLiteral("variant")) == QLatin1String("\"destructive\"");
-                QStringList spoken;
-                for (const char *property : { "label", "accessibilityLabel", "Accessible.name" }) {
-                    const QString words
-                        = leadingLiteral(declaration.ownProperty(QString::fromLatin1(property))).trimmed();
-                    if (!words.isEmpty())
-                        spoken.append(words);
-                }
-                control.namedSo = std::any_of(spoken.cbegin(), spoken.cend(),
-                    [](const QString &words) { return takesAway.match(words).hasMatch(); });
-                if (!control.saysSo && !control.namedSo)
-                    continue;
-                QString name = leadingLiteral(declaration.ownProperty(QStringLiteral("objectName")));
-                if (name.isEmpty() && !spoken.isEmpty())
-                    name = spoken.constFirst();
-                if (name.isEmpty())
-                    name = declaration.id();
-                control.key = root.relativeFilePath(path) + QLatin1Char('#') + name;
-                if (name.isEmpty())
-                    problems.append(control.key + QStringLiteral(": a control that takes away, without a name"));
-                found.append(control);
-            }
+            QString name = leadingLiteral(declaration.ownProperty(QStringLiteral("objectName")));
+            if (name.isEmpty() && !spoken.isEmpty())
+                name = spoken.constFirst();
+            if (name.isEmpty())
+                name = declaration.id();
+            control.key = file.path + QLatin1Char('#') + name;
+            if (name.isEmpty())
+                problems.append(control.key + QStringLiteral(": a control that takes away, without a name"));
+            found.append(control);
         }
     }
     return found;

@@ -5,12 +5,11 @@
 //! something away, each with the places of the walk that work it. AccessibilityInventoryTest holds the
 //! inventory against the sources; the action walk holds each place to the entries that name it.
 
-#include <QFile>
+#include "tests/KavloApp/Support/LayerInventory.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <nlohmann/json.hpp>
 
 namespace kavlo::test {
 
@@ -41,27 +40,10 @@ struct ActionEntry {
 //! The inventory, read from Support/action-inventory.json; `error` says what is wrong with the file.
 inline QList<ActionEntry> actionInventory(QString &error)
 {
-    QFile file(QStringLiteral(KAVLO_ACTION_INVENTORY));
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("cannot read ") + file.fileName();
-        return {};
-    }
-    QList<ActionEntry> entries;
-    try {
-        const nlohmann::json document = nlohmann::json::parse(file.readAll().toStdString());
-        for (const auto &item : document.at("entries")) {
-            ActionEntry entry { QString::fromStdString(item.at("key").get<std::string>()), {}, {} };
-            for (const auto &place : item.value("walk", nlohmann::json::array()))
-                entry.walk.append(QString::fromStdString(place.get<std::string>()));
-            for (const auto &test : item.value("landsBy", nlohmann::json::array()))
-                entry.landsBy.append(QString::fromStdString(test.get<std::string>()));
-            entries.append(entry);
-        }
-    } catch (const std::exception &failure) {
-        error = QString::fromUtf8(failure.what());
-        return {};
-    }
-    return entries;
+    return inventoryEntries(QStringLiteral(KAVLO_ACTION_INVENTORY), error, [](const nlohmann::json &item) {
+        return ActionEntry { QString::fromStdString(item.at("key").get<std::string>()), inventoryStrings(item, "walk"),
+            inventoryStrings(item, "landsBy") };
+    });
 }
 
 } // namespace kavlo::test
