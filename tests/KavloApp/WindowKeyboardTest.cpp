@@ -969,6 +969,8 @@ struct RepeatedAction {
     std::function<QString(RealWindow &)> state;
     QString landsOn;
     bool twice = true;
+    //! The action asks to confirm first: its confirmation is confirmed from the keys.
+    bool confirms = false;
 };
 
 RepeatedAction repeatedAction(const QString &action)
@@ -1051,6 +1053,26 @@ RepeatedAction repeatedAction(const QString &action)
                     + w.model().workspaceAdministration()->workspaceAdminErrorMessageText();
             },
             QStringLiteral("leaveWorkspaceButton") };
+    if (action == QLatin1String("inspector: Delete in its editor, confirmed"))
+        return { [](RealWindow &w) {
+                    if (!onTasksWithASelectedTask(w))
+                        return false;
+                    QQuickItem *edit = w.item(QStringLiteral("inspectorEdit"));
+                    if (!isShown(edit))
+                        return false;
+                    edit->forceActiveFocus(Qt::TabFocusReason);
+                    return w.key(Qt::Key_Return)
+                        && waitUntil([&] { return isShown(w.item(QStringLiteral("inspectorEditDelete"))); })
+                        && w.waitForFrame();
+                },
+            [](RealWindow &w) { return w.item(QStringLiteral("inspectorEditDelete")); },
+            [](RealWindow &w) {
+                QStringList ids;
+                for (const Task &task : w.model().tasksController()->tasks())
+                    ids.append(task.id().toString());
+                return ids.join(QLatin1Char(','));
+            },
+            QStringLiteral("inspectorEdit"), true, true };
     if (action == QLatin1String("new task: Delete of the first of two lines"))
         return { newTaskWithLines({ QStringLiteral("one"), QStringLiteral("two") }),
             inTheSheet(QStringLiteral("Delete subtask one, 1 of 2")), draftSubtaskTitles,
@@ -3087,8 +3109,9 @@ private slots:
         QTest::addColumn<QString>("action");
         for (const char *action : { "projects: Delete of an empty project", "administration: Archive of a channel",
                  "administration: Restore of a channel", "administration: a refused Leave",
-                 "new task: Delete of the first of two lines", "new task: Delete of the last line",
-                 "new task: Delete of the only line", "edit task: Delete of the first line" })
+                 "inspector: Delete in its editor, confirmed", "new task: Delete of the first of two lines",
+                 "new task: Delete of the last line", "new task: Delete of the only line",
+                 "edit task: Delete of the first line" })
             QTest::newRow(action) << QString::fromLatin1(action);
     }
     void aSecondPressOfTheKeyThatActedChangesNothingMore()
@@ -3107,6 +3130,13 @@ private slots:
         const bool refused = repeated.landsOn == control->objectName();
 
         QVERIFY(w.key(Qt::Key_Return));
+        if (repeated.confirms) {
+            QQuickItem *confirm = nullptr;
+            QTRY_VERIFY(isShown(confirm = w.item(QStringLiteral("confirmDelete"))));
+            confirm->forceActiveFocus(Qt::TabFocusReason);
+            QVERIFY(w.waitForFrame());
+            QVERIFY(w.key(Qt::Key_Return));
+        }
         // Done: what it changes changed (or, refused, its error shows), and the keys rest on a control.
         const auto settled = [&] {
             w.settle();
