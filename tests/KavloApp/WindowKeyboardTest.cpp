@@ -1347,13 +1347,15 @@ private slots:
                     (where + '\n' + beyond.deliveries().join(QLatin1Char('\n')).toUtf8()).constData());
                 QVERIFY2(!page.acted(), where.constData());
                 // The focus is back where it was, or (the popover) on the bell that opens it; a
-                // notification opened from the keys gives them to the screen it shows.
+                // notification or a direct message opened from the keys gives them to the screen it
+                // shows.
                 const bool notifications = sheet == QLatin1String("notifications");
+                const bool navigates = notifications || sheet == QLatin1String("new direct message");
                 QQuickItem *returnsTo
                     = notifications ? w.item(QStringLiteral("toolbar-toggleNotifications")) : page.focusTarget.data();
                 if (!frontOverlay(w.window()) && isShown(returnsTo))
                     QTRY_VERIFY2(returnsTo->hasActiveFocus()
-                            || (notifications
+                            || (navigates
                                 && isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("currentScreen")))),
                         (where + " - the focus is on " + describe(w.window()->activeFocusItem()).toUtf8()).constData());
             }
