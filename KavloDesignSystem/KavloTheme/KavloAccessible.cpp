@@ -88,9 +88,10 @@ QSet<const QQuickItem *> &keyCurrentItems()
 }
 
 // Whether `item` reports itself focused: only the item that holds the keys does, or, in a list that
-// keeps them as one stop, its key row in its place. Qt Quick marks every focus scope above the item
-// with the keys as focused too (a sheet's dialog while its field holds them, a list while its row
-// does), and a reader would meet several elements that say they hold the keys.
+// keeps them as one stop (or a picker with its list open), its key row in its place. Qt Quick marks
+// every focus scope above the item with the keys as focused too (a sheet's dialog while its field
+// holds them, a list while its row does), and a reader would meet several elements that say they hold
+// the keys.
 bool reportsFocus(const QQuickItem *item, const KavloAccessible *attached)
 {
     if (attached && attached->keyCurrent())
@@ -99,7 +100,8 @@ bool reportsFocus(const QQuickItem *item, const KavloAccessible *attached)
     if (!window || window->activeFocusItem() != item)
         return false;
     const QSet<const QQuickItem *> &rows = keyCurrentItems();
-    return std::none_of(rows.cbegin(), rows.cend(), [&](const QQuickItem *row) { return item->isAncestorOf(row); });
+    return std::none_of(
+        rows.cbegin(), rows.cend(), [&](const QQuickItem *row) { return KavloModal::holds(item, row); });
 }
 
 // The roles of what only holds controls: a layer's dialog, a window, a pane or a group that is no stop.
