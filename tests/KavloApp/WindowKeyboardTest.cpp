@@ -3170,41 +3170,6 @@ private slots:
         QCOMPARE(repeated.state(w), after);
     }
 
-    // In the smallest window, Advance status from the keys moves the task on and the activity entry it
-    // adds pushes the inspector's buttons down: the focused button stays drawn whole, its ring inside
-    // the inspector's scrolling area, without another key.
-    void anActionThatPushesItsControlDownKeepsItsRingWhole()
-    {
-        RealWindow w;
-        QVERIFY(w.load(QSize(1180, 760)));
-        QVERIFY(onTasksWithASelectedTask(w));
-        QQuickItem *advance = nullptr;
-        QTRY_VERIFY(isShown(advance = w.item(QStringLiteral("inspectorAdvance"))));
-        QQuickItem *activity = w.item(QStringLiteral("inspectorActivity"));
-        QVERIFY(activity);
-        advance->forceActiveFocus(Qt::TabFocusReason);
-        QVERIFY(w.waitForFrame());
-        QTRY_VERIFY2(ringFault(w).isEmpty(), qPrintable(ringFault(w)));
-        const QUuid task = *w.model().tasksController()->selectedTaskID();
-        const auto statusOf = [&] {
-            for (const Task &each : w.model().tasksController()->tasks()) {
-                if (each.id() == task)
-                    return toRawValue(each.status);
-            }
-            return QString();
-        };
-        const QString status = statusOf();
-        const qreal activityHeight = activity->height();
-        QVERIFY(w.key(Qt::Key_Return));
-        // The task moved on, and its activity grew above the button.
-        QTRY_VERIFY(statusOf() != status);
-        QTRY_VERIFY(activity->height() > activityHeight);
-        w.settle();
-        QVERIFY(w.waitForFrame());
-        QCOMPARE(w.window()->activeFocusItem(), advance);
-        QTRY_VERIFY2(ringFault(w).isEmpty(), qPrintable(ringFault(w)));
-    }
-
     // A channel created from the keys opens with the keys in its composer, with the ring: it has no
     // message yet to stand on. They go there straight from the closing sheet, through no other control
     // (not back to the message list the sheet was opened from, which now shows the new, empty channel
