@@ -25,9 +25,10 @@ Item {
     //! its state.
     property bool isCheckable: false
     property bool isChecked: false
-    //! Whether its action removes or destroys something (a member, a task, a line, the session): the
-    //! keys are never handed to it when the control that had them goes. Every destructive button does;
-    //! an icon button that deletes says so itself.
+    //! Whether its action removes, destroys or undoes something (a member, a task, a line, the session,
+    //! an archive undone by Restore): the keys are never handed to it when the control that had them
+    //! goes. Every destructive button does; an icon button that deletes, or a button that restores or
+    //! undoes, says so itself.
     property bool destroys: variant === "destructive"
 
     // Called on each click while enabled and not loading.

@@ -8,12 +8,14 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 
 // Qt Quick's accessible item, whose reading of states this library completes: Qt 6.4 offers no public
 // way to report an item disabled or focused other than by its own focus.
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qquickitem_p.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace kavlo {
@@ -79,6 +81,83 @@ LayerPlace placeBesideLayer(QQuickItem *item)
     return LayerPlace::beneath;
 }
 
+// The items whose `keyCurrent` holds now: the key rows of the lists that hold the keys (one or two).
+QSet<const QQuickItem *> &keyCurrentItems()
+{
+    static QSet<const QQuickItem *> items;
+    return items;
+}
+
+// Whether `item` reports itself focused: only the item that holds the keys does, or, in a list that
+// keeps them as one stop (or a picker with its list open), its key row in its place. Qt Quick marks
+// every focus scope above the item with the keys as focused too (a sheet's dialog while its field
+// holds them, a list while its row does), and a reader would meet several elements that say they hold
+// the keys.
+bool reportsFocus(const QQuickItem *item, const KavloAccessible *attached)
+{
+    if (attached && attached->keyCurrent())
+        return true;
+    const QQuickWindow *window = item->window();
+    if (!window || window->activeFocusItem() != item)
+        return false;
+    const QSet<const QQuickItem *> &rows = keyCurrentItems();
+    return std::none_of(
+        rows.cbegin(), rows.cend(), [&](const QQuickItem *row) { return KavloModal::holds(item, row); });
+}
+
+// The roles of what only holds controls: a layer's dialog, a window, a pane or a group that is no stop.
+bool isHolderRole(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Dialog:
+    case QAccessible::Window:
+    case QAccessible::Pane:
+    case QAccessible::Client:
+    case QAccessible::Grouping:
+    case QAccessible::Form:
+    case QAccessible::NoRole:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether `event` tells a reader the keys reached what only holds controls (a sheet's dialog, a pane):
+// Qt Quick gives the keys to the nearest focus scope as it hides or destroys the control that had them,
+// or as a layer opens, and tells the element that stands for the scope, before they go on, frames
+// later, to the control they land on (the next line's field, the row in a removed row's place, the
+// layer's first control). Heard, it would have a reader say the dialog's name on the way each time. A
+// holder that is a stop of its own (a member's row) is a control, and is told.
+bool announcesAHolderOnTheWay(QAccessibleEvent *event)
+{
+    if (event->type() != QAccessible::Focus)
+        return false;
+    auto *item = qobject_cast<QQuickItem *>(event->object());
+    if (!item || item->activeFocusOnTab())
+        return false;
+    const QAccessibleInterface *element = event->accessibleInterface();
+    if (!element || !isHolderRole(element->role()))
+        return false;
+    // Only as the keys come to rest in it (on it, or on a scope inside it that reads as it): an item of
+    // the program's own that tells a focus while the keys stand elsewhere means it.
+    const QQuickWindow *window = item->window();
+    const QQuickItem *focused = window ? window->activeFocusItem() : nullptr;
+    return focused && (focused == item || (item->isAncestorOf(focused) && !focused->activeFocusOnTab()));
+}
+
+QAccessible::UpdateHandler previousUpdateHandler = nullptr;
+
+// Hands every accessibility event on, as the window would without this handler (to the handler that
+// was installed before it, else the platform's bridge), but for a focus event on the way.
+void handOnUpdate(QAccessibleEvent *event)
+{
+    if (announcesAHolderOnTheWay(event))
+        return;
+    QAccessible::installUpdateHandler(previousUpdateHandler);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(&handOnUpdate);
+}
+
 // Whether `item` is a field that draws bullets in place of what is typed (a password).
 bool isMasked(const QQuickItem *item)
 {
@@ -99,8 +178,7 @@ public:
         const KavloAccessible *attached = KavloAccessible::of(quickItem);
         if ((!quickItem->isEnabled() && isControl(role())) || (attached && attached->disabled()))
             state.disabled = true;
-        if (attached && attached->keyCurrent())
-            state.focused = true;
+        state.focused = reportsFocus(quickItem, attached);
         if (attached && attached->isSelectable()) {
             state.selectable = true;
             state.selected = attached->selected();
@@ -278,6 +356,13 @@ KavloAccessible::KavloAccessible(QObject *parent)
 {
 }
 
+KavloAccessible::~KavloAccessible()
+{
+    // Goes with its item (as the item's children go, when it is no item any more): no key row now.
+    if (m_keyRow)
+        keyCurrentItems().remove(m_keyRow);
+}
+
 KavloAccessible *KavloAccessible::qmlAttachedProperties(QObject *object)
 {
     return new KavloAccessible(object);
@@ -321,6 +406,12 @@ void KavloAccessible::setKeyCurrent(bool keyCurrent)
     if (m_keyCurrent == keyCurrent)
         return;
     m_keyCurrent = keyCurrent;
+    if (m_keyRow)
+        keyCurrentItems().remove(std::exchange(m_keyRow, nullptr));
+    if (auto *item = qobject_cast<QQuickItem *>(parent()); item && m_keyCurrent) {
+        m_keyRow = item;
+        keyCurrentItems().insert(item);
+    }
     emit keyCurrentChanged();
     if (!m_keyCurrent) {
         sendStateChange(parent(), [](QAccessible::State &state) { state.focused = true; });
@@ -435,6 +526,7 @@ void installAccessibleItemFactory()
 {
     static const bool installed = [] {
         QAccessible::installFactory(accessibleItemFactory);
+        previousUpdateHandler = QAccessible::installUpdateHandler(&handOnUpdate);
         return true;
     }();
     Q_UNUSED(installed);

@@ -79,6 +79,7 @@ class KavloAccessible : public QObject {
 
 public:
     explicit KavloAccessible(QObject *parent = nullptr);
+    ~KavloAccessible() override;
 
     static KavloAccessible *qmlAttachedProperties(QObject *object);
     //! The attached object of `item`, or null while it has none.
@@ -130,6 +131,8 @@ private:
     int m_role = -1;
     QString m_passwordName;
     bool m_invalid = false;
+    //! The item while it is a key row (see `keyCurrent`), as the set of key rows knows it.
+    const QQuickItem *m_keyRow = nullptr;
 };
 
 //! Installs the interface factory once; later calls do nothing.

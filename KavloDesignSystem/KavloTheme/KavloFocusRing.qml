@@ -44,6 +44,9 @@ Rectangle {
         // The linter of Qt 6.4 types Qt.callLater as a plain value, not a method ("disable type").
         Qt.callLater(ring.reveal); // qmllint disable type
         KavloFocusVisibility.revealAfterLayout(ring, ring.revealItem);
+        // And while it shows, as its area's content grows or shrinks around it (an action that adds
+        // an entry above the control pushes it down): it stays drawn whole.
+        KavloFocusVisibility.keepInView(ring, ring.revealItem);
     }
 
     objectName: "focusRing"

@@ -294,6 +294,32 @@ void KavloFocusVisibility::revealAfterLayout(QQuickItem *ring, QQuickItem *contr
     window->update();
 }
 
+void KavloFocusVisibility::keepInView(QQuickItem *ring, QQuickItem *control)
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_keptInView))
+        disconnect(connection);
+    m_keptInView.clear();
+    if (!ring)
+        return;
+    const auto again = [this, ring = QPointer<QQuickItem>(ring), control = QPointer<QQuickItem>(control)] {
+        if (ring && ring->property("shown").toBool())
+            revealAfterLayout(ring, control);
+    };
+    for (QQuickItem *item = ring->parentItem(); item; item = item->parentItem()) {
+        if (!isScrollingArea(item) || item->inherits("QQuickItemView"))
+            continue;
+        m_keptInView.append(connect(item, SIGNAL(contentHeightChanged()), this, SLOT(keepRingInView())));
+        m_keptInView.append(connect(item, SIGNAL(contentWidthChanged()), this, SLOT(keepRingInView())));
+    }
+    m_keepRing = again;
+}
+
+void KavloFocusVisibility::keepRingInView()
+{
+    if (m_keepRing)
+        m_keepRing();
+}
+
 bool KavloFocusVisibility::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 class QQmlEngine;
 class QJSEngine;
 class QQuickItem;
@@ -72,6 +74,12 @@ public:
     //! `reveal` once more after the next frame has laid out the window: a control made with the keys
     //! on it (a line just added) stands where its column puts it only then.
     Q_INVOKABLE void revealAfterLayout(QQuickItem *ring, QQuickItem *control);
+    //! While `ring` shows, `revealAfterLayout` each time what a scrolling area around it holds grows or
+    //! shrinks (an entry added above the control pushes it down, past the area's edge): the ring stays
+    //! drawn whole inside the area, as after the action that moved it. Lists that place their own rows
+    //! (a list view's, which keep the reader's place) are left to themselves. One ring at a time: the
+    //! ring shown last.
+    Q_INVOKABLE void keepInView(QQuickItem *ring, QQuickItem *control);
     //! The offset that shows the axis's stretch (unchanged when it is seen already), kept within the
     //! area's offsets.
     [[nodiscard]] static double revealedOffset(const RevealAxis &axis);
@@ -90,6 +98,12 @@ private:
 
     bool m_fromKeyboard = false;
     bool m_lastPressWasKey = false;
+    //! The areas `keepInView` watches for the ring shown last, and what each change of theirs does.
+    QList<QMetaObject::Connection> m_keptInView;
+    std::function<void()> m_keepRing;
+
+private slots:
+    void keepRingInView();
 };
 
 } // namespace kavlo

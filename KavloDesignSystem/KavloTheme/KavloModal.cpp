@@ -250,6 +250,24 @@ void handKeysToScreen(QQuickWindow *window)
 
 void giveKeysBack(QQuickWindow *window, QQuickItem *preferred, const QList<QPointer<QQuickItem>> &before);
 
+// Per window, a bare item that holds the keys while a navigation from a closing layer is under way:
+// no control, no tab stop, and nothing a reader is told of (it has no accessible element, nor has
+// anything it lies in), so the keys wait there unheard until the screen the navigation shows takes them.
+QQuickItem *keysInPassing(QQuickWindow *window)
+{
+    static QHash<QQuickWindow *, QPointer<QQuickItem>> items;
+    QPointer<QQuickItem> &held = items[window];
+    if (!held) {
+        // In the content an application window shows, which a closing popup gives the focus back to
+        // (it would hand the keys to whatever had them last in there, on the way).
+        auto *content = window->property("contentItem").value<QQuickItem *>();
+        held = new QQuickItem(content ? content : window->contentItem());
+        held->setObjectName(QStringLiteral("keysInPassing"));
+        QObject::connect(window, &QObject::destroyed, [window] { items.remove(window); });
+    }
+    return held;
+}
+
 // Gives the keys back as the layer opened at `order` closes (see `returnFocusTo`). When a control of it
 // started a navigation (`passKeysToNavigation`), the screen the navigation shows takes them instead;
 // while none has asked for them yet, this waits up to `framesLeft` frames for one, and gives them
@@ -786,6 +804,7 @@ void KavloModalAttached::updateOpen()
     if (!open) {
         stopWatchingForFirstControl();
         forgetFocusInside();
+        handKeysOnAsItCloses();
         returnFocusOnClose();
         return;
     }
@@ -953,6 +972,28 @@ void KavloModalAttached::passKeysToNavigation()
 {
     if (QQuickItem *control = item(); control && control->window())
         navigatingFromLayer().insert(control->window());
+}
+
+void KavloModalAttached::handKeysOnAsItCloses()
+{
+    QQuickWindow *window = m_openWindow;
+    if (!window)
+        return;
+    // Only keys this layer held: inside it, or let go as its popup left the window.
+    QQuickItem *focused = window->activeFocusItem();
+    QQuickItem *layer = item();
+    const bool heldHere = !focused || focused == window->contentItem() || focused->window() != window
+        || (layer && KavloModal::holds(layer, focused)) || !isShownChain(focused);
+    if (!heldHere)
+        return;
+    if (keysGoToNavigatedScreen(window, m_openOrder)) {
+        keysInPassing(window)->forceActiveFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QQuickItem *preferred = m_returnFocusTo;
+    if (preferred && preferred->window() == window && preferred->isVisible() && preferred->isEnabled()
+        && KavloModal::isFrontmost(preferred) && !preferred->hasActiveFocus())
+        preferred->forceActiveFocus(Qt::OtherFocusReason);
 }
 
 void KavloModalAttached::returnFocusOnClose()

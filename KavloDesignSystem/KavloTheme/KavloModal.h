@@ -105,6 +105,12 @@ private:
     //! Notes the layer opening (where the focus was) or closing (the focus goes back there).
     void updateOpen();
     void returnFocusOnClose();
+    //! As the layer closes, before a popup gives the keys back to whatever had them when it opened (Qt
+    //! Quick's own restoring, which comes before the layer hears that it closed): where they are to go
+    //! elsewhere (`returnFocusTo`, or the screen a navigation from the layer shows), they go now, or
+    //! wait unheard for the navigation, rather than pass through that control on their way, which a
+    //! reader would hear.
+    void handKeysOnAsItCloses();
     //! Notes the part showing in place (where the focus was) or closing (the focus goes back there
     //! when it went with the part).
     void updateShownInPlace();

@@ -1,3 +1,4 @@
+#include "tests/KavloApp/Support/ActionInventory.h"
 #include "tests/KavloApp/Support/LayerInventory.h"
 #include "tests/support/KavloTest.h"
 
@@ -8,6 +9,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+
+#include <algorithm>
 
 namespace AccessibilityInventorySuite {
 
@@ -165,13 +168,13 @@ struct SourceFile {
     QList<Declaration> declarations;
 };
 
-// What the sources hold that a screen reader meets as a layer or a screen of its own, each by its
-// inventory key; `problems` lists what cannot be told (a layer or loader without an id).
-QStringList layersInSources(QStringList &problems)
+// Every QML document under `folders` (of the repository), with its declarations; `problems` lists a
+// document that cannot be read.
+QList<SourceFile> qmlSourceFiles(std::initializer_list<const char *> folders, QStringList &problems)
 {
     const QDir root(QStringLiteral(KAVLO_SOURCE_DIR));
     QList<SourceFile> files;
-    for (const char *folder : { "KavloApp/qml", "KavloDesignSystem", "KavloFeatures" }) {
+    for (const char *folder : folders) {
         QDirIterator it(root.filePath(QString::fromLatin1(folder)), { QStringLiteral("*.qml") }, QDir::Files,
             QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -184,6 +187,15 @@ QStringList layersInSources(QStringList &problems)
             files.append({ root.relativeFilePath(path), declarationsOf(QString::fromUtf8(file.readAll())) });
         }
     }
+    return files;
+}
+
+// What the sources hold that a screen reader meets as a layer or a screen of its own, each by its
+// inventory key; `problems` lists what cannot be told (a layer or loader without an id).
+QStringList layersInSources(QStringList &problems)
+{
+    const QDir root(QStringLiteral(KAVLO_SOURCE_DIR));
+    const QList<SourceFile> files = qmlSourceFiles({ "KavloApp/qml", "KavloDesignSystem", "KavloFeatures" }, problems);
 
     // The layer kind of every type: Qt Quick's own, then each document or inline component whose root
     // is one (a context menu made of a popup, an overlay made of a loader), until no more are found.
@@ -322,6 +334,62 @@ QStringList layersInSources(QStringList &problems)
     return keys;
 }
 
+// A control of the sources that takes something away, or is named as one that does.
+struct TakingAway {
+    //! "<file>#<name>" (see ActionEntry::key).
+    QString key;
+    //! Whether it says so: `destroys: true`, or drawn destructive (which implies it).
+    bool saysSo = false;
+    //! Whether what it draws or a reader hears starts with a word for taking something away.
+    bool namedSo = false;
+};
+
+// The string a property's value starts with (`"Remove " + name` gives "Remove "), or "".
+QString leadingLiteral(const QString &value)
+{
+    static const QRegularExpression literal(QStringLiteral("^\"([^\"]*)\""));
+    const QRegularExpressionMatch match = literal.match(value);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// Every control of the QML sources that takes something away or is named for it; `problems` lists
+// one that cannot be named.
+QList<TakingAway> controlsThatTakeAway(QStringList &problems)
+{
+    static const QRegularExpression saysItDestroys(
+        QStringLiteral("(?:^|[\\n;])\\s*(?:readonly\\s+)?(?:property\\s+bool\\s+)?destroys\\s*:\\s*true\\b"));
+    static const QRegularExpression takesAway(
+        QStringLiteral("^(Remove|Delete|Archive|Restore|Undo|Leave|Clear|Discard|Sign out)\\b"));
+    QList<TakingAway> found;
+    for (const SourceFile &file : qmlSourceFiles({ "KavloApp/qml", "KavloFeatures" }, problems)) {
+        for (const Declaration &declaration : file.declarations) {
+            TakingAway control;
+            control.saysSo = saysItDestroys.match(declaration.own).hasMatch()
+                || declaration.ownProperty(QStringLiteral("variant")) == QLatin1String("\"destructive\"");
+            QStringList spoken;
+            for (const char *property : { "label", "accessibilityLabel", "Accessible.name" }) {
+                const QString words = leadingLiteral(declaration.ownProperty(QString::fromLatin1(property))).trimmed();
+                if (!words.isEmpty())
+                    spoken.append(words);
+            }
+            control.namedSo = std::any_of(
+                spoken.cbegin(), spoken.cend(), [](const QString &words) { return takesAway.match(words).hasMatch(); });
+            if (!control.saysSo && !control.namedSo)
+                continue;
+            QString name = leadingLiteral(declaration.ownProperty(QStringLiteral("objectName")));
+            if (name.isEmpty() && !spoken.isEmpty())
+                name = spoken.constFirst();
+            if (name.isEmpty())
+                name = declaration.id();
+            control.key = file.path + QLatin1Char('#') + name;
+            if (name.isEmpty())
+                problems.append(control.key + QStringLiteral(": a control that takes away, without a name"));
+            found.append(control);
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 // The screen-reader walk reads every layer and screen state the window can show: the inventory lists
@@ -393,6 +461,65 @@ private slots:
         for (const QString &problem : std::as_const(unwalked))
             qInfo().noquote() << problem;
         QVERIFY2(unwalked.isEmpty(), qPrintable(unwalked.join(QLatin1Char('\n'))));
+    }
+
+    // A control named for taking something away (Remove, Delete, Archive, Restore, Undo, Leave, Clear,
+    // Discard, Sign out) says that it does (`destroys: true`, or drawn destructive): the keys are never
+    // handed to it when the control that had them goes, and the walks know it for one.
+    void everyControlNamedForTakingAwaySaysItDestroys()
+    {
+        QStringList problems;
+        const QList<TakingAway> found = controlsThatTakeAway(problems);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        QVERIFY(found.size() > 10);
+        QStringList silent;
+        for (const TakingAway &control : found) {
+            if (control.namedSo && !control.saysSo)
+                silent.append(control.key);
+        }
+        QVERIFY2(silent.isEmpty(),
+            qPrintable(
+                QStringLiteral("named for taking away, not saying it destroys:\n") + silent.join(QLatin1Char('\n'))));
+    }
+
+    // Every control of the sources that takes something away is in the action inventory, with the places
+    // of the keyboard's action walk that work it from the keys (the walk fails a place that does not), or,
+    // out of the walk's reach, the tests that check where the keys go after it; the inventory lists
+    // nothing the sources no longer hold, and names only places the walk has.
+    void theActionInventoryListsEveryControlThatTakesAway()
+    {
+        QStringList problems;
+        const QList<TakingAway> found = controlsThatTakeAway(problems);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        QString error;
+        const QList<ActionEntry> inventory = actionInventory(error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QStringList listed;
+        QStringList faults;
+        for (const ActionEntry &entry : inventory) {
+            listed.append(entry.key);
+            if (entry.walk.isEmpty() && entry.landsBy.isEmpty())
+                faults.append(
+                    entry.key + QStringLiteral(": tried by no place of the action walk, nor checked by a test"));
+            for (const QString &place : entry.walk) {
+                if (!actionWalkPlaces().contains(place))
+                    faults.append(QStringLiteral("%1: no place \"%2\" in the action walk").arg(entry.key, place));
+            }
+        }
+        QStringList inSources;
+        for (const TakingAway &control : found) {
+            inSources.append(control.key);
+            if (!listed.contains(control.key))
+                faults.append(QStringLiteral("in the sources, not in the inventory: ") + control.key);
+        }
+        for (const QString &key : std::as_const(listed)) {
+            if (!inSources.contains(key))
+                faults.append(QStringLiteral("in the inventory, not in the sources: ") + key);
+        }
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QCOMPARE(listed.size(), QSet<QString>(listed.cbegin(), listed.cend()).size());
     }
 };
 

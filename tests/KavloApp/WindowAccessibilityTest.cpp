@@ -1,6 +1,7 @@
 #include "KavloDesignSystem/KavloTheme/KavloAccessible.h"
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
+#include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
 #include "KavloFeatures/Search/Model/SearchResultsModel.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Shared/ToastPresenter.h"
@@ -24,6 +25,7 @@
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -1874,6 +1876,24 @@ QStringList behindTheLayerFaults(QQuickWindow *window, const QList<Element> &tre
     return faults;
 }
 
+// 4.1.2, 2.4.3: one element at a time says it holds the keys: the control that holds them, or in a
+// list that keeps them as one stop, its key row. Qt Quick marks every focus scope above that control
+// focused too (a sheet's dialog while its field holds the keys, a list with its row): a reader asking
+// where the keys are would hear several answers.
+QStringList focusedElementFaults(const QList<Element> &tree)
+{
+    QStringList focused;
+    for (const Element &element : tree) {
+        if (element.has("focused"))
+            focused.append(element.describe());
+    }
+    if (focused.size() <= 1)
+        return {};
+    return { QStringLiteral("%1 elements say they hold the keys: %2")
+                 .arg(focused.size())
+                 .arg(focused.join(QStringLiteral("; "))) };
+}
+
 // 4.1.2: every change of a checked or selected state is told to a reader as it happens, in the form
 // this Qt's AT-SPI bridge sends on: a change of `checked` as a state change (Qt 6.4's bridge drops one
 // of `selected` or `expanded`), a change of `selected` as a selection event on the element, which the
@@ -3252,6 +3272,203 @@ private slots:
     // one; nothing idle is announced and every button has its name. What is read in each state is
     // written to screen-reader/<state>-<size>.txt in the test's build folder. (Last of the class: its
     // windows outlive its rows.)
+    // An action from the keys that hands them on (a line deleted, a member's role changed or the member
+    // removed, a channel archived or restored, a task's deletion confirmed, a notification opened, a
+    // channel created) is heard where the keys land, and only there: no focus event on the sheet's
+    // dialog, a pane, or a control the keys pass on their way (the Delete that opened a confirmation,
+    // the bell that opened the popover, the message list a sheet was opened from). What lands them on a
+    // list that keeps them as one stop is heard on the list and its key row.
+    void anActionFromTheKeysIsHeardOnlyWhereTheKeysLand_data()
+    {
+        QTest::addColumn<QString>("action");
+        for (const char *action : { "edit task: a subtask line deleted", "administration: a role changed",
+                 "administration: a member removed", "administration: a channel archived",
+                 "administration: a channel restored", "inspector: a task deletion confirmed",
+                 "notifications: a notification opened", "channel sheet: a channel created" })
+            QTest::newRow(action) << QString::fromLatin1(action);
+    }
+    void anActionFromTheKeysIsHeardOnlyWhereTheKeysLand()
+    {
+        QFETCH(QString, action);
+        QVERIFY2(readsTheAccessibilityBus(), readsTheAccessibilityBusHowTo);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        KavloAppModel &model = w.model();
+        AccessibilityFocusEvents events;
+        QVERIFY(events.isListening());
+        Barrier barrier(w);
+        QVERIFY(barrier.reach(events));
+
+        const auto nameOf = [](QQuickItem *item) {
+            QAccessibleInterface *element = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+            return element ? element->text(QAccessible::Name) : QString();
+        };
+        const auto administrationView = [&] {
+            QQuickItem *sheet = w.item(QStringLiteral("inviteManagementView"));
+            return sheet ? sheet->property("view").value<QObject *>() : nullptr;
+        };
+        const auto channelIDs = [&](const char *property) {
+            QStringList ids;
+            if (QObject *view = administrationView()) {
+                for (const QVariant &row : view->property(property).toList())
+                    ids.append(row.toMap().value(QStringLiteral("id")).toString());
+            }
+            return ids;
+        };
+        const auto firstNamed = [&](QQuickItem *root, const QString &objectName, const QString &prefix) {
+            for (QQuickItem *item : root ? findAllShown(root, objectName) : QList<QQuickItem *>()) {
+                if (nameOf(item).startsWith(prefix))
+                    return item;
+            }
+            return static_cast<QQuickItem *>(nullptr);
+        };
+        WorkspaceAdministration *administration = model.workspaceAdministration();
+        // The control that acts, the keys pressed on it before the one heard after, that key, and when the
+        // action is done.
+        QQuickItem *control = nullptr;
+        QList<Qt::Key> before;
+        Qt::Key last = Qt::Key_Return;
+        std::function<bool()> done;
+        if (action.startsWith(QLatin1String("administration"))) {
+            QVERIFY(show(w, QStringLiteral("administration")));
+            QTRY_VERIFY(!channelIDs("activeChannelRows").isEmpty());
+        }
+        if (action == QLatin1String("edit task: a subtask line deleted")) {
+            QVERIFY(show(w, QStringLiteral("task editor edit")));
+            const qsizetype lines = model.tasksController()->taskEditorDraft().subtasks.size();
+            QTRY_VERIFY(control
+                = firstNamed(w.item(QStringLiteral("taskEditorSheet")), QString(), QStringLiteral("Delete subtask")));
+            done = [&model, lines] { return model.tasksController()->taskEditorDraft().subtasks.size() == lines - 1; };
+        } else if (action == QLatin1String("administration: a role changed")) {
+            QTRY_VERIFY(control = w.item(QStringLiteral("rolePicker")));
+            const QString name = nameOf(control);
+            // Built anew with the member rows once the role changes: watched, not held.
+            const QPointer<QObject> list = control->property("popup").value<QObject *>();
+            QVERIFY(list);
+            before = { Qt::Key_Space, Qt::Key_Down };
+            done = [&, list, name] {
+                QQuickItem *focused = w.window()->activeFocusItem();
+                return (!list || !list->property("visible").toBool()) && !administration->isMutatingWorkspaceAdmin()
+                    && focused && nameOf(focused) == name;
+            };
+        } else if (action == QLatin1String("administration: a member removed")) {
+            QTRY_VERIFY(control = w.item(QStringLiteral("removeMemberButton")));
+            const QString name = nameOf(control);
+            done = [&, name] {
+                return !administration->isMutatingWorkspaceAdmin()
+                    && !firstNamed(
+                        w.item(QStringLiteral("inviteManagementView")), QStringLiteral("removeMemberButton"), name);
+            };
+        } else if (action == QLatin1String("administration: a channel archived")) {
+            QTRY_VERIFY(control = firstNamed(w.item(QStringLiteral("activeChannels")),
+                            QStringLiteral("lifecycleAction"), QStringLiteral("Archive ")));
+            const QStringList active = channelIDs("activeChannelRows");
+            done = [&, active] {
+                return !administration->isMutatingWorkspaceAdmin() && channelIDs("activeChannelRows") != active;
+            };
+        } else if (action == QLatin1String("administration: a channel restored")) {
+            const QString archived = channelIDs("activeChannelRows").constFirst();
+            QMetaObject::invokeMethod(administrationView(), "archiveChannel", Q_ARG(QString, archived));
+            QTRY_VERIFY(
+                channelIDs("archivedChannelRows").contains(archived) && !administration->isMutatingWorkspaceAdmin());
+            QTRY_VERIFY(control = firstNamed(w.item(QStringLiteral("archivedChannels")),
+                            QStringLiteral("lifecycleAction"), QStringLiteral("Restore ")));
+            const QStringList restorable = channelIDs("archivedChannelRows");
+            done = [&, restorable] {
+                return !administration->isMutatingWorkspaceAdmin() && channelIDs("archivedChannelRows") != restorable;
+            };
+        } else if (action == QLatin1String("inspector: a task deletion confirmed")) {
+            QVERIFY(onTasksWithASelectedTask(w));
+            QTRY_VERIFY(isShown(control = w.item(QStringLiteral("inspectorDelete"))));
+            const qsizetype tasks = model.tasksController()->tasks().size();
+            done = [&model, tasks] { return model.tasksController()->tasks().size() == tasks - 1; };
+        } else if (action == QLatin1String("notifications: a notification opened")) {
+            QVERIFY(show(w, QStringLiteral("notifications")));
+            QTRY_VERIFY(isShown(control = w.item(QStringLiteral("notificationRow"))));
+            done = [&] {
+                return !w.item(QStringLiteral("notificationsPopover"))
+                    || !isShown(w.item(QStringLiteral("notificationsPopover")));
+            };
+        } else if (action == QLatin1String("channel sheet: a channel created")) {
+            model.selectConversation(firstChannel(model).id());
+            w.settle(1s);
+            QTRY_VERIFY(model.timelineRows() && model.timelineRows()->rowCount() > 0);
+            QTRY_VERIFY(
+                w.item(QStringLiteral("timelineKeys")) && w.item(QStringLiteral("timelineKeys"))->activeFocusOnTab());
+            w.item(QStringLiteral("timelineKeys"))->forceActiveFocus(Qt::TabFocusReason);
+            QVERIFY(w.key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
+            QTRY_VERIFY(isShown(w.item(QStringLiteral("channelSheet"))));
+            QTRY_VERIFY(w.item(QStringLiteral("channelSheet"))->isAncestorOf(w.window()->activeFocusItem()));
+            QVERIFY(w.type(QStringLiteral("heard-once")));
+            QTRY_VERIFY(isShown(control = w.item(QStringLiteral("submitButton"))));
+            done = [&] { return !w.item(QStringLiteral("channelSheet")); };
+        }
+        QVERIFY2(control && done, qPrintable(action));
+        control->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(w.waitForFrame());
+        for (const Qt::Key key : std::as_const(before)) {
+            QVERIFY(w.key(key));
+            w.settle();
+            QVERIFY(w.waitForFrame());
+        }
+        // A confirmation the action asks for is answered from the keys: what is heard is what follows it.
+        if (action == QLatin1String("inspector: a task deletion confirmed")) {
+            QVERIFY(w.key(Qt::Key_Return));
+            QQuickItem *confirm = nullptr;
+            QTRY_VERIFY(isShown(confirm = w.item(QStringLiteral("confirmDelete"))));
+            confirm->forceActiveFocus(Qt::TabFocusReason);
+            QVERIFY(w.waitForFrame());
+        }
+        QVERIFY(barrier.dropHeard(events));
+        // Where the keys went in the window, for the failure's message.
+        QStringList went;
+        const QMetaObject::Connection watch = connect(w.window(), &QQuickWindow::activeFocusItemChanged, this,
+            [&] { went.append(describe(w.window()->activeFocusItem())); });
+        const auto unwatch = qScopeGuard([&] { disconnect(watch); });
+        QVERIFY(w.key(last));
+        // Done, and the keys at rest on a control: over the frames the hand-overs take, nothing moves them.
+        QQuickItem *landed = nullptr;
+        QVERIFY2(waitUntil([&] {
+            w.settle();
+            QQuickItem *focused = w.window()->activeFocusItem();
+            const bool resting = done() && focused && focused->activeFocusOnTab() && isShown(focused)
+                && KavloModal::isFrontmost(focused);
+            if (!resting || focused != landed) {
+                landed = resting ? focused : nullptr;
+                return false;
+            }
+            return w.waitForFrame() && w.waitForFrame() && w.window()->activeFocusItem() == landed;
+        }),
+            qPrintable(QStringLiteral("%1: the keys on %2").arg(action, describe(w.window()->activeFocusItem()))));
+        QVERIFY(barrier.pass(events));
+        // What may be heard: the control the keys landed on, and a key row of the list they landed on.
+        QStringList landing { nameOf(landed) };
+        for (QQuickItem *row : landed->childItems()) {
+            QList<QQuickItem *> pending { row };
+            while (!pending.isEmpty()) {
+                QQuickItem *item = pending.takeFirst();
+                if (const KavloAccessible *attached = KavloAccessible::of(item); attached && attached->keyCurrent())
+                    landing.append(nameOf(item));
+                pending.append(item->childItems());
+            }
+        }
+        QStringList heard;
+        QStringList onTheWay;
+        for (const HeardFocus &focus : events.heard()) {
+            if (Barrier::isBarrier(focus))
+                continue;
+            heard.append(focus.role + QLatin1Char(' ') + focus.name);
+            if (!landing.contains(focus.name))
+                onTheWay.append(focus.role + QLatin1Char(' ') + focus.name);
+        }
+        QVERIFY2(!heard.isEmpty(),
+            qPrintable(QStringLiteral("%1: nothing heard as the keys landed on %2").arg(action, describe(landed))));
+        QVERIFY2(onTheWay.isEmpty(),
+            qPrintable(QStringLiteral("%1: the keys landed on %2 (\"%3\"), heard: %4; the keys went: %5")
+                           .arg(action, describe(landed), landing.join(QStringLiteral("\", \"")),
+                               heard.join(QStringLiteral(" -> ")), went.join(QStringLiteral(" -> ")))));
+    }
+
     void everyStateIsReadAsItShows_data()
     {
         QTest::addColumn<QString>("state");
@@ -3390,6 +3607,7 @@ private slots:
         faults.append(coveredControlFaults(w.window()));
         faults.append(labelInNameFaults(w.window(), tree));
         faults.append(behindTheLayerFaults(w.window(), tree));
+        faults.append(focusedElementFaults(tree));
         faults.append(windowTitleFaults(tree));
         faults.append(characterKeyFaults(tree));
         faults.append(targetSizeFaults(w.window()));

@@ -6,12 +6,14 @@
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
 #include "KavloFeatures/Account/Model/AuthenticationForm.h"
 #include "KavloFeatures/Account/Model/ProfileDraftForm.h"
+#include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
 #include "KavloFeatures/Chat/View/ChatComposerState.h"
 #include "KavloFeatures/Notifications/Model/PushNotificationRouting.h"
 #include "KavloFeatures/Notifications/Model/WorkspaceNotifications.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Shared/ToastState.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
+#include "tests/KavloApp/Support/ActionInventory.h"
 #include "tests/KavloApp/Support/DrawnOrder.h"
 #include "tests/KavloApp/Support/FrontOverlay.h"
 #include "tests/KavloApp/Support/KeyWalk.h"
@@ -805,15 +807,31 @@ QString accessibleName(QQuickItem *item)
     return element ? element->text(QAccessible::Name) : QString();
 }
 
-// Whether `control` destroys something when it acts, as a person meets it: drawn as a destructive
-// button, or named for what it takes away ("Remove Alex Rivera", "Delete subtask 1 of 2", "Archive
-// #design", "Leave workspace", "Clear due date", "Sign out").
+// Whether `control` destroys or undoes something when it acts, as a person meets it: drawn as a
+// destructive button, or named for what it takes away or undoes ("Remove Alex Rivera", "Delete subtask
+// 1 of 2", "Archive #design", "Restore #design", "Leave workspace", "Clear due date", "Sign out").
 bool destroys(QQuickItem *control)
 {
     static const QRegularExpression takesAway(
-        QStringLiteral("^(Remove|Delete|Archive|Leave|Clear|Discard|Sign out)\\b"));
+        QStringLiteral("^(Remove|Delete|Archive|Restore|Undo|Leave|Clear|Discard|Sign out)\\b"));
     return control->property("variant").toString() == QLatin1String("destructive")
         || takesAway.match(accessibleName(control)).hasMatch();
+}
+
+// Whether `scope` shows that the service refused what was asked: an error line that announces itself
+// as it appears (the administration's, the project editor's) stands shown with its message.
+bool refusalShownIn(QQuickItem *scope)
+{
+    QList<QQuickItem *> pending { scope };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!item || !isShown(item))
+            continue;
+        if (item->property("announces").toBool() && !item->property("text").toString().isEmpty())
+            return true;
+        pending.append(item->childItems());
+    }
+    return false;
 }
 
 // The control of `layer` that destroys, where the layer asks to confirm a removal (its Delete), else null.
@@ -827,6 +845,259 @@ QQuickItem *confirmingControlIn(QQuickItem *layer)
             return stop;
     }
     return nullptr;
+}
+
+// Every control the keys reach in a window while it lives, in order: what a reader hears them pass
+// through on their way. Items that only hold controls (a sheet's dialog, a focus scope) are left out:
+// the accessibility layer does not tell those.
+class FocusTrail {
+public:
+    explicit FocusTrail(QQuickWindow *window)
+        : m_window(window)
+    {
+        m_watch = QObject::connect(window, &QQuickWindow::activeFocusItemChanged, window, [this] {
+            QQuickItem *focused = m_window->activeFocusItem();
+            if (focused && focused->activeFocusOnTab())
+                m_reached.append(describe(focused) + QLatin1Char(' ') + accessibleNameOf(focused));
+        });
+    }
+    ~FocusTrail() { QObject::disconnect(m_watch); }
+    FocusTrail(const FocusTrail &) = delete;
+    FocusTrail &operator=(const FocusTrail &) = delete;
+
+    [[nodiscard]] const QStringList &reached() const { return m_reached; }
+    void clear() { m_reached.clear(); }
+
+private:
+    static QString accessibleNameOf(QQuickItem *item)
+    {
+        const QAccessibleInterface *element = QAccessible::queryAccessibleInterface(item);
+        return element ? element->text(QAccessible::Name) : QString();
+    }
+
+    QQuickWindow *m_window;
+    QMetaObject::Connection m_watch;
+    QStringList m_reached;
+};
+
+// ---- An action pressed twice from the keys: where they rest after the first press, and what the second does.
+
+// The administration sheet's model, whose rows the sheet shows.
+QObject *administrationView(RealWindow &w)
+{
+    QQuickItem *sheet = w.item(QStringLiteral("inviteManagementView"));
+    return sheet ? sheet->property("view").value<QObject *>() : nullptr;
+}
+
+// The ids of the rows `property` of the administration sheet lists (its active or archived channels).
+QStringList administrationRowIDs(RealWindow &w, const char *property)
+{
+    QStringList ids;
+    if (QObject *view = administrationView(w)) {
+        const QVariantList rows = view->property(property).toList();
+        for (const QVariant &row : rows)
+            ids.append(row.toMap().value(QStringLiteral("id")).toString());
+    }
+    return ids;
+}
+
+// The first shown control named `objectName` under `root` whose accessible name starts with `name`.
+QQuickItem *shownControlNamed(QQuickItem *root, const QString &objectName, const QString &name)
+{
+    const QList<QQuickItem *> found = root ? findAllShown(root, objectName) : QList<QQuickItem *>();
+    for (QQuickItem *item : found) {
+        if (accessibleName(item).startsWith(name))
+            return item;
+    }
+    return nullptr;
+}
+
+// The shown control under `root` a reader names `name` (a line's title field, a line's Delete).
+QQuickItem *shownControlReadAs(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> pending { root };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!isShown(item))
+            continue;
+        if (item->activeFocusOnTab() && accessibleName(item) == name)
+            return item;
+        pending.append(item->childItems());
+    }
+    return nullptr;
+}
+
+// Gives the task editor's draft subtask lines titled `titles` from the keys: Add, then the title typed
+// into the line it made.
+bool addSubtaskLines(RealWindow &w, const QStringList &titles)
+{
+    for (const QString &title : titles) {
+        QQuickItem *add = w.item(QStringLiteral("addSubtask"));
+        if (!isShown(add))
+            return false;
+        add->forceActiveFocus(Qt::TabFocusReason);
+        const qsizetype lines = w.model().tasksController()->taskEditorDraft().subtasks.size();
+        if (!w.key(Qt::Key_Return) || !waitUntil([&] {
+                QQuickItem *focused = w.window()->activeFocusItem();
+                return w.model().tasksController()->taskEditorDraft().subtasks.size() == lines + 1 && focused
+                    && accessibleName(focused).startsWith(QLatin1String("Subtask title"));
+            })
+            || !w.type(title))
+            return false;
+    }
+    w.settle();
+    return w.waitForFrame();
+}
+
+// The titles of the task editor's draft subtask lines.
+QString draftSubtaskTitles(RealWindow &w)
+{
+    QStringList titles;
+    for (const TaskEditorSubtaskDraft &line : w.model().tasksController()->taskEditorDraft().subtasks)
+        titles.append(line.title);
+    return titles.join(QLatin1Char('|'));
+}
+
+// An action worked twice from the keys: the place opened (and made ready for it), the control that
+// acts, what the action changes, and where the keys rest once it is done: the control that then stands
+// in the place of what went (its object name, or what a reader names it), or the control itself after
+// a refusal. `twice`: the second press is pressed too, and must change nothing more; not where the keys
+// land in a field, whose own Return submits its form (a different action, the form's).
+struct RepeatedAction {
+    std::function<bool(RealWindow &)> open;
+    std::function<QQuickItem *(RealWindow &)> control;
+    std::function<QString(RealWindow &)> state;
+    QString landsOn;
+    bool twice = true;
+    //! The action asks to confirm first: its confirmation is confirmed from the keys.
+    bool confirms = false;
+};
+
+RepeatedAction repeatedAction(const QString &action)
+{
+    const auto administration
+        = [](RealWindow &w) { return openPlace(w, actionPlace(QStringLiteral("administration"))); };
+    const auto channels = [](RealWindow &w) {
+        return administrationRowIDs(w, "activeChannelRows").join(QLatin1Char(',')) + QLatin1Char('/')
+            + administrationRowIDs(w, "archivedChannelRows").join(QLatin1Char(','));
+    };
+    const auto newTaskWithLines = [](const QStringList &titles) {
+        return [titles](RealWindow &w) {
+            return open(w, openerFor(QStringLiteral("new task"))) && addSubtaskLines(w, titles);
+        };
+    };
+    const auto inTheSheet = [](const QString &name) {
+        return [name](RealWindow &w) { return shownControlReadAs(w.item(QStringLiteral("taskEditorSheet")), name); };
+    };
+    if (action == QLatin1String("projects: Delete of an empty project"))
+        return { [](RealWindow &w) {
+                    if (!open(w, openerFor(QStringLiteral("projects"))))
+                        return false;
+                    // A project of its own, which holds no task: its deletion is not refused.
+                    TasksController *tasks = w.model().tasksController();
+                    tasks->beginCreatingProject();
+                    ProjectEditorDraft draft = tasks->projectEditorDraft();
+                    draft.name = QStringLiteral("QA-C");
+                    tasks->setProjectEditorDraft(draft);
+                    tasks->saveProjectEditorChanges();
+                    return waitUntil([&] {
+                        w.settle();
+                        return isShown(w.item(QStringLiteral("deleteProjectButton")))
+                            && tasks->projectEditorDraft().name == QLatin1String("QA-C")
+                            && !tasks->isSavingProjectEditor();
+                    }) && w.waitForFrame();
+                },
+            [](RealWindow &w) { return w.item(QStringLiteral("deleteProjectButton")); },
+            [](RealWindow &w) {
+                QStringList names;
+                for (const Project &project : w.model().tasksController()->projects())
+                    names.append(project.name);
+                return names.join(QLatin1Char('|'));
+            },
+            QStringLiteral("projectRow") };
+    if (action == QLatin1String("administration: Archive of a channel"))
+        return { administration,
+            [](RealWindow &w) {
+                return shownControlNamed(w.item(QStringLiteral("activeChannels")), QStringLiteral("lifecycleAction"),
+                    QStringLiteral("Archive "));
+            },
+            channels, QStringLiteral("lifecycleRow") };
+    if (action == QLatin1String("administration: Restore of a channel"))
+        return { [administration](RealWindow &w) {
+                    if (!administration(w))
+                        return false;
+                    const QStringList active = administrationRowIDs(w, "activeChannelRows");
+                    if (active.isEmpty())
+                        return false;
+                    QMetaObject::invokeMethod(
+                        administrationView(w), "archiveChannel", Q_ARG(QString, active.constFirst()));
+                    return waitUntil([&] {
+                        w.settle();
+                        return administrationRowIDs(w, "archivedChannelRows").contains(active.constFirst())
+                            && !w.model().workspaceAdministration()->isMutatingWorkspaceAdmin();
+                    }) && w.waitForFrame();
+                },
+            [](RealWindow &w) {
+                return shownControlNamed(w.item(QStringLiteral("archivedChannels")), QStringLiteral("lifecycleAction"),
+                    QStringLiteral("Restore "));
+            },
+            channels, QStringLiteral("lifecycleRow") };
+    if (action == QLatin1String("administration: a refused Leave"))
+        // The preview's user is the workspace's only owner, whom the service does not let leave.
+        return { administration, [](RealWindow &w) { return w.item(QStringLiteral("leaveWorkspaceButton")); },
+            [](RealWindow &w) {
+                QStringList ids;
+                for (const Workspace &workspace : w.model().workspaces())
+                    ids.append(workspace.id().toString());
+                return ids.join(QLatin1Char(',')) + QLatin1Char('/')
+                    + w.model().workspaceAdministration()->workspaceAdminErrorMessageText();
+            },
+            QStringLiteral("leaveWorkspaceButton") };
+    if (action == QLatin1String("inspector: Delete in its editor, confirmed"))
+        return { [](RealWindow &w) {
+                    if (!onTasksWithASelectedTask(w))
+                        return false;
+                    QQuickItem *edit = w.item(QStringLiteral("inspectorEdit"));
+                    if (!isShown(edit))
+                        return false;
+                    edit->forceActiveFocus(Qt::TabFocusReason);
+                    return w.key(Qt::Key_Return)
+                        && waitUntil([&] { return isShown(w.item(QStringLiteral("inspectorEditDelete"))); })
+                        && w.waitForFrame();
+                },
+            [](RealWindow &w) { return w.item(QStringLiteral("inspectorEditDelete")); },
+            [](RealWindow &w) {
+                QStringList ids;
+                for (const Task &task : w.model().tasksController()->tasks())
+                    ids.append(task.id().toString());
+                return ids.join(QLatin1Char(','));
+            },
+            QStringLiteral("inspectorEdit"), true, true };
+    if (action == QLatin1String("new task: Delete of the first of two lines"))
+        return { newTaskWithLines({ QStringLiteral("one"), QStringLiteral("two") }),
+            inTheSheet(QStringLiteral("Delete subtask one, 1 of 2")), draftSubtaskTitles,
+            QStringLiteral("Subtask title, 1 of 1"), false };
+    if (action == QLatin1String("new task: Delete of the last line"))
+        return { newTaskWithLines({ QStringLiteral("one"), QStringLiteral("two") }),
+            inTheSheet(QStringLiteral("Delete subtask two, 2 of 2")), draftSubtaskTitles,
+            QStringLiteral("Subtask title, 1 of 1"), false };
+    if (action == QLatin1String("new task: Delete of the only line"))
+        return { newTaskWithLines({ QStringLiteral("one") }), inTheSheet(QStringLiteral("Delete subtask one, 1 of 1")),
+            draftSubtaskTitles, QStringLiteral("addSubtask"), false };
+    if (action == QLatin1String("edit task: Delete of the first line"))
+        return { [](RealWindow &w) { return openPlace(w, actionPlace(QStringLiteral("task editor"))); },
+            [](RealWindow &w) {
+                QQuickItem *sheet = w.item(QStringLiteral("taskEditorSheet"));
+                const QList<TaskEditorSubtaskDraft> &lines = w.model().tasksController()->taskEditorDraft().subtasks;
+                if (lines.size() < 2)
+                    return static_cast<QQuickItem *>(nullptr);
+                return shownControlReadAs(sheet,
+                    QStringLiteral("Delete subtask %1, 1 of %2")
+                        .arg(lines.constFirst().title.trimmed())
+                        .arg(lines.size()));
+            },
+            draftSubtaskTitles, QStringLiteral("Subtask title, 1 of "), false };
+    return {};
 }
 
 } // namespace
@@ -1076,13 +1347,15 @@ private slots:
                     (where + '\n' + beyond.deliveries().join(QLatin1Char('\n')).toUtf8()).constData());
                 QVERIFY2(!page.acted(), where.constData());
                 // The focus is back where it was, or (the popover) on the bell that opens it; a
-                // notification opened from the keys gives them to the screen it shows.
+                // notification or a direct message opened from the keys gives them to the screen it
+                // shows.
                 const bool notifications = sheet == QLatin1String("notifications");
+                const bool navigates = notifications || sheet == QLatin1String("new direct message");
                 QQuickItem *returnsTo
                     = notifications ? w.item(QStringLiteral("toolbar-toggleNotifications")) : page.focusTarget.data();
                 if (!frontOverlay(w.window()) && isShown(returnsTo))
                     QTRY_VERIFY2(returnsTo->hasActiveFocus()
-                            || (notifications
+                            || (navigates
                                 && isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("currentScreen")))),
                         (where + " - the focus is on " + describe(w.window()->activeFocusItem()).toUtf8()).constData());
             }
@@ -1708,18 +1981,32 @@ private slots:
     }
     // A thread opened from the keys (Return on a message's key row, Space on its thread button) takes
     // them: the ring stands inside the thread panel, and the next key works there. Closed from the
-    // keys, it gives them back to what opened it, with the ring: the timeline's key row after Return
-    // on it, the row's thread button after Space on it. The next Tab goes on from there, in the
-    // conversation, not from the toolbar.
+    // keys (Space on its Close, or Escape from its Close, its messages or its composer), it gives them
+    // back to what opened it, with the ring: the timeline's key row after Return on it, the row's
+    // thread button after Space on it; a reply being written stays in the composer. The next Tab goes
+    // on from there, in the conversation, not from the toolbar.
     void aThreadOpenedAndClosedFromTheKeysTakesThemAndGivesThemBack_data()
     {
         QTest::addColumn<bool>("byButton");
-        QTest::newRow("Return on the key row") << false;
-        QTest::newRow("Space on the thread button") << true;
+        // The stop the closing key is pressed on, and the key.
+        QTest::addColumn<QString>("closedFrom");
+        QTest::addColumn<int>("closingKey");
+        QTest::newRow("Return on the key row, Space on Close")
+            << false << QStringLiteral("closeThread") << int(Qt::Key_Space);
+        QTest::newRow("Space on the thread button, Space on Close")
+            << true << QStringLiteral("closeThread") << int(Qt::Key_Space);
+        QTest::newRow("Return on the key row, Escape on Close")
+            << false << QStringLiteral("closeThread") << int(Qt::Key_Escape);
+        QTest::newRow("Return on the key row, Escape on its messages")
+            << false << QStringLiteral("threadKeys") << int(Qt::Key_Escape);
+        QTest::newRow("Space on the thread button, Escape in its composer")
+            << true << QStringLiteral("composerField") << int(Qt::Key_Escape);
     }
     void aThreadOpenedAndClosedFromTheKeysTakesThemAndGivesThemBack()
     {
         QFETCH(bool, byButton);
+        QFETCH(QString, closedFrom);
+        QFETCH(int, closingKey);
         RealWindow w;
         QVERIFY(w.load(QSize(1400, 900)));
         OverlayEscapeWatch watch(w.window());
@@ -1761,11 +2048,24 @@ private slots:
 
         // Closed: the keys go back to the opener.
         QVERIFY(tabUntil(
-            w, [&] { return focusedName(w) == QLatin1String("closeThread"); }, ringless));
+            w,
+            [&] {
+                return focusedName(w) == closedFrom
+                    && isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("threadPanel")));
+            },
+            ringless));
         QVERIFY(w.waitForFrame());
         w.shoot(QStringLiteral("keyboard-thread-close-focused"));
-        QVERIFY(w.key(Qt::Key_Space));
+        // A reply begun in the thread's composer is kept as it closes.
+        const QString draft = QStringLiteral("half a reply");
+        if (closedFrom == QLatin1String("composerField")) {
+            QVERIFY(w.type(draft));
+            QTRY_COMPARE(model.chatComposer()->composerText(), draft);
+        }
+        QVERIFY(w.key(Qt::Key(closingKey)));
         QTRY_VERIFY(!model.chat().activeThreadRootMessageID());
+        if (closedFrom == QLatin1String("composerField"))
+            QCOMPARE(model.chatComposer()->composerText(), draft);
         QTRY_VERIFY(!w.item(QStringLiteral("threadList")));
         QTRY_COMPARE(focusedName(w), opener);
         QVERIFY(w.waitForFrame());
@@ -2800,6 +3100,119 @@ private slots:
             qPrintable(QStringLiteral("not wholly in view: ") + outOfView.join(QStringLiteral(", "))));
     }
 
+    // An action that takes something away, worked from the keys, leaves them where a second press of the
+    // same key changes nothing more: on the row that now stands in the place of what went (the project the
+    // editor turned to, the next channel of the list), on the field of the line that now stands where a
+    // deleted line stood (else on Add, past none of the lines), or, after a refusal, on the control that
+    // tried, beside its error; never on a control that destroys, restores or leaves, and never on the sheet
+    // itself with no control and no ring. Pressed again, the key changes nothing more.
+    void aSecondPressOfTheKeyThatActedChangesNothingMore_data()
+    {
+        QTest::addColumn<QString>("action");
+        for (const char *action : { "projects: Delete of an empty project", "administration: Archive of a channel",
+                 "administration: Restore of a channel", "administration: a refused Leave",
+                 "inspector: Delete in its editor, confirmed", "new task: Delete of the first of two lines",
+                 "new task: Delete of the last line", "new task: Delete of the only line",
+                 "edit task: Delete of the first line" })
+            QTest::newRow(action) << QString::fromLatin1(action);
+    }
+    void aSecondPressOfTheKeyThatActedChangesNothingMore()
+    {
+        QFETCH(QString, action);
+        const RepeatedAction repeated = repeatedAction(action);
+        QVERIFY(repeated.open);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1180, 760)));
+        QVERIFY2(repeated.open(w), qPrintable(action));
+        QQuickItem *control = repeated.control(w);
+        QVERIFY2(isShown(control), qPrintable(action));
+        control->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(w.waitForFrame());
+        const QString before = repeated.state(w);
+        const bool refused = repeated.landsOn == control->objectName();
+
+        QVERIFY(w.key(Qt::Key_Return));
+        if (repeated.confirms) {
+            QQuickItem *confirm = nullptr;
+            QTRY_VERIFY(isShown(confirm = w.item(QStringLiteral("confirmDelete"))));
+            confirm->forceActiveFocus(Qt::TabFocusReason);
+            QVERIFY(w.waitForFrame());
+            QVERIFY(w.key(Qt::Key_Return));
+        }
+        // Done: what it changes changed (or, refused, its error shows), and the keys rest on a control.
+        const auto settled = [&] {
+            w.settle();
+            return (repeated.state(w) != before) && keysAdrift(w).isEmpty()
+                && !w.model().workspaceAdministration()->isMutatingWorkspaceAdmin()
+                && !w.model().tasksController()->isDeletingProject();
+        };
+        QVERIFY2(waitUntil(settled),
+            qPrintable(QStringLiteral("%1: %2; the keys: %3").arg(action, repeated.state(w), keysAdrift(w))));
+        QVERIFY(w.waitForFrame());
+        QQuickItem *focused = w.window()->activeFocusItem();
+        const QString landed = describe(focused) + QLatin1Char(' ') + accessibleName(focused);
+        QVERIFY2(focused->objectName() == repeated.landsOn || accessibleName(focused).startsWith(repeated.landsOn),
+            qPrintable(QStringLiteral("%1: the keys rest on %2").arg(action, landed)));
+        QVERIFY2(
+            refused || !destroys(focused), qPrintable(QStringLiteral("%1: the keys rest on %2").arg(action, landed)));
+        QVERIFY2(ringFault(w).isEmpty(), qPrintable(ringFault(w)));
+        if (!repeated.twice)
+            return;
+        const QString after = repeated.state(w);
+        QVERIFY(w.key(Qt::Key_Return));
+        w.settle(1s);
+        QVERIFY(waitUntil([&] {
+            w.settle();
+            return !w.model().workspaceAdministration()->isMutatingWorkspaceAdmin()
+                && !w.model().tasksController()->isDeletingProject();
+        }));
+        QVERIFY(w.waitForFrame());
+        QCOMPARE(repeated.state(w), after);
+    }
+
+    // A channel created from the keys opens with the keys in its composer, with the ring: it has no
+    // message yet to stand on. They go there straight from the closing sheet, through no other control
+    // (not back to the message list the sheet was opened from, which now shows the new, empty channel
+    // and is no stop).
+    void aChannelCreatedFromTheKeysGivesThemToItsComposer()
+    {
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        KavloAppModel &model = w.model();
+        model.selectConversation(firstChannel(model).id());
+        w.settle(1s);
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
+        QAbstractItemModel *rows = model.timelineRows();
+        QTRY_VERIFY(rows && rows->rowCount() > 0);
+        QStringList ringless;
+        QVERIFY(tabUntil(
+            w, [&] { return focusedName(w) == QLatin1String("timelineKeys"); }, ringless));
+        QVERIFY(w.key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("channelSheet"))));
+        QVERIFY(w.type(QStringLiteral("keys-land-here")));
+        QVERIFY(tabUntil(
+            w, [&] { return focusedName(w) == QLatin1String("submitButton"); }, ringless));
+        QVERIFY(w.waitForFrame());
+        FocusTrail trail(w.window());
+        QVERIFY(w.key(Qt::Key_Return));
+        QTRY_VERIFY(!w.item(QStringLiteral("channelSheet")));
+        const auto shown = [&] {
+            const std::optional<QUuid> open = model.selection().conversationID();
+            const Conversation *conversation = open ? model.chat().conversations()->find(*open) : nullptr;
+            return conversation && conversation->name.contains(QStringLiteral("keys-land-here"));
+        };
+        QTRY_VERIFY(shown());
+        QTRY_VERIFY2(focusedName(w) == QLatin1String("composerField"),
+            qPrintable(QStringLiteral("the keys went: ") + trail.reached().join(QStringLiteral(" -> "))));
+        w.settle();
+        QVERIFY(w.waitForFrame());
+        QCOMPARE(focusedName(w), QStringLiteral("composerField"));
+        QVERIFY2(ringOnFocus(w), qPrintable(describe(w.window()->activeFocusItem())));
+        QCOMPARE(trail.reached().size(), 1);
+        QVERIFY2(trail.reached().constFirst().contains(QLatin1String(":composerField<")),
+            qPrintable(trail.reached().join(QStringLiteral(" -> "))));
+    }
+
     // Every action a control performs from the keys, in every place the keys work (the administration
     // sheet, the task editor, the projects sheet, the notifications popover, a conversation's composer
     // with files staged, the task inspector and the settings page), in the smallest window: each control reached shows
@@ -2815,9 +3228,8 @@ private slots:
     void everyActionFromTheKeysLeavesThemOnAControlWithItsRing_data()
     {
         QTest::addColumn<QString>("place");
-        for (const char *place :
-            { "administration", "task editor", "projects", "notifications", "composer", "inspector", "settings" })
-            QTest::newRow(place) << QString::fromLatin1(place);
+        for (const QString &place : actionWalkPlaces())
+            QTest::newRow(qPrintable(place)) << place;
     }
     void everyActionFromTheKeysLeavesThemOnAControlWithItsRing()
     {
@@ -2831,6 +3243,11 @@ private slots:
         QVERIFY(w->load(QSize(1180, 760)));
         QVERIFY(openPlace(*w, where));
         QSet<QString> done;
+        // What a person meets each worked control as: its object name, its label, its accessible name.
+        QStringList worked;
+        const auto noteWorked = [&](QQuickItem *control) {
+            worked << control->objectName() << control->property("label").toString() << accessibleName(control);
+        };
         QStringList faults;
         int windows = 1;
         for (int action = 0; action < 100; ++action) {
@@ -2850,6 +3267,7 @@ private slots:
             if (!control)
                 break;
             done.insert(actionOf(control));
+            noteWorked(control);
             const QString what = describe(control) + QLatin1Char(' ') + accessibleName(control);
             const bool removes = destroys(control);
             const bool picker = control->inherits("QQuickComboBox");
@@ -2884,6 +3302,7 @@ private slots:
                 opened = true;
                 if (QQuickItem *confirm = removes && newLayer && !confirmed ? confirmingControlIn(layer) : nullptr) {
                     confirm->forceActiveFocus(Qt::TabFocusReason);
+                    noteWorked(confirm);
                     QVERIFY2(workFromTheKeys(*w, confirm), qPrintable(what));
                     confirmed = true;
                     w->settle(1s);
@@ -2906,8 +3325,14 @@ private slots:
             // A removal done (at once or once confirmed) leaves the keys on nothing that destroys: a
             // second press of its key must not remove the next member, line or channel.
             QQuickItem *focused = w->window()->activeFocusItem();
-            if (removes && (!opened || confirmed) && destroys(focused))
+            if (removes && (!opened || confirmed) && destroys(focused)
+                && !(focused == control && refusalShownIn(placeScope(*w, where))))
                 faults.append(QStringLiteral("after %1, which removes, the keys rest on %2 %3, which destroys too")
+                                  .arg(what, describe(focused), accessibleName(focused)));
+            // Nor does any other action hand them to one: whatever moved them, they go to a control whose
+            // press changes nothing (a row, a field, Edit, Open), never to a Restore, a Leave or a Delete.
+            else if (!removes && focused != control && destroys(focused))
+                faults.append(QStringLiteral("after %1, the keys were handed to %2 %3, which destroys")
                                   .arg(what, describe(focused), accessibleName(focused)));
             // A choice keeps the keys on its picker, the one of the same item however its list sorts again.
             if (picker && accessibleName(focused) != name)
@@ -2915,10 +3340,22 @@ private slots:
                                   .arg(what, describe(focused), accessibleName(focused)));
         }
         // What was worked, for the log.
-        QStringList worked(done.cbegin(), done.cend());
-        worked.sort();
-        qInfo().noquote() << place << "worked" << worked.join(QStringLiteral("; "));
+        QStringList actions(done.cbegin(), done.cend());
+        actions.sort();
+        qInfo().noquote() << place << "worked" << actions.join(QStringLiteral("; "));
         QVERIFY2(done.size() >= 2, qPrintable(QStringLiteral("%1: %2 actions").arg(place).arg(done.size())));
+        // Every control that takes something away the inventory gives this place was worked here.
+        QString error;
+        const QList<ActionEntry> inventory = actionInventory(error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        for (const ActionEntry &entry : inventory) {
+            const QString name = entry.name();
+            if (entry.walk.contains(place) && std::none_of(worked.cbegin(), worked.cend(), [&](const QString &met) {
+                    return !met.isEmpty() && (met == name || met.startsWith(name + QLatin1Char(' ')));
+                }))
+                faults.append(
+                    QStringLiteral("%1 is not worked here, though the action inventory says so").arg(entry.key));
+        }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 };

@@ -41,7 +41,9 @@ FocusScope {
 
     // Leaving or archiving the workspace turns the sheet to the next one, whose own Leave or Archive
     // then stands under the keys that pressed this one: once the change is done the keys go to the
-    // sheet's top (Close), so a second press leaves or archives nothing more.
+    // sheet's top (Close), so a second press leaves or archives nothing more. A change the service
+    // refuses (its error is set before the change ends) changed nothing: the keys stay on the button
+    // that tried it, beside the error, as after a refused channel archive.
     property bool keysToTopAfterChange: false
     function leaveOrArchive(button, act) {
         const hadKeys = button.activeFocus;
@@ -52,6 +54,8 @@ FocusScope {
         if (sheet.isMutating || !sheet.keysToTopAfterChange)
             return;
         sheet.keysToTopAfterChange = false;
+        if (sheet.adminError !== "")
+            return;
         const focused = sheet.Window.activeFocusItem;
         // Keys the user moved on meanwhile stay where they are.
         if (!focused || focused === sheet || focused === leaveButton || focused === archiveWorkspaceButton)

@@ -1,7 +1,10 @@
 import QtQuick
 import Kavlo.DesignSystem
 
-// One channel or workspace of the lifecycle lists: its title and detail, and the action button.
+// One channel or workspace of the lifecycle lists: its title and detail, and the action button. The
+// row is a tab stop of its own, before its button, as a member's row is: once a channel is archived
+// or restored its row leaves the list, and the keys go to the row that now stands in its place, which
+// reads the next channel and changes nothing when pressed, rather than to that channel's button.
 Item {
     id: row
 
@@ -15,12 +18,19 @@ Item {
 
     objectName: "lifecycleRow"
     height: Math.max(texts.height, button.height) + 24
+    activeFocusOnTab: true
     Accessible.role: Accessible.Grouping
     Accessible.name: row.title + ", " + row.detail
+    Accessible.focusable: true
 
     KavloGlassSurface {
         anchors.fill: parent
         role: "elevated"
+        cornerRadius: 16
+    }
+    // Within the row: the sheet's scrolling area clips what lies outside it.
+    KavloFocusRing {
+        inside: true
         cornerRadius: 16
     }
     Column {
@@ -57,6 +67,9 @@ Item {
         // Every row has one: its name says which channel or workspace it acts on.
         accessibilityLabel: row.actionTitle + " " + row.title
         variant: row.actionVariant
+        // Archive and Restore alike: each undoes the other, so a second press of the key that did one
+        // must not find the keys on either.
+        destroys: true
         size: "small"
         isLoading: row.isLoading
         onAction: row.action()

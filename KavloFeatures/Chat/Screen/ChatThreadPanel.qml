@@ -25,6 +25,15 @@ Item {
 
     implicitWidth: 360
 
+    // Escape closes the thread from wherever the keys are in it (its messages, its composer, its
+    // Close), once nothing inside has taken the key for its own job (a message's menu closes first).
+    // The reply being written stays in the composer, and the keys go back to what opened the thread,
+    // as they do after Close.
+    Keys.onEscapePressed: event => {
+        event.accepted = true;
+        panel.chatModel.closeThread();
+    }
+
     ChatListScroller {
         id: scroller
         view: replies

@@ -85,9 +85,11 @@ Item {
 
     //! What holds the keys for the messages (the key row); a tab stop while messages are shown.
     readonly property Item keysItem: keys
-    //! The list takes the keys on its key row; false while it is no tab stop (no message shows).
+    //! The list takes the keys on its key row; false while the conversation shows no message (the list
+    //! stays a stop while it holds the keys, and may still hold the rows of the conversation shown
+    //! before, but one just opened with no message has no row to put them on).
     function focusKeys() {
-        if (!keys.activeFocusOnTab)
+        if (!list.visible || list.count === 0 || timeline.lastMessageID === "")
             return false
         keys.forceActiveFocus(Qt.OtherFocusReason)
         return true

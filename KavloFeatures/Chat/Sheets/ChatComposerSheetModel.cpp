@@ -34,10 +34,14 @@ void ChatComposerSheetModel::setContext(ChatScreenContext *context)
     if (context == m_context)
         return;
     disconnect(m_connection);
+    disconnect(m_openedConnection);
     m_context = context;
     m_sheets = context ? context->parts().sheets : nullptr;
-    if (ChatSheets *sheets = m_sheets)
+    if (ChatSheets *sheets = m_sheets) {
         m_connection = connect(sheets, &ChatSheets::changed, this, &ChatComposerSheetModel::changed);
+        m_openedConnection
+            = connect(sheets, &ChatSheets::conversationOpened, this, &ChatComposerSheetModel::conversationOpened);
+    }
     emit contextChanged();
     emit changed();
 }

@@ -76,6 +76,8 @@ public:
 signals:
     void contextChanged();
     void changed();
+    //! The sheet opened the conversation it made or found, and is about to be dismissed.
+    void conversationOpened();
 
 private:
     [[nodiscard]] bool isEditing() const;
@@ -83,6 +85,7 @@ private:
     QPointer<ChatScreenContext> m_context;
     QPointer<ChatSheets> m_sheets;
     QMetaObject::Connection m_connection;
+    QMetaObject::Connection m_openedConnection;
 };
 
 } // namespace kavlo

@@ -257,8 +257,12 @@ void ChatSheets::createChannel()
                 return;
             sheets.m_engine.upsertConversationLocally(channel, true);
             sheets.m_engine.markConversationLoaded(channel.id());
-            sheets.dismissChatComposer();
+            // Shown while the sheet still stands, and said to be opened from it: the screen that shows
+            // it then takes the keys from the closing sheet (its composer, as it has no message yet),
+            // rather than the sheet handing them back to what opened it first.
             sheets.m_host.selectConversation(channel.id(), true);
+            emit sheets.conversationOpened();
+            sheets.dismissChatComposer();
         },
         [](ChatSheets &sheets, const QString &message) { sheets.createChannelErrorMessage = message; });
     createChannelErrorMessage.reset();
@@ -310,8 +314,10 @@ void ChatSheets::openDirectMessage()
             if (sheets.m_host.selectedWorkspaceID() != workspaceID)
                 return;
             sheets.m_engine.upsertConversationLocally(conversation, true);
-            sheets.dismissChatComposer();
+            // Shown before the sheet goes, as a created channel is.
             sheets.m_host.selectConversation(conversation.id(), true);
+            emit sheets.conversationOpened();
+            sheets.dismissChatComposer();
         },
         [](ChatSheets &sheets, const QString &message) { sheets.directMessageErrorMessage = message; });
     directMessageErrorMessage.reset();

@@ -84,6 +84,9 @@ public:
 signals:
     //! Any field, flag, error line or the presented sheet changed.
     void changed();
+    //! A sheet opened the conversation it made or found (a new channel, a direct message), just before
+    //! it is dismissed: a navigation from the sheet.
+    void conversationOpened();
 
 private:
     [[nodiscard]] std::optional<Conversation> selectedConversation() const;

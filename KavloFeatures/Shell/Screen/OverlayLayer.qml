@@ -282,6 +282,9 @@ Item {
     Connections {
         target: composer
         function onChanged() { overlayLayer.syncComposer(); }
+        // The conversation the sheet made or found is shown as the sheet goes: the keys go to it, not
+        // back to what opened the sheet.
+        function onConversationOpened() { composerContent.KavloModal.passKeysToNavigation(); }
     }
     function syncComposer() {
         const shown = composer.presentedKind !== "";

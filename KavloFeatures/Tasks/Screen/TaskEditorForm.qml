@@ -20,6 +20,21 @@ FocusScope {
     //! The subtask line whose title takes the keys as its row shows ("" for none): the one Add made.
     property string subtaskTakingKeys: ""
 
+    //! Deletes the subtask line at `index`. Deleted from the keys (`hadKeys`: its Delete held them),
+    //! the keys go on before the line goes, in the same turn, to the title of the line that then stands
+    //! in its place (the next, else the one before), else to Add: onto a field, never onto the next
+    //! line's Delete, and never through the sheet itself or past the lines left.
+    function deleteSubtaskLine(index, subtaskID, hadKeys) {
+        if (hadKeys) {
+            const neighbour = subtaskRows.itemAt(index + 1) || subtaskRows.itemAt(index - 1);
+            if (neighbour)
+                neighbour.focusTitle();
+            else
+                addSubtask.forceActiveFocus(Qt.OtherFocusReason);
+        }
+        form.screenModel.deleteSubtask(subtaskID);
+    }
+
     implicitWidth: 480
     implicitHeight: content.implicitHeight + 8
 
@@ -230,6 +245,9 @@ FocusScope {
                                 function onSubtaskTakingKeysChanged() { subtaskRow.takeKeysIfAdded(); }
                             }
                             Component.onCompleted: subtaskRow.takeKeysIfAdded()
+                            function focusTitle() {
+                                subtaskTitle.forceActiveFocus(Qt.OtherFocusReason);
+                            }
                             KavloButton {
                                 id: toggle
                                 anchors.verticalCenter: parent.verticalCenter
@@ -276,7 +294,7 @@ FocusScope {
                                 icon: "trash"
                                 destroys: true
                                 accessibilityLabel: "Delete subtask " + subtaskRow.spokenItem
-                                onAction: form.screenModel.deleteSubtask(subtaskRow.subtaskID)
+                                onAction: form.deleteSubtaskLine(subtaskRow.index, subtaskRow.subtaskID, remove.activeFocus)
                             }
                         }
                     }

@@ -31,6 +31,33 @@ FocusScope {
     readonly property bool isDeleting: card.controller ? card.controller.isDeletingProject : false
     readonly property bool canSave: card.controller ? card.controller.canSubmitProjectEditorChanges : false
 
+    // Delete acts at once, and the editor turns to the first project left. Deleted from the keys, they
+    // go to that project's row once the deletion is done: it reads as the project chosen, so a reader
+    // hears which project the editor shows now, and a second press of the key deletes nothing more
+    // (left on Delete, it would delete that project too). A refused deletion (its error is set before
+    // the deletion ends) leaves them on Delete, beside the error; with no project left, the editor
+    // closes and gives them back as any part shown in place does.
+    property bool keysToRowAfterDelete: false
+    function deleteFromButton(button) {
+        const hadKeys = button.activeFocus;
+        view.deleteEditedProject();
+        card.keysToRowAfterDelete = hadKeys && card.isDeleting;
+    }
+    onIsDeletingChanged: {
+        if (card.isDeleting || !card.keysToRowAfterDelete)
+            return;
+        card.keysToRowAfterDelete = false;
+        if (!card.controller || card.controller.projectEditorErrorMessage !== "")
+            return;
+        for (let i = 0; i < projectRows.count; ++i) {
+            const row = projectRows.itemAt(i);
+            if (row && row.isSelected) {
+                row.forceActiveFocus(Qt.OtherFocusReason);
+                return;
+            }
+        }
+    }
+
     //! Escape: an open editor resets first, else the card closes.
     function cancel() {
         if (view.hasEditor)
@@ -388,6 +415,7 @@ FocusScope {
                         onAction: card.controller.cancelProjectEditor()
                     }
                     KavloButton {
+                        id: deleteProjectButton
                         objectName: "deleteProjectButton"
                         visible: view.isEditingExisting
                         label: "Delete"
@@ -395,7 +423,7 @@ FocusScope {
                         size: "medium"
                         isLoading: card.isDeleting
                         isEnabled: !card.isSaving
-                        onAction: view.deleteEditedProject()
+                        onAction: card.deleteFromButton(deleteProjectButton)
                     }
                     KavloButton {
                         objectName: "saveProjectButton"

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <nlohmann/json.hpp>
+#include <type_traits>
 
 namespace kavlo::test {
 
@@ -99,31 +100,49 @@ struct InventoryEntry {
     QStringList walk;
 };
 
-//! The inventory, read from Support/layer-inventory.json; `error` says what is wrong with the file.
-inline QList<InventoryEntry> layerInventory(QString &error)
+//! The entries of the inventory file `path` (its "entries" list), each made by `entryOf` from its JSON
+//! object; `error` says what is wrong with the file.
+template <typename EntryOf>
+auto inventoryEntries(const QString &path, QString &error, EntryOf entryOf)
+    -> QList<std::invoke_result_t<EntryOf &, const nlohmann::json &>>
 {
-    QFile file(QStringLiteral(KAVLO_LAYER_INVENTORY));
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("cannot read ") + file.fileName();
         return {};
     }
-    QList<InventoryEntry> entries;
+    QList<std::invoke_result_t<EntryOf &, const nlohmann::json &>> entries;
     try {
         const nlohmann::json document = nlohmann::json::parse(file.readAll().toStdString());
-        for (const auto &item : document.at("entries")) {
-            InventoryEntry entry { QString::fromStdString(item.at("key").get<std::string>()),
-                QString::fromStdString(item.at("kind").get<std::string>()),
-                QString::fromStdString(item.value("probe", std::string())),
-                QString::fromStdString(item.value("name", std::string())), {} };
-            for (const auto &state : item.at("walk"))
-                entry.walk.append(QString::fromStdString(state.get<std::string>()));
-            entries.append(entry);
-        }
+        for (const auto &item : document.at("entries"))
+            entries.append(entryOf(item));
     } catch (const std::exception &failure) {
         error = QString::fromUtf8(failure.what());
         return {};
     }
     return entries;
+}
+
+//! The strings of the list `key` of an inventory entry (none when it has no such list).
+inline QStringList inventoryStrings(const nlohmann::json &item, const char *key)
+{
+    QStringList strings;
+    for (const auto &each : item.value(key, nlohmann::json::array()))
+        strings.append(QString::fromStdString(each.get<std::string>()));
+    return strings;
+}
+
+//! The inventory, read from Support/layer-inventory.json; `error` says what is wrong with the file.
+inline QList<InventoryEntry> layerInventory(QString &error)
+{
+    return inventoryEntries(QStringLiteral(KAVLO_LAYER_INVENTORY), error, [](const nlohmann::json &item) {
+        // Every entry names the states that show it.
+        (void)item.at("walk");
+        return InventoryEntry { QString::fromStdString(item.at("key").get<std::string>()),
+            QString::fromStdString(item.at("kind").get<std::string>()),
+            QString::fromStdString(item.value("probe", std::string())),
+            QString::fromStdString(item.value("name", std::string())), inventoryStrings(item, "walk") };
+    });
 }
 
 } // namespace kavlo::test
