@@ -1320,8 +1320,8 @@ bool walkEscape(RealWindow &w, const EscapeStep &step, QQuickItem *around, QStri
 }
 
 // The Escape walk's steps over the tasks screen with a task selected (which has a file): its inline
-// editor and the popups that opens, the inspector's delete confirmation, the task editor for a new and
-// a stored task with what they open, the projects sheet and the search.
+// editor and the popups that opens, the inspector's delete confirmation and its file's menu, the task
+// editor for a new and a stored task with what they open, the projects sheet and the search.
 std::vector<EscapeStep> escapeStepsOnTheTasks()
 {
     const auto form = itemNamed(QStringLiteral("inspectorEditorForm"));
@@ -1337,6 +1337,9 @@ std::vector<EscapeStep> escapeStepsOnTheTasks()
                 calendarStep(QStringLiteral("inspector due date"), form) } },
         { QStringLiteral("delete confirmation"), QStringLiteral("closes"), itemNamed(QStringLiteral("inspectorDelete")),
             pressing(Qt::Key_Space), {}, {}, {}, {} },
+        { QStringLiteral("task file menu"), QStringLiteral("closes its popup"), itemNamed(QStringLiteral("taskAttachmentRow")),
+            pressing(Qt::Key_Menu), [](RealWindow &w) { return shownPopupNamed(w, QStringLiteral("taskAttachmentMenu")); },
+            {}, {}, {} },
         { QStringLiteral("new task"), QStringLiteral("closes"), edit,
             pressing(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier), {}, {},
             typingInto(inFront(QStringLiteral("taskEditorTitle")), QStringLiteral("Draft")),
@@ -1352,12 +1355,8 @@ std::vector<EscapeStep> escapeStepsOnTheTasks()
                 return true;
             },
             {}, {}, typingInto(inFront(QStringLiteral("taskEditorTitle")), QStringLiteral(" v3")),
-            { { QStringLiteral("task file menu"), QStringLiteral("closes its popup"),
-                  inFront(QStringLiteral("taskAttachmentRow")), pressing(Qt::Key_Menu),
-                  [](RealWindow &w) { return shownPopupNamed(w, QStringLiteral("taskAttachmentMenu")); },
-                  {}, {}, {} },
-                { QStringLiteral("editor delete confirmation"), QStringLiteral("closes"),
-                    inFront(QStringLiteral("taskEditorDelete")), pressing(Qt::Key_Space), {}, {}, {}, {} } } },
+            { { QStringLiteral("editor delete confirmation"), QStringLiteral("closes"),
+                inFront(QStringLiteral("taskEditorDelete")), pressing(Qt::Key_Space), {}, {}, {}, {} } } },
         { QStringLiteral("projects"), QStringLiteral("closes"), edit,
             [](RealWindow &w) {
                 w.model().tasksController()->presentProjectManagementSheet();
@@ -3717,7 +3716,7 @@ private slots:
     // field inside typed into where it has one.
     void escapeDoesTheInnermostJobFirstAndGivesTheKeysBack()
     {
-        // A file of the selected task, so its editor shows a file's row with a menu.
+        // A file of the selected task, so the inspector shows a file's row with a menu.
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("brief.pdf"));
         QFile file(path);
