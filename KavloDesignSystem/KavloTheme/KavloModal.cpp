@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QKeyEvent>
-#include <QMetaEnum>
 #include <QPointerEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -541,29 +540,6 @@ bool startsAPointerAction(const QEvent *event)
     }
 }
 
-// The open popup that `item`, holding the keys, lies in or opened (a picker whose list is down, a
-// calendar, a menu), innermost first, when Escape closes it; null when there is none.
-QObject *popupEscapeCloses(QQuickItem *item)
-{
-    const auto closesOnEscape = [](QObject *popup) {
-        if (!popup || !popup->inherits("QQuickPopup") || !popup->property("opened").toBool())
-            return false;
-        const QMetaObject *meta = popup->metaObject();
-        const QMetaEnum flags = meta->enumerator(meta->indexOfEnumerator("ClosePolicyFlag"));
-        return flags.isValid() && (popup->property("closePolicy").toInt() & flags.keyToValue("CloseOnEscape")) != 0;
-    };
-    // A picker keeps the keys on itself while its list is down.
-    if (item && item->inherits("QQuickComboBox")) {
-        if (QObject *list = item->property("popup").value<QObject *>(); closesOnEscape(list))
-            return list;
-    }
-    for (QQuickItem *at = item; at; at = at->parentItem()) {
-        if (at->inherits("QQuickPopupItem") && closesOnEscape(at->parent()))
-            return at->parent();
-    }
-    return nullptr;
-}
-
 // Holds the keyboard and the pointer inside the frontmost layer of a window (see KavloModal). It sees
 // every key before the window hands it to an item, so neither Qt Quick's own tab chain (which runs
 // through the whole window unless a popup fences it) nor a control that keeps Tab for itself can take
@@ -602,16 +578,6 @@ protected:
         }
         if (type == QEvent::KeyPress && holdInLayer(window, key))
             return true;
-        // Escape does the job of the control with the keys first: an open popup closes, and the
-        // shortcut of the layer, inline editor or page around it (which would close or cancel all of
-        // it) waits for the next Escape. Taking the override hands the key to the focused control,
-        // whose popup closes as it reaches it.
-        if (type == QEvent::ShortcutOverride && key->matches(QKeySequence::Cancel)
-            && popupEscapeCloses(window->activeFocusItem())) {
-            actsOnce(window, key);
-            key->accept();
-            return true;
-        }
         return actsOnce(window, key);
     }
 

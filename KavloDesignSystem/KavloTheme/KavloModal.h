@@ -165,11 +165,6 @@ private:
 // whatever in it had the keys, and Qt Quick leaves them there, on a control no one sees; so it gives
 // them back the way a layer does, but only when they went with it.
 //
-// Escape does one thing a press, from the inside out. An open popup that holds the keys (a picker's
-// list, a calendar, a menu) takes it before any shortcut of the layer, inline editor or page around
-// it, which would close or cancel all of that: the popup closes and the rest stays for the next
-// Escape.
-//
 // In every window, open layers or not, a press of Space, Return, Enter or Escape acts once, on the
 // control that had the focus when the key went down: when that press moved the focus (it closed a
 // layer, opened one, or took its control away), the key's auto-repeats and its release are held
