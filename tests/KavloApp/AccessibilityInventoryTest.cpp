@@ -409,9 +409,9 @@ QStringList escapeMembersInSources(QStringList &problems)
     }
     if (!error.isEmpty())
         problems.append(error);
-    static const QRegularExpression rule(QStringLiteral(
-        "(?:^|[\\n;])\\s*(?:KavloModal\\.(?:layer|inPlace)\\s*:|(?:Keys\\.)?onEscapePressed\\s*:)|StandardKey\\.Cancel\\b|"
-        "Key_Escape\\b"));
+    static const QRegularExpression rule(QStringLiteral("(?:^|[\\n;])\\s*(?:KavloModal\\.(?:layer|inPlace)\\s*:|(?:"
+                                                        "Keys\\.)?onEscapePressed\\s*:)|StandardKey\\.Cancel\\b|"
+                                                        "Key_Escape\\b"));
     for (const SourceFile &file : qmlSourceFiles({ "KavloApp/qml", "KavloDesignSystem", "KavloFeatures" }, problems)) {
         for (const Declaration &declaration : file.declarations) {
             if (!declaration.own.contains(rule))

@@ -1101,7 +1101,6 @@ RepeatedAction repeatedAction(const QString &action)
     return {};
 }
 
-
 // What Escape may not change beside what it closes: the page, the conversations, the projects and the
 // workspace shown.
 struct EscapeSnapshot {
@@ -1223,8 +1222,8 @@ EscapeStep calendarStep(const QString &name, const std::function<QQuickItem *(Re
             }
             return button;
         },
-        pressing(Qt::Key_Space), [root](RealWindow &w) { return shownPopupIn(root(w), QStringLiteral("dueDateCalendar")); },
-        {}, {}, {} };
+        pressing(Qt::Key_Space),
+        [root](RealWindow &w) { return shownPopupIn(root(w), QStringLiteral("dueDateCalendar")); }, {}, {}, {} };
 }
 
 // Typing `text` into the field `find` finds, the keys moved there as Tab moves them.
@@ -1305,7 +1304,8 @@ bool walkEscape(RealWindow &w, const EscapeStep &step, QQuickItem *around, QStri
         goesOn = fail(QStringLiteral("Escape on %1 left %2 in front rather than %3")
                           .arg(pressedOn, describe(KavloModal::frontmostLayerOf(w.window())), describe(layerBefore)));
     if (around && !isShown(around))
-        goesOn = fail(QStringLiteral("Escape on %1 closed %2, which it was opened in, too").arg(pressedOn, describe(around)));
+        goesOn = fail(
+            QStringLiteral("Escape on %1 closed %2, which it was opened in, too").arg(pressedOn, describe(around)));
     QString ringless;
     if (!waitUntil([&] { return opener && w.window()->activeFocusItem() == opener.data(); }))
         fail(QStringLiteral("Escape on %1 gave the keys to %2, not back to %3")
@@ -1337,9 +1337,9 @@ std::vector<EscapeStep> escapeStepsOnTheTasks()
                 calendarStep(QStringLiteral("inspector due date"), form) } },
         { QStringLiteral("delete confirmation"), QStringLiteral("closes"), itemNamed(QStringLiteral("inspectorDelete")),
             pressing(Qt::Key_Space), {}, {}, {}, {} },
-        { QStringLiteral("task file menu"), QStringLiteral("closes its popup"), itemNamed(QStringLiteral("taskAttachmentRow")),
-            pressing(Qt::Key_Menu), [](RealWindow &w) { return shownPopupNamed(w, QStringLiteral("taskAttachmentMenu")); },
-            {}, {}, {} },
+        { QStringLiteral("task file menu"), QStringLiteral("closes its popup"),
+            itemNamed(QStringLiteral("taskAttachmentRow")), pressing(Qt::Key_Menu),
+            [](RealWindow &w) { return shownPopupNamed(w, QStringLiteral("taskAttachmentMenu")); }, {}, {}, {} },
         { QStringLiteral("new task"), QStringLiteral("closes"), edit,
             pressing(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier), {}, {},
             typingInto(inFront(QStringLiteral("taskEditorTitle")), QStringLiteral("Draft")),
@@ -1387,15 +1387,16 @@ std::vector<EscapeStep> escapeStepsOnAChannel()
             typingInto(inFront(QStringLiteral("channelNameField")), QStringLiteral("launch-room")), {} },
         { QStringLiteral("new direct message"), QStringLiteral("closes"), timeline,
             pressing(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier), {}, {}, {}, {} },
-        { QStringLiteral("edit channel"), QStringLiteral("closes"), itemNamed(QStringLiteral("headerAction_editChannel")),
-            pressing(Qt::Key_Space), {}, {}, typingInto(inFront(QStringLiteral("channelNameField")), QStringLiteral("-x")),
-            {} },
+        { QStringLiteral("edit channel"), QStringLiteral("closes"),
+            itemNamed(QStringLiteral("headerAction_editChannel")), pressing(Qt::Key_Space), {}, {},
+            typingInto(inFront(QStringLiteral("channelNameField")), QStringLiteral("-x")), {} },
         { QStringLiteral("message menu"), QStringLiteral("closes"), timeline, pressing(Qt::Key_F10, Qt::ShiftModifier),
             {}, {}, {}, {} },
         { QStringLiteral("message file menu"), QStringLiteral("closes"), fileOnTheKeyRow,
             pressing(Qt::Key_F10, Qt::ShiftModifier), {}, {}, {}, {} },
         // Qt's own file dialog, which the composer's Attach opens (no fake answers it here).
-        { QStringLiteral("file dialog"), QStringLiteral("closes"), itemNamed(QStringLiteral("headerAction_attachFiles")),
+        { QStringLiteral("file dialog"), QStringLiteral("closes"),
+            itemNamed(QStringLiteral("headerAction_attachFiles")),
             [](RealWindow &w) {
                 FilePickerSeam::setFake({});
                 return w.key(Qt::Key_Space);
@@ -1429,14 +1430,15 @@ std::vector<EscapeStep> escapeStepsOnTheSettings()
             [](RealWindow &w) { return w.model().profileDraftForm()->hasUnsavedChanges(); }, {}, {} },
         { QStringLiteral("administration"), QStringLiteral("closes"), itemNamed(QStringLiteral("workspaceAdmin")),
             pressing(Qt::Key_Space), {}, {}, {},
-            { pickerStep(QStringLiteral("member role picker"), [](RealWindow &w) -> QQuickItem * {
-                for (QQuickItem *picker :
-                    findAllShown(KavloModal::frontmostLayerOf(w.window()), QStringLiteral("rolePicker"))) {
-                    if (picker->property("isEnabled").toBool() && picker->activeFocusOnTab())
-                        return picker;
-                }
-                return nullptr;
-            }) } },
+            { pickerStep(QStringLiteral("member role picker"),
+                [](RealWindow &w) -> QQuickItem * {
+                    for (QQuickItem *picker :
+                        findAllShown(KavloModal::frontmostLayerOf(w.window()), QStringLiteral("rolePicker"))) {
+                        if (picker->property("isEnabled").toBool() && picker->activeFocusOnTab())
+                            return picker;
+                    }
+                    return nullptr;
+                }) } },
         // Its header button shows only where the preview's fallback applies: the page's model opens it.
         { QStringLiteral("onboarding preview"), QStringLiteral("closes"), itemNamed(QStringLiteral("workspaceAdmin")),
             [](RealWindow &w) {
@@ -3722,8 +3724,9 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("brief") == 5);
         file.close();
-        FilePickerSeam::setFake(
-            [path](const FilePickRequest &) { return FilePickAnswer { { QUrl::fromLocalFile(path) }, std::nullopt }; });
+        FilePickerSeam::setFake([path](const FilePickRequest &) {
+            return FilePickAnswer { { QUrl::fromLocalFile(path) }, std::nullopt };
+        });
         const auto noPicker = qScopeGuard([] { FilePickerSeam::setFake({}); });
         RealWindow w;
         QVERIFY(w.load(QSize(1400, 900)));

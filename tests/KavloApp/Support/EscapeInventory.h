@@ -23,9 +23,9 @@ inline const QStringList &escapeWalkSteps()
         QStringLiteral("task picker"), QStringLiteral("task due date"), QStringLiteral("edit task"),
         QStringLiteral("task file menu"), QStringLiteral("editor delete confirmation"), QStringLiteral("projects"),
         QStringLiteral("search"), QStringLiteral("new channel"), QStringLiteral("new direct message"),
-        QStringLiteral("edit channel"), QStringLiteral("message menu"), QStringLiteral("message file menu"), QStringLiteral("file dialog"),
-        QStringLiteral("workspace picker"), QStringLiteral("settings edit"), QStringLiteral("administration"),
-        QStringLiteral("member role picker"), QStringLiteral("onboarding preview") };
+        QStringLiteral("edit channel"), QStringLiteral("message menu"), QStringLiteral("message file menu"),
+        QStringLiteral("file dialog"), QStringLiteral("workspace picker"), QStringLiteral("settings edit"),
+        QStringLiteral("administration"), QStringLiteral("member role picker"), QStringLiteral("onboarding preview") };
     return steps;
 }
 
