@@ -434,6 +434,22 @@ QStringList escapeMembersInSources(QStringList &problems)
     return keys;
 }
 
+// Each key `found` in the sources that an inventory (`inventory`, as its faults name it) does not list,
+// and each it lists that the sources no longer hold.
+QStringList mismatches(const QStringList &found, const QStringList &listed, const QString &inventory)
+{
+    QStringList faults;
+    for (const QString &key : found) {
+        if (!listed.contains(key))
+            faults.append(QStringLiteral("in the sources, not in %1: %2").arg(inventory, key));
+    }
+    for (const QString &key : listed) {
+        if (!found.contains(key))
+            faults.append(QStringLiteral("in %1, not in the sources: %2").arg(inventory, key));
+    }
+    return faults;
+}
+
 } // namespace
 
 // The screen-reader walk reads every layer and screen state the window can show: the inventory lists
@@ -541,14 +557,7 @@ private slots:
                     faults.append(QStringLiteral("%1: \"%2\" names no test function").arg(entry.key, test));
             }
         }
-        for (const QString &key : found) {
-            if (!listed.contains(key))
-                faults.append(QStringLiteral("in the sources, not in the Escape inventory: ") + key);
-        }
-        for (const QString &key : std::as_const(listed)) {
-            if (!found.contains(key))
-                faults.append(QStringLiteral("in the Escape inventory, not in the sources: ") + key);
-        }
+        faults += mismatches(found, listed, QStringLiteral("the Escape inventory"));
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
@@ -599,15 +608,9 @@ private slots:
             }
         }
         QStringList inSources;
-        for (const TakingAway &control : found) {
+        for (const TakingAway &control : found)
             inSources.append(control.key);
-            if (!listed.contains(control.key))
-                faults.append(QStringLiteral("in the sources, not in the inventory: ") + control.key);
-        }
-        for (const QString &key : std::as_const(listed)) {
-            if (!inSources.contains(key))
-                faults.append(QStringLiteral("in the inventory, not in the sources: ") + key);
-        }
+        faults += mismatches(inSources, listed, QStringLiteral("the inventory"));
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
