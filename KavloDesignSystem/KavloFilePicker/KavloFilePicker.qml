@@ -23,6 +23,9 @@ Item {
     height: 0
 
     property FileDialog dialog: null
+    //! The control that had the keys as the dialog opened: closed without a choice (Escape, Cancel),
+    //! the dialog gives them back there, as a closing layer does.
+    property Item keysCameFrom: null
 
     function open() {
         if (FilePickerSeam.hasFake()) {
@@ -38,10 +41,12 @@ Item {
         // The dialog is made on first use, so screens that never pick files never build one.
         if (!picker.dialog)
             picker.dialog = dialogComponent.createObject(picker) as FileDialog;
-        if (picker.dialog)
+        if (picker.dialog) {
+            picker.keysCameFrom = picker.Window.activeFocusItem;
             picker.dialog.open();
-        else
+        } else {
             picker.failed("The file dialog is unavailable.");
+        }
     }
 
     Component {
@@ -54,8 +59,16 @@ Item {
             nameFilters: picker.imagesOnly
                 ? ["Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.heic *.heif *.tif *.tiff)"]
                 : ["All files (*)"]
-            onAccepted: picker.picked(picker.allowsMultipleSelection ? selectedFiles : [selectedFile])
-            onRejected: picker.cancelled()
+            onAccepted: {
+                picker.keysCameFrom = null;
+                picker.picked(picker.allowsMultipleSelection ? selectedFiles : [selectedFile]);
+            }
+            onRejected: {
+                if (picker.keysCameFrom && picker.keysCameFrom.visible)
+                    picker.keysCameFrom.forceActiveFocus(Qt.OtherFocusReason);
+                picker.keysCameFrom = null;
+                picker.cancelled();
+            }
         }
     }
 }

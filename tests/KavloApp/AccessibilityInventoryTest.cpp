@@ -1,4 +1,5 @@
 #include "tests/KavloApp/Support/ActionInventory.h"
+#include "tests/KavloApp/Support/EscapeInventory.h"
 #include "tests/KavloApp/Support/LayerInventory.h"
 #include "tests/support/KavloTest.h"
 
@@ -390,6 +391,65 @@ QList<TakingAway> controlsThatTakeAway(QStringList &problems)
     return found;
 }
 
+// Every member of the sources that Escape has a rule in, by its inventory key: each layer of the layer
+// inventory that can hold the keys or go with Escape (a dialog, menu, picker or tooltip: that inventory
+// is held to the sources by its own test), each declaration marked as a layer or as a part shown in
+// place, and each that handles Escape itself (a key handler, a shortcut for it, an overlay's handler).
+// One of these last two without an id is named by its objectName, else by the nearest declaration
+// around it with either.
+QStringList escapeMembersInSources(QStringList &problems)
+{
+    QStringList keys;
+    QString error;
+    for (const InventoryEntry &entry : layerInventory(error)) {
+        static const QStringList holdingKinds { QStringLiteral("dialog"), QStringLiteral("menu"),
+            QStringLiteral("picker"), QStringLiteral("tooltip") };
+        if (holdingKinds.contains(entry.kind))
+            keys.append(entry.key);
+    }
+    if (!error.isEmpty())
+        problems.append(error);
+    static const QRegularExpression rule(QStringLiteral("(?:^|[\\n;])\\s*(?:KavloModal\\.(?:layer|inPlace)\\s*:|(?:"
+                                                        "Keys\\.)?onEscapePressed\\s*:)|StandardKey\\.Cancel\\b|"
+                                                        "Key_Escape\\b"));
+    for (const SourceFile &file : qmlSourceFiles({ "KavloApp/qml", "KavloDesignSystem", "KavloFeatures" }, problems)) {
+        for (const Declaration &declaration : file.declarations) {
+            if (!declaration.own.contains(rule))
+                continue;
+            // Named by its id, else its objectName, else by the nearest declaration around it with either.
+            const auto nameOf = [](const Declaration &each) {
+                const QString id = each.id();
+                return id.isEmpty() ? leadingLiteral(each.ownProperty(QStringLiteral("objectName"))) : id;
+            };
+            const Declaration *named = &declaration;
+            while (nameOf(*named).isEmpty() && named->parent >= 0)
+                named = &file.declarations.at(named->parent);
+            if (nameOf(*named).isEmpty())
+                problems.append(
+                    QStringLiteral("%1: an Escape rule (%2) in nothing with an id").arg(file.path, declaration.type));
+            keys.append(file.path + QLatin1Char('#') + nameOf(*named));
+        }
+    }
+    keys.removeDuplicates();
+    return keys;
+}
+
+// Each key `found` in the sources that an inventory (`inventory`, as its faults name it) does not list,
+// and each it lists that the sources no longer hold.
+QStringList mismatches(const QStringList &found, const QStringList &listed, const QString &inventory)
+{
+    QStringList faults;
+    for (const QString &key : found) {
+        if (!listed.contains(key))
+            faults.append(QStringLiteral("in the sources, not in %1: %2").arg(inventory, key));
+    }
+    for (const QString &key : listed) {
+        if (!found.contains(key))
+            faults.append(QStringLiteral("in %1, not in the sources: %2").arg(inventory, key));
+    }
+    return faults;
+}
+
 } // namespace
 
 // The screen-reader walk reads every layer and screen state the window can show: the inventory lists
@@ -463,6 +523,47 @@ private slots:
         QVERIFY2(unwalked.isEmpty(), qPrintable(unwalked.join(QLatin1Char('\n'))));
     }
 
+    // Escape first does the job of the control with the keys (a popup closes, an inline edit is cancelled),
+    // else closes the innermost layer or part shown in place that holds them. Every layer, part shown in
+    // place, popup and Escape handler of the sources is in the Escape inventory, which says what Escape
+    // does there and names the steps of the keyboard's Escape walk that press it there (the walk fails a
+    // step it did not take), or, out of the walk's reach, the tests that do; the inventory lists nothing
+    // the sources no longer hold, and names only steps the walk has.
+    void theEscapeInventoryListsEveryPartThatHoldsTheKeys()
+    {
+        QStringList problems;
+        const QStringList found = escapeMembersInSources(problems);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        QString error;
+        const QList<EscapeEntry> inventory = escapeInventory(error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        static const QStringList rules { QStringLiteral("closes"), QStringLiteral("closes its popup"),
+            QStringLiteral("cancels the edit"), QStringLiteral("none") };
+        QStringList listed;
+        QStringList faults;
+        for (const EscapeEntry &entry : inventory) {
+            listed.append(entry.key);
+            if (!rules.contains(entry.does))
+                faults.append(QStringLiteral("%1: Escape \"%2\" is no rule").arg(entry.key, entry.does));
+            // What never holds the keys has no Escape of its own to press.
+            if (entry.does != QLatin1String("none") && entry.walk.isEmpty() && entry.checkedBy.isEmpty())
+                faults.append(entry.key + QStringLiteral(": pressed by no step of the Escape walk, nor by a test"));
+            for (const QString &step : entry.walk) {
+                if (!escapeWalkSteps().contains(step))
+                    faults.append(QStringLiteral("%1: no step \"%2\" in the Escape walk").arg(entry.key, step));
+            }
+            for (const QString &test : entry.checkedBy) {
+                if (!test.contains(QRegularExpression(QStringLiteral("^[A-Z]\\w+Test\\.\\w+$"))))
+                    faults.append(QStringLiteral("%1: \"%2\" names no test function").arg(entry.key, test));
+            }
+        }
+        faults += mismatches(found, listed, QStringLiteral("the Escape inventory"));
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QCOMPARE(listed.size(), QSet<QString>(listed.cbegin(), listed.cend()).size());
+    }
+
     // A control named for taking something away (Remove, Delete, Archive, Restore, Undo, Leave, Clear,
     // Discard, Sign out) says that it does (`destroys: true`, or drawn destructive): the keys are never
     // handed to it when the control that had them goes, and the walks know it for one.
@@ -507,15 +608,9 @@ private slots:
             }
         }
         QStringList inSources;
-        for (const TakingAway &control : found) {
+        for (const TakingAway &control : found)
             inSources.append(control.key);
-            if (!listed.contains(control.key))
-                faults.append(QStringLiteral("in the sources, not in the inventory: ") + control.key);
-        }
-        for (const QString &key : std::as_const(listed)) {
-            if (!inSources.contains(key))
-                faults.append(QStringLiteral("in the inventory, not in the sources: ") + key);
-        }
+        faults += mismatches(inSources, listed, QStringLiteral("the inventory"));
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));

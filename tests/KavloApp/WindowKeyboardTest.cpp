@@ -15,6 +15,7 @@
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloApp/Support/ActionInventory.h"
 #include "tests/KavloApp/Support/DrawnOrder.h"
+#include "tests/KavloApp/Support/EscapeInventory.h"
 #include "tests/KavloApp/Support/FrontOverlay.h"
 #include "tests/KavloApp/Support/KeyWalk.h"
 #include "tests/KavloApp/Support/RealWindow.h"
@@ -1098,6 +1099,355 @@ RepeatedAction repeatedAction(const QString &action)
             },
             draftSubtaskTitles, QStringLiteral("Subtask title, 1 of "), false };
     return {};
+}
+
+// What Escape may not change beside what it closes: the page, the conversations, the projects and the
+// workspace shown.
+struct EscapeSnapshot {
+    PageState page;
+    QStringList conversations;
+    QStringList projects;
+    QString workspace;
+
+    bool operator==(const EscapeSnapshot &) const = default;
+};
+
+EscapeSnapshot escapeSnapshot(RealWindow &w)
+{
+    EscapeSnapshot snapshot { pageState(w), {}, {}, {} };
+    for (const Conversation &conversation : w.model().chat().conversations()->conversations())
+        snapshot.conversations.append(conversation.name + QLatin1Char('|') + conversation.topic);
+    for (const Project &project : w.model().tasksController()->projects())
+        snapshot.projects.append(project.name + QLatin1Char('|') + project.summary);
+    if (w.model().selectedWorkspaceID())
+        snapshot.workspace = w.model().selectedWorkspaceID()->toString();
+    return snapshot;
+}
+
+// The item a popup (a picker's list, a calendar, a menu) shows while it is open, else null.
+QQuickItem *shownPopup(QObject *popup)
+{
+    if (!popup || !popup->property("visible").toBool())
+        return nullptr;
+    return popup->property("contentItem").value<QQuickItem *>();
+}
+
+// The popup named `name` that a control under `root` declares (a calendar, a file's menu), as shown.
+QQuickItem *shownPopupIn(QQuickItem *root, const QString &name)
+{
+    return root ? shownPopup(root->findChild<QObject *>(name)) : nullptr;
+}
+
+// The open popup named `name` in `w`, as shown: its item, which Qt Quick lays on the window's overlay.
+QQuickItem *shownPopupNamed(RealWindow &w, const QString &name)
+{
+    QList<QQuickItem *> shown;
+    collectItems(
+        w.window()->contentItem(),
+        [&name](const QQuickItem *item) {
+            return item->parent() && item->parent()->inherits("QQuickPopup") && item->parent()->objectName() == name
+                && isShown(item);
+        },
+        shown);
+    return shown.value(0);
+}
+
+// The first shown item named `name` under `root`.
+QQuickItem *shownIn(QQuickItem *root, const QString &name)
+{
+    return root ? findAllShown(root, name).value(0) : nullptr;
+}
+
+// One thing the Escape walk opens and closes again with Escape: how the keys reach the control that
+// opens it and open it, what holds the keys while it is open, and what is pressed inside it first.
+struct EscapeStep {
+    //! A step of `escapeWalkSteps()`.
+    QString name;
+    //! "closes" (a layer or a part shown in place), "closes its popup" or "cancels the edit".
+    QString does;
+    //! The control the keys open it from.
+    std::function<QQuickItem *(RealWindow &)> opener;
+    //! Opens it, with the keys on the opener: by a key, or by the model where no key of the opener does.
+    std::function<bool(RealWindow &)> open;
+    //! What holds the keys while it is open (null once it is closed); unset for a layer: the layer that
+    //! opened in front.
+    std::function<QQuickItem *(RealWindow &)> holder;
+    //! Whether it is open, where its holder being shown does not tell (an edit of a page's field).
+    std::function<bool(RealWindow &)> isOpen;
+    //! Moves the keys where Escape is pressed (a field inside, typed into), after the inner steps.
+    std::function<bool(RealWindow &)> keysInside;
+    //! Steps opened and closed inside it, one after the other, before Escape closes it.
+    std::vector<EscapeStep> inner;
+};
+
+// Keys that open, as a step's `open`.
+std::function<bool(RealWindow &)> pressing(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    return [key, modifiers](RealWindow &w) { return w.key(key, modifiers); };
+}
+
+// The shown item named `name`, as a step's `opener`.
+std::function<QQuickItem *(RealWindow &)> itemNamed(const QString &name)
+{
+    return [name](RealWindow &w) { return w.item(name); };
+}
+
+// The shown item named `name` in the frontmost layer.
+std::function<QQuickItem *(RealWindow &)> inFront(const QString &name)
+{
+    return [name](RealWindow &w) { return shownIn(KavloModal::frontmostLayerOf(w.window()), name); };
+}
+
+// A picker's list, opened with Space on the picker `find` finds.
+EscapeStep pickerStep(const QString &name, const std::function<QQuickItem *(RealWindow &)> &find)
+{
+    return { name, QStringLiteral("closes its popup"), find, pressing(Qt::Key_Space),
+        [find](RealWindow &w) {
+            QQuickItem *picker = find(w);
+            return picker ? shownPopup(picker->property("popup").value<QObject *>()) : nullptr;
+        },
+        {}, {}, {} };
+}
+
+// A due-date field's calendar, opened with Space on its button, under what `root` finds.
+EscapeStep calendarStep(const QString &name, const std::function<QQuickItem *(RealWindow &)> &root)
+{
+    return { name, QStringLiteral("closes its popup"),
+        [root](RealWindow &w) {
+            // A task without a date shows Set due date, which sets one and shows the date's button.
+            QQuickItem *button = shownIn(root(w), QStringLiteral("dueDateButton"));
+            if (QQuickItem *set = button ? nullptr : shownIn(root(w), QStringLiteral("setDueDate"))) {
+                set->forceActiveFocus(Qt::TabFocusReason);
+                (void)w.key(Qt::Key_Space);
+            }
+            return button;
+        },
+        pressing(Qt::Key_Space),
+        [root](RealWindow &w) { return shownPopupIn(root(w), QStringLiteral("dueDateCalendar")); }, {}, {}, {} };
+}
+
+// Typing `text` into the field `find` finds, the keys moved there as Tab moves them.
+std::function<bool(RealWindow &)> typingInto(const std::function<QQuickItem *(RealWindow &)> &find, const QString &text)
+{
+    return [find, text](RealWindow &w) {
+        QQuickItem *field = find(w);
+        if (QQuickItem *input = field ? findItem(field, QStringLiteral("fieldInput")) : nullptr)
+            field = input;
+        if (!field)
+            return false;
+        field->forceActiveFocus(Qt::TabFocusReason);
+        return w.type(text);
+    };
+}
+
+// Opens `step` from the keys, walks its inner steps, moves the keys inside it and presses Escape once;
+// then checks that it alone closed (the layer in front is the one before it opened, and `around`, what
+// it opened in, still shows), that the keys are back on its opener with the ring, and that nothing it
+// opened over changed (an edit's text went back, the reply in a composer stayed). Appends each step
+// taken to `walked` and each fault to `faults`; false when the walk cannot go on from where it stands.
+bool walkEscape(RealWindow &w, const EscapeStep &step, QQuickItem *around, QStringList &walked, QStringList &faults)
+{
+    walked.append(step.name);
+    const auto fail = [&](const QString &what) {
+        faults.append(step.name + QStringLiteral(": ") + what);
+        return false;
+    };
+    QQuickItem *control = nullptr;
+    if (!waitUntil([&] { return isShown(control = step.opener(w)); }))
+        return fail(QStringLiteral("no control opens it"));
+    control->forceActiveFocus(Qt::TabFocusReason);
+    const QPointer<QQuickItem> opener = w.window()->activeFocusItem();
+    const QString openerName = describe(opener);
+    const QPointer<QQuickItem> layerBefore = KavloModal::frontmostLayerOf(w.window());
+    const EscapeSnapshot before = escapeSnapshot(w);
+    if (!step.open(w))
+        return fail(QStringLiteral("it does not open"));
+    const auto holderNow = [&]() -> QQuickItem * {
+        if (step.holder)
+            return step.holder(w);
+        QQuickItem *layer = KavloModal::frontmostLayerOf(w.window());
+        return layer != layerBefore.data() ? layer : nullptr;
+    };
+    const auto isOpen = [&] { return step.isOpen ? step.isOpen(w) : isShown(holderNow()); };
+    // A picker keeps the keys on itself while its list is down.
+    const auto keysIn = [&](QQuickItem *in) {
+        QQuickItem *focused = w.window()->activeFocusItem();
+        return focused && in
+            && (focused == in || in->isAncestorOf(focused) || KavloModal::holds(in, focused)
+                || (step.does == QLatin1String("closes its popup") && focused == opener.data()));
+    };
+    QPointer<QQuickItem> holder;
+    if (!waitUntil([&] {
+            w.settle();
+            holder = holderNow();
+            return isOpen() && keysIn(holder);
+        }))
+        return fail(QStringLiteral("opened from %1, it does not hold the keys (they are on %2)")
+                        .arg(openerName, describe(w.window()->activeFocusItem())));
+    for (const EscapeStep &inner : step.inner) {
+        if (!walkEscape(w, inner, holder, walked, faults))
+            return false;
+    }
+    if (step.keysInside && !step.keysInside(w))
+        return fail(QStringLiteral("the keys do not reach the field inside it"));
+    w.settle();
+    const QString pressedOn = describe(w.window()->activeFocusItem());
+    if (!w.key(Qt::Key_Escape))
+        return fail(QStringLiteral("Escape was not pressed"));
+    w.settle();
+    if (!waitUntil([&] { return !isOpen(); }))
+        return fail(QStringLiteral("Escape on %1 leaves it open").arg(pressedOn));
+    // One thing closed: the layer in front is the one before it opened, and what it was opened in (a
+    // sheet, an inline editor) still shows.
+    bool goesOn = true;
+    if (KavloModal::frontmostLayerOf(w.window()) != layerBefore.data())
+        goesOn = fail(QStringLiteral("Escape on %1 left %2 in front rather than %3")
+                          .arg(pressedOn, describe(KavloModal::frontmostLayerOf(w.window())), describe(layerBefore)));
+    if (around && !isShown(around))
+        goesOn = fail(
+            QStringLiteral("Escape on %1 closed %2, which it was opened in, too").arg(pressedOn, describe(around)));
+    QString ringless;
+    if (!waitUntil([&] { return opener && w.window()->activeFocusItem() == opener.data(); }))
+        fail(QStringLiteral("Escape on %1 gave the keys to %2, not back to %3")
+                 .arg(pressedOn, describe(w.window()->activeFocusItem()), openerName));
+    else if (!w.waitForFrame() || !waitUntil([&] { return (ringless = ringFault(w)).isEmpty(); }))
+        fail(QStringLiteral("the keys are back on %1 without the ring: %2").arg(openerName, ringless));
+    if (!(escapeSnapshot(w) == before))
+        fail(QStringLiteral("Escape on %1 changed what it was opened over (the page, a composer's draft, a "
+                            "task, a name, a channel, a project or the workspace shown)")
+                 .arg(pressedOn));
+    return goesOn;
+}
+
+// The Escape walk's steps over the tasks screen with a task selected (which has a file): its inline
+// editor and the popups that opens, the inspector's delete confirmation and its file's menu, the task
+// editor for a new and a stored task with what they open, the projects sheet and the search.
+std::vector<EscapeStep> escapeStepsOnTheTasks()
+{
+    const auto form = itemNamed(QStringLiteral("inspectorEditorForm"));
+    const auto inForm = [](const QString &name) {
+        return [name](RealWindow &w) { return shownIn(w.item(QStringLiteral("inspectorEditorForm")), name); };
+    };
+    const auto front = [](RealWindow &w) { return KavloModal::frontmostLayerOf(w.window()); };
+    const auto edit = itemNamed(QStringLiteral("inspectorEdit"));
+    return {
+        { QStringLiteral("inspector editor"), QStringLiteral("cancels the edit"), edit, pressing(Qt::Key_Space), form,
+            {}, typingInto(inForm(QStringLiteral("taskEditorTitle")), QStringLiteral(" v2")),
+            { pickerStep(QStringLiteral("inspector picker"), inForm(QStringLiteral("pickerPriority"))),
+                calendarStep(QStringLiteral("inspector due date"), form) } },
+        { QStringLiteral("delete confirmation"), QStringLiteral("closes"), itemNamed(QStringLiteral("inspectorDelete")),
+            pressing(Qt::Key_Space), {}, {}, {}, {} },
+        { QStringLiteral("task file menu"), QStringLiteral("closes its popup"),
+            itemNamed(QStringLiteral("taskAttachmentRow")), pressing(Qt::Key_Menu),
+            [](RealWindow &w) { return shownPopupNamed(w, QStringLiteral("taskAttachmentMenu")); }, {}, {}, {} },
+        { QStringLiteral("new task"), QStringLiteral("closes"), edit,
+            pressing(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier), {}, {},
+            typingInto(inFront(QStringLiteral("taskEditorTitle")), QStringLiteral("Draft")),
+            { pickerStep(QStringLiteral("task picker"), inFront(QStringLiteral("pickerPriority"))),
+                calendarStep(QStringLiteral("task due date"), front) } },
+        // The stored task's editor, which the board's cards open; here the model opens it.
+        { QStringLiteral("edit task"), QStringLiteral("closes"), edit,
+            [](RealWindow &w) {
+                TasksController *tasks = w.model().tasksController();
+                if (!tasks->selectedTaskID())
+                    return false;
+                tasks->presentTaskEditorSheet(*tasks->selectedTaskID());
+                return true;
+            },
+            {}, {}, typingInto(inFront(QStringLiteral("taskEditorTitle")), QStringLiteral(" v3")),
+            { { QStringLiteral("editor delete confirmation"), QStringLiteral("closes"),
+                inFront(QStringLiteral("taskEditorDelete")), pressing(Qt::Key_Space), {}, {}, {}, {} } } },
+        { QStringLiteral("projects"), QStringLiteral("closes"), edit,
+            [](RealWindow &w) {
+                w.model().tasksController()->presentProjectManagementSheet();
+                return true;
+            },
+            {}, {}, {}, {} },
+        { QStringLiteral("search"), QStringLiteral("closes"), edit, pressing(Qt::Key_K, Qt::ControlModifier), {}, {},
+            [](RealWindow &w) { return w.type(QStringLiteral("la")); }, {} },
+    };
+}
+
+// The Escape walk's steps over a channel with the keys on a message with a file: the sheets of a new
+// channel, a direct message and the channel's settings, the message's menu and its file's.
+std::vector<EscapeStep> escapeStepsOnAChannel()
+{
+    const auto timeline = itemNamed(QStringLiteral("timelineKeys"));
+    // The file button on the row with the keys: the one the keys reach.
+    const auto fileOnTheKeyRow = [](RealWindow &w) -> QQuickItem * {
+        for (QQuickItem *file : findAllShown(w.window()->contentItem(), QStringLiteral("attachmentButton"))) {
+            if (file->activeFocusOnTab())
+                return file;
+        }
+        return nullptr;
+    };
+    return {
+        { QStringLiteral("new channel"), QStringLiteral("closes"), timeline,
+            pressing(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier), {}, {},
+            typingInto(inFront(QStringLiteral("channelNameField")), QStringLiteral("launch-room")), {} },
+        { QStringLiteral("new direct message"), QStringLiteral("closes"), timeline,
+            pressing(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier), {}, {}, {}, {} },
+        { QStringLiteral("edit channel"), QStringLiteral("closes"),
+            itemNamed(QStringLiteral("headerAction_editChannel")), pressing(Qt::Key_Space), {}, {},
+            typingInto(inFront(QStringLiteral("channelNameField")), QStringLiteral("-x")), {} },
+        { QStringLiteral("message menu"), QStringLiteral("closes"), timeline, pressing(Qt::Key_F10, Qt::ShiftModifier),
+            {}, {}, {}, {} },
+        { QStringLiteral("message file menu"), QStringLiteral("closes"), fileOnTheKeyRow,
+            pressing(Qt::Key_F10, Qt::ShiftModifier), {}, {}, {}, {} },
+        // Qt's own file dialog, which the composer's Attach opens (no fake answers it here).
+        { QStringLiteral("file dialog"), QStringLiteral("closes"),
+            itemNamed(QStringLiteral("headerAction_attachFiles")),
+            [](RealWindow &w) {
+                FilePickerSeam::setFake({});
+                return w.key(Qt::Key_Space);
+            },
+            [](RealWindow &w) -> QQuickItem * {
+                QList<QQuickItem *> dialogs;
+                collectItems(
+                    w.window()->contentItem(),
+                    [](const QQuickItem *item) {
+                        return item->parent() && item->parent()->inherits("QQuickFileDialogImpl") && isShown(item);
+                    },
+                    dialogs);
+                return dialogs.value(0);
+            },
+            {}, {}, {} },
+    };
+}
+
+// The Escape walk's steps from the sidebar and the settings page: the workspace picker's list, an edit
+// of the page's name, the administration sheet with a member's role picker, the onboarding preview.
+std::vector<EscapeStep> escapeStepsOnTheSettings()
+{
+    const auto fullName = [](RealWindow &w) {
+        QQuickItem *field = w.item(QStringLiteral("settingsFullName"));
+        return field ? findItem(field, QStringLiteral("fieldInput")) : nullptr;
+    };
+    return {
+        pickerStep(QStringLiteral("workspace picker"), itemNamed(QStringLiteral("workspacePicker"))),
+        { QStringLiteral("settings edit"), QStringLiteral("cancels the edit"), fullName,
+            [](RealWindow &w) { return w.type(QStringLiteral(" Jr")); }, fullName,
+            [](RealWindow &w) { return w.model().profileDraftForm()->hasUnsavedChanges(); }, {}, {} },
+        { QStringLiteral("administration"), QStringLiteral("closes"), itemNamed(QStringLiteral("workspaceAdmin")),
+            pressing(Qt::Key_Space), {}, {}, {},
+            { pickerStep(QStringLiteral("member role picker"),
+                [](RealWindow &w) -> QQuickItem * {
+                    for (QQuickItem *picker :
+                        findAllShown(KavloModal::frontmostLayerOf(w.window()), QStringLiteral("rolePicker"))) {
+                        if (picker->property("isEnabled").toBool() && picker->activeFocusOnTab())
+                            return picker;
+                    }
+                    return nullptr;
+                }) } },
+        // Its header button shows only where the preview's fallback applies: the page's model opens it.
+        { QStringLiteral("onboarding preview"), QStringLiteral("closes"), itemNamed(QStringLiteral("workspaceAdmin")),
+            [](RealWindow &w) {
+                QQuickItem *view = w.item(QStringLiteral("settingsView"));
+                QObject *screen = view ? view->property("screenModel").value<QObject *>() : nullptr;
+                return screen && screen->setProperty("presentedSheet", QStringLiteral("onboardingPreview"));
+            },
+            {}, {}, {}, {} },
+    };
 }
 
 } // namespace
@@ -3357,6 +3707,74 @@ private slots:
                     QStringLiteral("%1 is not worked here, though the action inventory says so").arg(entry.key));
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // Escape does one thing a press, from the inside out: the job of the control with the keys first
+    // (a picker's list, a calendar or a menu closes, its layer staying up; an inline edit is cancelled,
+    // its text going back), else it closes the innermost layer or part shown in place that holds the
+    // keys; and the keys go back to the control that opened what closed, with the ring, nothing it was
+    // opened over changed. Walked in one window through every step of the Escape inventory: each opened
+    // from the keys (or the model, where no key opens it) inside what the step before left open, a
+    // field inside typed into where it has one.
+    void escapeDoesTheInnermostJobFirstAndGivesTheKeysBack()
+    {
+        // A file of the selected task, so the inspector shows a file's row with a menu.
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("brief.pdf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("brief") == 5);
+        file.close();
+        FilePickerSeam::setFake([path](const FilePickRequest &) {
+            return FilePickAnswer { { QUrl::fromLocalFile(path) }, std::nullopt };
+        });
+        const auto noPicker = qScopeGuard([] { FilePickerSeam::setFake({}); });
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        QVERIFY(onTasksWithASelectedTask(w));
+        QVERIFY(w.click(QStringLiteral("inspectorAddFile")));
+        w.settle(1s);
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("taskAttachmentRow"))));
+        FilePickerSeam::setFake({});
+
+        QStringList walked;
+        QStringList faults;
+        const auto walk = [&](const std::vector<EscapeStep> &steps) {
+            return std::all_of(steps.cbegin(), steps.cend(),
+                [&](const EscapeStep &step) { return walkEscape(w, step, nullptr, walked, faults); });
+        };
+        bool goesOn = walk(escapeStepsOnTheTasks());
+        // The keys on a message with a file.
+        QAbstractItemModel *rows = nullptr;
+        QQuickItem *timeline = nullptr;
+        goesOn = goesOn && openAChannelWithAFile(w) && (rows = w.model().timelineRows())
+            && (timeline = w.item(QStringLiteral("timelineKeys")));
+        if (goesOn) {
+            timeline->forceActiveFocus(Qt::TabFocusReason);
+            goesOn = keyRowTo(w, rows, [&](int row) {
+                return !rows->data(rows->index(row, 0), rows->roleNames().key("attachments")).toList().isEmpty();
+            }) && walk(escapeStepsOnAChannel());
+        }
+        if (goesOn) {
+            w.model().navigateToSettings();
+            w.settle(1s);
+            goesOn = waitUntil([&] { return isShown(w.item(QStringLiteral("settingsView"))); })
+                && walk(escapeStepsOnTheSettings());
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QVERIFY2(goesOn, qPrintable(QStringLiteral("the walk stopped after ") + walked.join(QStringLiteral(", "))));
+        // Every step of the inventory was taken, and every step the inventory names.
+        QStringList untaken;
+        for (const QString &step : escapeWalkSteps()) {
+            if (!walked.contains(step))
+                untaken.append(step);
+        }
+        QVERIFY2(untaken.isEmpty(), qPrintable(QStringLiteral("not walked: ") + untaken.join(QStringLiteral(", "))));
+        QString error;
+        for (const EscapeEntry &entry : escapeInventory(error)) {
+            for (const QString &step : entry.walk)
+                QVERIFY2(walked.contains(step), qPrintable(entry.key + QStringLiteral(": ") + step));
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 };
 

@@ -124,11 +124,13 @@ Item {
     }
 
     // Hands the picker's ending to the screen's rules: chosen files go to the conversation's
-    // staging in one call, a cancel does nothing, a failure is a toast. However it ended, the keys go
-    // back to the composer, so what is typed next joins the staged files rather than getting lost.
+    // staging in one call, a cancel does nothing, a failure is a toast. Files chosen or a failure send
+    // the keys to the composer, so what is typed next joins the staged files rather than getting
+    // lost; a cancel leaves them where the picker gave them back, on the control that opened it.
     function finishImport(outcome, filePaths, errorDescription) {
         isAttachmentImporterPresented = false
-        focusComposer()
+        if (outcome !== "cancelled")
+            focusComposer()
         // A map of the reaction's parts, some absent.
         const reaction = ChatScreenRules.fileImportReaction(outcome, filePaths, errorDescription)
         if (reaction.filesToImport.length > 0) // qmllint disable type
