@@ -1709,16 +1709,6 @@ QStringList readingOrderFaults(const QList<Element> &tree)
 // is worked: a text field's bounding rectangle is only its text.
 QStringList coveredControlFaults(QQuickWindow *window)
 {
-    const auto shownBox = [](const QQuickItem *item) {
-        QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))
-                           .intersected(QRectF(QPointF(0, 0), item->window()->size()));
-        for (const QQuickItem *ancestor = item->parentItem(); ancestor; ancestor = ancestor->parentItem()) {
-            if (ancestor->clip())
-                shown
-                    = shown.intersected(ancestor->mapRectToScene(QRectF(0, 0, ancestor->width(), ancestor->height())));
-        }
-        return shown;
-    };
     QList<QQuickItem *> floating;
     QList<QQuickItem *> controls;
     for (QQuickItem *item : shownItems(window->contentItem(), true)) {
@@ -1733,7 +1723,7 @@ QStringList coveredControlFaults(QQuickWindow *window)
         for (QQuickItem *over : std::as_const(floating)) {
             if (over == control || over->isAncestorOf(control) || !KavloModal::isDrawnAbove(over, control))
                 continue;
-            const QRectF covered = shownBox(control).intersected(shownBox(over));
+            const QRectF covered = drawnPart(control).intersected(drawnPart(over));
             if (covered.width() >= 1 && covered.height() >= 1)
                 faults.append(QStringLiteral("a control the keys can reach lies under %1: %2 at %3,%4")
                                   .arg(nameOf(over), nameOf(control))

@@ -16,6 +16,29 @@ namespace ClearOfControlsSuite {
 using kavlo::KavloClearOfControls;
 using kavlo::test::QuickFixture;
 
+// A 200 by 50 toast resting 20 from the scene's lower right corner, shown while the scene's
+// `toastShown` holds, lifted by its `clearance`; it closes the scene's root item.
+const QByteArray cornerToast = R"(
+    Rectangle {
+        id: toast
+        objectName: "toast"
+        visible: scene.toastShown
+        z: 10
+        width: 200; height: 50
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 20
+        anchors.bottomMargin: 20 + clearance.lift
+    }
+    KavloClearOfControls {
+        id: clearance
+        objectName: "clearance"
+        item: toast
+        topLimit: 20
+    }
+}
+)";
+
 class ClearOfControlsTest : public QObject {
     Q_OBJECT
 
@@ -61,6 +84,7 @@ Item {
     id: scene
     width: 640; height: 480
     property bool layerShown: false
+    property bool toastShown: true
     KavloButton { objectName: "pageButton"; x: 10; y: 420; label: "Page" }
     Item {
         anchors.fill: parent
@@ -68,24 +92,7 @@ Item {
         KavloModal.layer: visible
         KavloButton { objectName: "done"; x: 540; y: 430; label: "Done" }
     }
-    Rectangle {
-        id: toast
-        objectName: "toast"
-        z: 10
-        width: 200; height: 50
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 20
-        anchors.bottomMargin: 20 + clearance.lift
-    }
-    KavloClearOfControls {
-        id: clearance
-        objectName: "clearance"
-        item: toast
-        topLimit: 20
-    }
-}
-)");
+)" + cornerToast);
         QVERIFY(fixture.exposed);
         auto *toast = fixture.find(QStringLiteral("toast"));
         auto *done = fixture.find(QStringLiteral("done"));
@@ -145,25 +152,7 @@ Item {
             }
         }
     }
-    Rectangle {
-        id: toast
-        objectName: "toast"
-        visible: scene.toastShown
-        z: 10
-        width: 200; height: 50
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 20
-        anchors.bottomMargin: 20 + clearance.lift
-    }
-    KavloClearOfControls {
-        id: clearance
-        objectName: "clearance"
-        item: toast
-        topLimit: 20
-    }
-}
-)");
+)" + cornerToast);
         QVERIFY(fixture.exposed);
         fixture.root->setProperty("page", page);
         auto *toast = fixture.find(QStringLiteral("toast"));
