@@ -3359,20 +3359,57 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
-    // Archiving the workspace from the keys reloads it and closes the sheet with it: the keys go back
-    // to the sidebar's Workspace picker with its ring, where the same key again opens its list and
-    // changes nothing, and the toast that tells of the archive lies over no control they can reach
-    // (at 1180x760 the Settings page's fields run down to the window's lower edge, under its corner).
-    void archivingTheWorkspaceFromTheKeysLeavesThemOnThePickerClearOfTheToast()
+    // Two actions from the keys in one window at 1180x760. Advance status adds an activity entry above
+    // the buttons of a task whose inspector scrolls: Advance, revealed at the panel's lower edge as the
+    // keys reached it, is pushed down, and its ring stays drawn whole inside the panel without another
+    // key. Archiving the workspace reloads it and closes the sheet with it: the keys go back to the
+    // sidebar's Workspace picker with its ring, where the same key again changes nothing, and the toast
+    // that tells of the archive lies over no control they can reach (the Settings page's fields run
+    // down to the window's lower edge, under its corner).
+    void advancingATaskAndArchivingTheWorkspaceFromTheKeys()
     {
         RealWindow w;
         QVERIFY(w.load(QSize(1180, 760)));
+        KavloAppModel &model = w.model();
+        model.navigateToTasks();
+        w.settle();
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("tasksView"))));
+        QQuickItem *inspector = w.item(QStringLiteral("inspectorScroll"));
+        QVERIFY(inspector);
+        // A task that moves on, and whose inspector runs past the panel, Advance below its fold.
+        const auto pastTheFold = [&](const Task &task) {
+            if (task.status == TaskStatus::done)
+                return false;
+            model.tasksController()->selectTask(task.id());
+            w.settle();
+            QQuickItem *advance = w.item(QStringLiteral("inspectorAdvance"));
+            return w.waitForFrame() && advance
+                && advance->mapRectToItem(inspector, QRectF(0, 0, advance->width(), advance->height())).bottom()
+                > inspector->height();
+        };
+        const QList<Task> tasks = model.tasksController()->tasks();
+        QVERIFY(std::find_if(tasks.cbegin(), tasks.cend(), pastTheFold) != tasks.cend());
+        w.item(QStringLiteral("inspectorEdit"))->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(w.waitForFrame());
+        QStringList ringless;
+        QVERIFY(tabUntil(
+            w, [&] { return focusedName(w) == QLatin1String("inspectorAdvance"); }, ringless));
+        QVERIFY2(ringless.isEmpty(), qPrintable(ringless.join(QStringLiteral(", "))));
+        QVERIFY(w.waitStill(w.window()->activeFocusItem()));
+        QVERIFY2(ringFault(w).isEmpty(), qPrintable(ringFault(w)));
+        const qreal contentHeight = inspector->property("contentHeight").toReal();
+
+        QVERIFY(w.key(Qt::Key_Space));
+        QTRY_VERIFY(inspector->property("contentHeight").toReal() > contentHeight);
+        QVERIFY(w.waitStill(w.window()->activeFocusItem()));
+        QCOMPARE(focusedName(w), QStringLiteral("inspectorAdvance"));
+        QVERIFY2(ringFault(w).isEmpty(), qPrintable(ringFault(w)));
+
         QVERIFY(openPlace(w, actionPlace(QStringLiteral("administration"))));
         QQuickItem *archive = w.item(QStringLiteral("archiveWorkspaceButton"));
         QVERIFY(isShown(archive));
         archive->forceActiveFocus(Qt::TabFocusReason);
         QVERIFY(w.waitForFrame());
-        KavloAppModel &model = w.model();
         const auto workspaces = [&] {
             QStringList ids;
             for (const Workspace &workspace : model.workspaces())
@@ -3416,49 +3453,6 @@ private slots:
         w.settle();
         QVERIFY(w.waitForFrame());
         QCOMPARE(workspaces(), after);
-    }
-
-    // Advance status at 1180x760 adds an activity entry above the buttons of a task whose inspector
-    // scrolls: Advance, revealed at the panel's lower edge as the keys reached it, is pushed down, and
-    // its ring stays drawn whole inside the panel without another key.
-    void advancingATaskFromTheKeysKeepsTheRingInView()
-    {
-        RealWindow w;
-        QVERIFY(w.load(QSize(1180, 760)));
-        KavloAppModel &model = w.model();
-        model.navigateToTasks();
-        w.settle();
-        QTRY_VERIFY(isShown(w.item(QStringLiteral("tasksView"))));
-        QQuickItem *inspector = w.item(QStringLiteral("inspectorScroll"));
-        QVERIFY(inspector);
-        // A task that moves on, and whose inspector runs past the panel, Advance below its fold.
-        const auto pastTheFold = [&](const Task &task) {
-            if (task.status == TaskStatus::done)
-                return false;
-            model.tasksController()->selectTask(task.id());
-            w.settle();
-            QQuickItem *advance = w.item(QStringLiteral("inspectorAdvance"));
-            return w.waitForFrame() && advance
-                && advance->mapRectToItem(inspector, QRectF(0, 0, advance->width(), advance->height())).bottom()
-                > inspector->height();
-        };
-        const QList<Task> tasks = model.tasksController()->tasks();
-        QVERIFY(std::find_if(tasks.cbegin(), tasks.cend(), pastTheFold) != tasks.cend());
-        w.item(QStringLiteral("inspectorEdit"))->forceActiveFocus(Qt::TabFocusReason);
-        QVERIFY(w.waitForFrame());
-        QStringList ringless;
-        QVERIFY(tabUntil(
-            w, [&] { return focusedName(w) == QLatin1String("inspectorAdvance"); }, ringless));
-        QVERIFY2(ringless.isEmpty(), qPrintable(ringless.join(QStringLiteral(", "))));
-        QVERIFY(w.waitStill(w.window()->activeFocusItem()));
-        QVERIFY2(ringFault(w).isEmpty(), qPrintable(ringFault(w)));
-        const qreal contentHeight = inspector->property("contentHeight").toReal();
-
-        QVERIFY(w.key(Qt::Key_Space));
-        QTRY_VERIFY(inspector->property("contentHeight").toReal() > contentHeight);
-        QVERIFY(w.waitStill(w.window()->activeFocusItem()));
-        QCOMPARE(focusedName(w), QStringLiteral("inspectorAdvance"));
-        QVERIFY2(ringFault(w).isEmpty(), qPrintable(ringFault(w)));
     }
 
     // Ctrl+2 into the tasks screen with Board shown puts the keys on the selected task's card and
