@@ -12,16 +12,17 @@ namespace kavlo {
 namespace {
 
 // The part of `item` the window shows: within the window and every ancestor that clips it; empty when
-// it is hidden or faded out on the way up.
+// it is hidden or faded out on the way up. The item's whole box, not its bounding rectangle: a text
+// field's is only as wide as the text in it, and the field is worked across its width.
 QRectF shownPart(const QQuickItem *item)
 {
-    QRectF shown = item->mapRectToScene(item->boundingRect());
+    QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     shown = shown.intersected(QRectF(QPointF(0, 0), item->window()->size()));
     for (const QQuickItem *it = item; it && !shown.isEmpty(); it = it->parentItem()) {
         if (!it->isVisible() || it->opacity() <= 0)
             return {};
         if (it != item && it->clip())
-            shown = shown.intersected(it->mapRectToScene(it->boundingRect()));
+            shown = shown.intersected(it->mapRectToScene(QRectF(0, 0, it->width(), it->height())));
     }
     return shown;
 }
@@ -113,21 +114,41 @@ void KavloClearOfControls::follow()
     }
     if (window)
         window->update();
-    else if (!qFuzzyIsNull(m_lift)) {
-        m_lift = 0;
-        emit liftChanged();
+    else {
+        if (!qFuzzyIsNull(m_lift)) {
+            m_lift = 0;
+            emit liftChanged();
+        }
+        setRoom(0);
     }
+}
+
+void KavloClearOfControls::setRoom(qreal room)
+{
+    if (qFuzzyCompare(room + 1, m_room + 1))
+        return;
+    m_room = room;
+    emit roomChanged();
 }
 
 void KavloClearOfControls::update()
 {
     if (!m_item || !m_window)
         return;
-    QQuickItem *scope = KavloModal::frontmostLayerOf(m_window);
-    if (!scope)
-        scope = m_window->contentItem();
-    const QRectF resting = m_item->mapRectToScene(m_item->boundingRect()).translated(0, m_lift);
-    const qreal lift = resting.top() - clearTop(resting, controlsIn(scope, m_item), m_topLimit);
+    QQuickItem *layer = KavloModal::frontmostLayerOf(m_window);
+    QQuickItem *scope = layer ? layer : m_window->contentItem();
+    const QRectF resting
+        = m_item->mapRectToScene(QRectF(0, 0, m_item->width(), m_item->height())).translated(0, m_lift);
+    const QList<QRectF> controls = controlsIn(scope, m_item);
+    const qreal top = clearTop(resting, controls, m_topLimit);
+    const bool covers = std::any_of(controls.cbegin(), controls.cend(),
+        [&](const QRectF &control) { return control.intersects(resting.translated(0, top - resting.top())); });
+    // The page's room, once asked for, is kept while the item shows: the page laid out above it
+    // leaves it clear, which must not give the room back and bring the page under it again. It
+    // follows the item's height (a longer message).
+    if (!qFuzzyIsNull(m_room) || (covers && !layer))
+        setRoom(m_window->height() - resting.top() + gap);
+    const qreal lift = qFuzzyIsNull(m_room) ? resting.top() - top : 0;
     if (qFuzzyCompare(lift + 1, m_lift + 1))
         return;
     m_lift = lift;

@@ -1705,7 +1705,8 @@ QStringList readingOrderFaults(const QList<Element> &tree)
 
 // 2.4.11, 2.4.7: no control that can take the keys (a tab stop of the frontmost layer, or of the page
 // while no layer is open) lies under something that shows over the window on its own (a toast): the
-// control a user works from the keys is not hidden from them.
+// control a user works from the keys is not hidden from them. Each is measured by its whole box, as it
+// is worked: a text field's bounding rectangle is only its text.
 QStringList coveredControlFaults(QQuickWindow *window)
 {
     QList<QQuickItem *> floating;
@@ -1722,7 +1723,7 @@ QStringList coveredControlFaults(QQuickWindow *window)
         for (QQuickItem *over : std::as_const(floating)) {
             if (over == control || over->isAncestorOf(control) || !KavloModal::isDrawnAbove(over, control))
                 continue;
-            const QRectF covered = shownPart(control).intersected(shownPart(over));
+            const QRectF covered = drawnPart(control).intersected(drawnPart(over));
             if (covered.width() >= 1 && covered.height() >= 1)
                 faults.append(QStringLiteral("a control the keys can reach lies under %1: %2 at %3,%4")
                                   .arg(nameOf(over), nameOf(control))
@@ -2379,13 +2380,12 @@ QStringList unheardStatusChanges(WalkWindow &walk, const QHash<QQuickItem *, QSt
     return faults;
 }
 
-// With the frontmost layer open, a toast as the program shows one over it (a failed delete's): no
-// control of the layer lies under it.
-QStringList toastOverTheLayerFaults(WalkWindow &walk)
+// A toast as the program shows one (a failed delete's) over whatever the state shows, the page or its
+// frontmost layer: no control the keys can reach there lies under it.
+QStringList toastOverTheStateFaults(WalkWindow &walk)
 {
     RealWindow &w = walk.w;
-    if (!KavloModal::frontmostLayerOf(w.window()) || w.model().appPhase() != KavloAppPhase::ready
-        || w.model().toasts()->toast())
+    if (w.model().appPhase() != KavloAppPhase::ready || w.model().toasts()->toast())
         return {};
     w.model().toasts()->setToast(ToastState::persistent(QStringLiteral("Project delete failed"),
         QStringLiteral("The project could not be deleted. Try again in a moment."),
@@ -2394,13 +2394,13 @@ QStringList toastOverTheLayerFaults(WalkWindow &walk)
     QStringList faults;
     if (!waitUntil([&] { return isShown(w.item(QStringLiteral("toastTitle"))); }) || !w.waitForFrame()
         || !w.waitForFrame())
-        faults.append(QStringLiteral("the toast never showed over the layer"));
+        faults.append(QStringLiteral("the toast never showed over the state"));
     else
         faults.append(coveredControlFaults(w.window()));
     w.model().toasts()->setToast(std::nullopt);
     w.settle();
     if (!waitUntil([&] { return !isShown(w.item(QStringLiteral("toastTitle"))); }) || !w.waitForFrame())
-        faults.append(QStringLiteral("the toast over the layer never went"));
+        faults.append(QStringLiteral("the toast over the state never went"));
     for (QString &fault : faults)
         fault.prepend(QStringLiteral("with a toast: "));
     return faults;
@@ -3616,7 +3616,7 @@ private slots:
         faults.append(unnamedFocusFaults(walk));
         noteAnnouncements(walk);
         faults.append(statusMessageFaults(w.window(), tree, walk));
-        faults.append(toastOverTheLayerFaults(walk));
+        faults.append(toastOverTheStateFaults(walk));
         if (!arrows.isEmpty())
             faults.append(unheardMoves(walk, arrows));
         faults.append(pickerPressFaults(walk));

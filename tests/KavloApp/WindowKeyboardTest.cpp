@@ -3776,6 +3776,158 @@ private slots:
         }
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
+
+    // Two actions from the keys in one window at 1180x760. Advance status adds an activity entry above
+    // the buttons of a task whose inspector scrolls: Advance, revealed at the panel's lower edge as the
+    // keys reached it, is pushed down, and its ring stays drawn whole inside the panel without another
+    // key. Archiving the workspace reloads it and closes the sheet with it: the keys go back to the
+    // sidebar's Workspace picker with its ring, where the same key again changes nothing, and the toast
+    // that tells of the archive lies over no control they can reach (the Settings page's fields run
+    // down to the window's lower edge, under its corner).
+    void advancingATaskAndArchivingTheWorkspaceFromTheKeys()
+    {
+        RealWindow w;
+        QVERIFY(w.load(QSize(1180, 760)));
+        KavloAppModel &model = w.model();
+        model.navigateToTasks();
+        w.settle();
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("tasksView"))));
+        QQuickItem *inspector = w.item(QStringLiteral("inspectorScroll"));
+        QVERIFY(inspector);
+        // A task that moves on, and whose inspector runs past the panel, Advance below its fold.
+        const auto pastTheFold = [&](const Task &task) {
+            if (task.status == TaskStatus::done)
+                return false;
+            model.tasksController()->selectTask(task.id());
+            w.settle();
+            QQuickItem *advance = w.item(QStringLiteral("inspectorAdvance"));
+            return w.waitForFrame() && advance
+                && advance->mapRectToItem(inspector, QRectF(0, 0, advance->width(), advance->height())).bottom()
+                > inspector->height();
+        };
+        const QList<Task> tasks = model.tasksController()->tasks();
+        QVERIFY(std::find_if(tasks.cbegin(), tasks.cend(), pastTheFold) != tasks.cend());
+        w.item(QStringLiteral("inspectorEdit"))->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(w.waitForFrame());
+        QStringList ringless;
+        QVERIFY(tabUntil(
+            w, [&] { return focusedName(w) == QLatin1String("inspectorAdvance"); }, ringless));
+        QVERIFY2(ringless.isEmpty(), qPrintable(ringless.join(QStringLiteral(", "))));
+        QVERIFY(w.waitStill(w.window()->activeFocusItem()));
+        QVERIFY2(ringFault(w).isEmpty(), qPrintable(ringFault(w)));
+        const qreal contentHeight = inspector->property("contentHeight").toReal();
+
+        QVERIFY(w.key(Qt::Key_Space));
+        QTRY_VERIFY(inspector->property("contentHeight").toReal() > contentHeight);
+        QVERIFY(w.waitStill(w.window()->activeFocusItem()));
+        QCOMPARE(focusedName(w), QStringLiteral("inspectorAdvance"));
+        QVERIFY2(ringFault(w).isEmpty(), qPrintable(ringFault(w)));
+
+        QVERIFY(openPlace(w, actionPlace(QStringLiteral("administration"))));
+        QQuickItem *archive = w.item(QStringLiteral("archiveWorkspaceButton"));
+        QVERIFY(isShown(archive));
+        archive->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(w.waitForFrame());
+        const auto workspaces = [&] {
+            QStringList ids;
+            for (const Workspace &workspace : model.workspaces())
+                ids.append(workspace.id().toString());
+            return ids.join(QLatin1Char(',')) + QLatin1Char('/')
+                + model.selectedWorkspaceID().value_or(QUuid()).toString();
+        };
+        const QString before = workspaces();
+
+        QVERIFY(w.key(Qt::Key_Return));
+        QQuickItem *toast = nullptr;
+        QVERIFY2(waitUntil([&] {
+            w.settle();
+            return workspaces() != before && keysAdrift(w).isEmpty() && !KavloModal::frontmostLayerOf(w.window())
+                && !model.workspaceAdministration()->isMutatingWorkspaceAdmin()
+                && isShown(toast = w.item(QStringLiteral("toast")));
+        }),
+            qPrintable(QStringLiteral("%1; the keys: %2").arg(workspaces(), keysAdrift(w))));
+        QVERIFY(w.waitStill(toast));
+        QQuickItem *focused = w.window()->activeFocusItem();
+        QCOMPARE(focusedName(w), QStringLiteral("workspacePicker"));
+        QVERIFY(!destroys(focused));
+        QVERIFY2(ringFault(w).isEmpty(), qPrintable(ringFault(w)));
+
+        QStringList covered;
+        QList<QQuickItem *> pending { w.window()->contentItem() };
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeLast();
+            if (item == toast || !item->isVisible() || item->opacity() <= 0)
+                continue;
+            pending.append(item->childItems());
+            const QRectF under = drawnPart(item).intersected(drawnPart(toast));
+            if (item->activeFocusOnTab() && item->isEnabled() && under.width() >= 1 && under.height() >= 1)
+                covered.append(describe(item));
+        }
+        QVERIFY2(
+            covered.isEmpty(), qPrintable(QStringLiteral("under the toast: ") + covered.join(QStringLiteral(", "))));
+
+        const QString after = workspaces();
+        QVERIFY(w.key(Qt::Key_Return));
+        w.settle();
+        QVERIFY(w.waitForFrame());
+        QCOMPARE(workspaces(), after);
+    }
+
+    // Ctrl+2 into the tasks screen with Board shown puts the keys on the selected task's card and
+    // scrolls the board no further than showing that card and its ring needs: from its start, the
+    // lanes before the card's kept in view as far as they fit. Each lane's card in turn, one window
+    // for each size.
+    void theBoardShownByANavigationScrollsNoFurtherThanItsCardNeeds_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1400x900") << QSize(1400, 900);
+        QTest::newRow("1180x760") << QSize(1180, 760);
+    }
+    void theBoardShownByANavigationScrollsNoFurtherThanItsCardNeeds()
+    {
+        QFETCH(QSize, size);
+        RealWindow w;
+        QVERIFY(w.load(size));
+        KavloAppModel &model = w.model();
+        TasksController *tasks = model.tasksController();
+        tasks->setTaskViewModeRawValue(QStringLiteral("board"));
+        // The room a revealed control keeps from the edge of what is seen.
+        constexpr qreal roomBeside = 8;
+        QSet<TaskStatus> lanes;
+        const QList<Task> all = tasks->tasks();
+        for (const Task &task : all) {
+            if (lanes.contains(task.status))
+                continue;
+            lanes.insert(task.status);
+            const QByteArray where = task.title.toUtf8();
+            tasks->selectTask(task.id());
+            model.navigateToDashboard();
+            w.settle();
+            QTRY_VERIFY(isShown(w.item(QStringLiteral("dashboardScreen"))));
+            QStringList ringless;
+            QVERIFY(tabUntil(
+                w, [&] { return isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("dashboardScreen"))); },
+                ringless));
+            QVERIFY(w.key(Qt::Key_2, Qt::ControlModifier));
+            QQuickItem *board = nullptr;
+            QTRY_VERIFY2(isShown(board = w.item(QStringLiteral("tasksBoardLayout")))
+                    && isWithin(w.window()->activeFocusItem(), board),
+                where.constData());
+            w.settle();
+            QQuickItem *card = taskItem(board, QStringLiteral("taskBoardCard"), task.id());
+            QVERIFY2(card, where.constData());
+            QVERIFY(w.waitStill(card));
+            QVERIFY2(ringFault(w).isEmpty(), qPrintable(ringFault(w)));
+            const auto *content = board->property("contentItem").value<QQuickItem *>();
+            const QRectF placed = card->mapRectToItem(content, QRectF(0, 0, card->width(), card->height()));
+            const qreal scrolled = board->property("contentX").toReal();
+            const qreal needed = std::max(0.0, placed.right() + roomBeside - board->width());
+            QVERIFY2(scrolled <= needed + 0.5,
+                qPrintable(
+                    QStringLiteral("%1: scrolled %2, its card needs %3").arg(task.title).arg(scrolled).arg(needed)));
+        }
+        QCOMPARE(lanes.size(), 4);
+    }
 };
 
 KAVLO_WINDOW_TEST(WindowKeyboardTest)

@@ -35,6 +35,8 @@ Item {
         objectName: "mainContent"
         anchors.fill: parent
         anchors.topMargin: toolbar.height
+        // Above a toast that has no place clear of the page's controls.
+        anchors.bottomMargin: overlays.toastRoom
         // Past a gate (signed in, a workspace created or joined, a failure retried), the screen that
         // follows takes the keys, through the bootstrapping shell to the workspace's. (At start nothing
         // had them.)
@@ -134,6 +136,7 @@ Item {
 
     // Over the toolbar and the content: the overlays' scrims cover both.
     OverlayLayer {
+        id: overlays
         objectName: "overlayLayer"
         anchors.fill: parent
         shell: root.shell

@@ -21,6 +21,9 @@ Item {
     property Item bellButton: null
     //! Where the content area starts below the toolbar.
     property real contentTop: 0
+    //! How much of the window's bottom the page leaves to the toast: where no place over the page is
+    //! clear of its controls, the page ends above the toast rather than lying under it.
+    readonly property real toastRoom: toastClearance.room
     //! The settings page's screen model: the administration sheet is shown while its
     //! `presentedSheet` is "inviteManagement", and closing the sheet calls its `dismissSheet()`.
     property SettingsScreenModel settingsModel: null
@@ -298,6 +301,8 @@ Item {
     // the page's last tab stop while shown, and Space or Return dismiss it as a tap does. Where it
     // would lie over a control the keys can reach (an open sheet's Done in its lower corner), it
     // rises just clear of it: drawn over the control, it would hide it from the user who works it.
+    // Over a page with no such place (fields or a list down to the window's bottom) the page ends
+    // above it instead (`toastRoom`).
     KavloToast {
         id: toast
         objectName: "toast"

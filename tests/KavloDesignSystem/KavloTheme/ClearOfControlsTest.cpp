@@ -4,6 +4,7 @@
 
 #include "KavloDesignSystem/KavloTheme/KavloClearOfControls.h"
 #include "tests/KavloDesignSystem/Support/QuickFixture.h"
+#include "tests/support/FrameWaits.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/QmlWarnings.h"
 
@@ -14,6 +15,29 @@ namespace ClearOfControlsSuite {
 
 using kavlo::KavloClearOfControls;
 using kavlo::test::QuickFixture;
+
+// A 200 by 50 toast resting 20 from the scene's lower right corner, shown while the scene's
+// `toastShown` holds, lifted by its `clearance`; it closes the scene's root item.
+const QByteArray cornerToast = R"(
+    Rectangle {
+        id: toast
+        objectName: "toast"
+        visible: scene.toastShown
+        z: 10
+        width: 200; height: 50
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 20
+        anchors.bottomMargin: 20 + clearance.lift
+    }
+    KavloClearOfControls {
+        id: clearance
+        objectName: "clearance"
+        item: toast
+        topLimit: 20
+    }
+}
+)";
 
 class ClearOfControlsTest : public QObject {
     Q_OBJECT
@@ -60,6 +84,7 @@ Item {
     id: scene
     width: 640; height: 480
     property bool layerShown: false
+    property bool toastShown: true
     KavloButton { objectName: "pageButton"; x: 10; y: 420; label: "Page" }
     Item {
         anchors.fill: parent
@@ -67,24 +92,7 @@ Item {
         KavloModal.layer: visible
         KavloButton { objectName: "done"; x: 540; y: 430; label: "Done" }
     }
-    Rectangle {
-        id: toast
-        objectName: "toast"
-        z: 10
-        width: 200; height: 50
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 20
-        anchors.bottomMargin: 20 + clearance.lift
-    }
-    KavloClearOfControls {
-        id: clearance
-        objectName: "clearance"
-        item: toast
-        topLimit: 20
-    }
-}
-)");
+)" + cornerToast);
         QVERIFY(fixture.exposed);
         auto *toast = fixture.find(QStringLiteral("toast"));
         auto *done = fixture.find(QStringLiteral("done"));
@@ -99,6 +107,84 @@ Item {
 
         fixture.root->setProperty("layerShown", false);
         QTRY_COMPARE(rect(toast).top(), resting);
+    }
+
+    // Over the page, a toast covers no control the keys can reach, each taken by its whole box: above a
+    // field whose text stops short of the corner it rises; where the page's fields run down to the
+    // window's edge with no gap to rise into, the page ends above it (`room`) while it shows.
+    void aToastOverThePageCoversNoControl_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("roomMade");
+        QTest::newRow("a field whose text stops short of the toast") << QStringLiteral("field") << false;
+        QTest::newRow("fields down to the window's edge") << QStringLiteral("stack") << true;
+    }
+    void aToastOverThePageCoversNoControl()
+    {
+        QFETCH(QString, page);
+        QFETCH(bool, roomMade);
+        QuickFixture fixture(R"(
+import QtQuick
+import Kavlo.DesignSystem
+Item {
+    id: scene
+    width: 640; height: 480
+    property string page
+    property bool toastShown: false
+    Item {
+        objectName: "page"
+        anchors.fill: parent
+        anchors.bottomMargin: clearance.room
+        clip: true
+        TextInput {
+            visible: scene.page === "field"
+            x: 100; y: 420; width: 530; height: 30
+            text: "Ab"
+            activeFocusOnTab: true
+        }
+        Column {
+            visible: scene.page === "stack"
+            y: 10
+            spacing: 4
+            Repeater {
+                model: 14
+                TextInput { width: 620; height: 30; text: "x"; activeFocusOnTab: true }
+            }
+        }
+    }
+)" + cornerToast);
+        QVERIFY(fixture.exposed);
+        fixture.root->setProperty("page", page);
+        auto *toast = fixture.find(QStringLiteral("toast"));
+        auto *pageArea = fixture.find(QStringLiteral("page"));
+        QVERIFY(toast && pageArea);
+        const auto box
+            = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        // The controls' boxes as the page shows them.
+        const auto covered = [&] {
+            QList<QQuickItem *> pending { pageArea };
+            while (!pending.isEmpty()) {
+                QQuickItem *item = pending.takeLast();
+                if (!item->isVisible())
+                    continue;
+                pending.append(item->childItems());
+                const QRectF shown = box(item).intersected(box(pageArea));
+                if (item->activeFocusOnTab() && shown.intersects(box(toast)))
+                    return true;
+            }
+            return false;
+        };
+        fixture.root->setProperty("toastShown", true);
+        QTRY_VERIFY(!covered());
+        QCOMPARE(
+            fixture.root->findChild<QObject *>(QStringLiteral("clearance"))->property("room").toReal() > 0, roomMade);
+        // It stays so over the frames that follow: the page laid out above it keeps its room.
+        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        QVERIFY(!covered());
+
+        fixture.root->setProperty("toastShown", false);
+        QTRY_COMPARE(box(pageArea).bottom(), 480.0);
     }
 };
 
