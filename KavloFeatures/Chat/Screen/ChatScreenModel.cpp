@@ -130,7 +130,12 @@ void ChatScreenModel::refresh()
     m_refreshScheduled = false;
     if (m_ready) {
         // The row lists follow the selection themselves (the application model tells them when it
-        // moves; the thread's rows follow the open thread), so they hold this turn's rows already.
+        // moves; the thread's rows follow the open thread), on a turn of their own that may come after
+        // this one: applied now, the rows, their newest id and the conversation announced below are of
+        // one selection. A screen that reads them together in between (where the keys go as a new,
+        // empty conversation shows) would otherwise find the rows of the one shown before.
+        m_timelineRows->flush();
+        m_threadRows->flush();
         const std::optional<QUuid> conversationID = m_parts.screenState->selectedConversationID();
         const std::optional<QUuid> threadRoot = m_parts.engine->activeThreadRootMessageID();
         // A focus on a held message older than the rows: the rows reach back to it, so the scroll

@@ -160,6 +160,45 @@ private slots:
         QVERIFY(f.screen.selectedConversation().isNull());
     }
 
+    // The conversation announced, its newest row and the rows are of one selection, whichever of the
+    // screen and its row lists hears of the move first: a screen that reads them together as the
+    // conversation changes (where the keys go as a new, empty conversation shows) finds the rows of
+    // the conversation it shows, never those of the one before.
+    void theRowsAreOfTheConversationAnnounced_data()
+    {
+        QTest::addColumn<bool>("screenFirst");
+        QTest::newRow("the rows told first") << false;
+        QTest::newRow("the screen told first") << true;
+    }
+    void theRowsAreOfTheConversationAnnounced()
+    {
+        QFETCH(bool, screenFirst);
+        ScreenFixture f(pageAt(QUuid(), 0, 0));
+        QList<ConversationEvent> events;
+        for (const Message &m : pageAt(f.general.id(), 100, 3))
+            events.append(ConversationEvent::messageCreated(m));
+        f.apply(events);
+        settle();
+        QCOMPARE(f.rows()->rowCount(), 3);
+
+        QStringList seen;
+        connect(&f.screen, &ChatScreenModel::selectedConversationChanged, this, [&] {
+            seen.append(
+                u"%1: %2 rows, newest \"%3\""_s.arg(f.screen.selectedConversation().toMap().value(u"name"_s).toString())
+                    .arg(f.rows()->rowCount())
+                    .arg(f.screen.selectedConversationLastMessageID()));
+        });
+        f.host.selectedConversation = f.random.id();
+        if (screenFirst)
+            f.screen.scheduleRefresh();
+        f.timelineRows.selectionChanged();
+        f.threadRows.selectionChanged();
+        if (!screenFirst)
+            f.screen.scheduleRefresh();
+        settle();
+        QCOMPARE(seen, QStringList { u"random: 0 rows, newest \"\""_s });
+    }
+
     // Each value QML reads wakes only the bindings that read it: a change announces exactly the
     // values that differ afterwards, each once, and never one that stayed the same.
     void eachChangedValueIsAnnouncedByItsOwnSignal_data()
