@@ -3261,17 +3261,6 @@ private slots:
         }
     }
 
-    // Every state of the walk as a screen reader reads it, at every size: each layer, loaded screen
-    // and phase of the inventory (Support/layer-inventory.json), each state reached the shortest way
-    // over one window per session and size, its inventory entries checked on screen. Every text the
-    // window draws is read where it shows: as a static text or a heading, or within the element that
-    // reads it (a button's name, a row read as one element, a field's content, a field named by its
-    // label). Nothing is read twice, no control or layer goes unnamed, no control drawn disabled is read
-    // as enabled, nothing clipped or scrolled out is read as showing, every title is a heading, a view
-    // switch is no push button, a tick shows a checked state and a field of several lines is read as
-    // one; nothing idle is announced and every button has its name. What is read in each state is
-    // written to screen-reader/<state>-<size>.txt in the test's build folder. (Last of the class: its
-    // windows outlive its rows.)
     // An action from the keys that hands them on (a line deleted, a member's role changed or the member
     // removed, a channel archived or restored, a task's deletion confirmed, a notification opened, a
     // channel created) is heard where the keys land, and only there: no focus event on the sheet's
@@ -3281,23 +3270,30 @@ private slots:
     void anActionFromTheKeysIsHeardOnlyWhereTheKeysLand_data()
     {
         QTest::addColumn<QString>("action");
-        for (const char *action : { "edit task: a subtask line deleted", "administration: a role changed",
-                 "administration: a member removed", "administration: a channel archived",
-                 "administration: a channel restored", "inspector: a task deletion confirmed",
-                 "notifications: a notification opened", "channel sheet: a channel created" })
+        // In this order over one window: what changes the workspace most comes last, so an earlier
+        // action does not find what it opens gone (a notification of a deleted task).
+        for (const char *action : { "edit task: a subtask line deleted", "notifications: a notification opened",
+                 "channel sheet: a channel created", "inspector: a task deletion confirmed",
+                 "administration: a role changed", "administration: a member removed",
+                 "administration: a channel archived", "administration: a channel restored" })
             QTest::newRow(action) << QString::fromLatin1(action);
     }
     void anActionFromTheKeysIsHeardOnlyWhereTheKeysLand()
     {
         QFETCH(QString, action);
         QVERIFY2(readsTheAccessibilityBus(), readsTheAccessibilityBusHowTo);
-        RealWindow w;
-        QVERIFY(w.load(QSize(1400, 900)));
+        // The actions share one window, each begun from the page with nothing open over it; one that
+        // failed leaves it in no known state, and the next makes a new one.
+        if (!m_actionWalk || !m_actionRowPassed || !closeLayers(*m_actionWalk)) {
+            m_actionWalk.reset();
+            m_actionWalk = makeWalkWindow(QStringLiteral("workspace"), QSize(1400, 900));
+        }
+        m_actionRowPassed = false;
+        QVERIFY(m_actionWalk);
+        RealWindow &w = m_actionWalk->w;
         KavloAppModel &model = w.model();
-        AccessibilityFocusEvents events;
-        QVERIFY(events.isListening());
-        Barrier barrier(w);
-        QVERIFY(barrier.reach(events));
+        AccessibilityFocusEvents &events = *m_actionWalk->events;
+        Barrier &barrier = *m_actionWalk->barrier;
 
         const auto nameOf = [](QQuickItem *item) {
             QAccessibleInterface *element = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
@@ -3367,10 +3363,13 @@ private slots:
                 return !administration->isMutatingWorkspaceAdmin() && channelIDs("activeChannelRows") != active;
             };
         } else if (action == QLatin1String("administration: a channel restored")) {
-            const QString archived = channelIDs("activeChannelRows").constFirst();
-            QMetaObject::invokeMethod(administrationView(), "archiveChannel", Q_ARG(QString, archived));
-            QTRY_VERIFY(
-                channelIDs("archivedChannelRows").contains(archived) && !administration->isMutatingWorkspaceAdmin());
+            // A channel to restore: the one an earlier action archived, else one archived here.
+            if (channelIDs("archivedChannelRows").isEmpty()) {
+                const QString archived = channelIDs("activeChannelRows").constFirst();
+                QMetaObject::invokeMethod(administrationView(), "archiveChannel", Q_ARG(QString, archived));
+                QTRY_VERIFY(channelIDs("archivedChannelRows").contains(archived)
+                    && !administration->isMutatingWorkspaceAdmin());
+            }
             QTRY_VERIFY(control = firstNamed(w.item(QStringLiteral("archivedChannels")),
                             QStringLiteral("lifecycleAction"), QStringLiteral("Restore ")));
             const QStringList restorable = channelIDs("archivedChannelRows");
@@ -3467,8 +3466,21 @@ private slots:
             qPrintable(QStringLiteral("%1: the keys landed on %2 (\"%3\"), heard: %4; the keys went: %5")
                            .arg(action, describe(landed), landing.join(QStringLiteral("\", \"")),
                                heard.join(QStringLiteral(" -> ")), went.join(QStringLiteral(" -> ")))));
+
+        m_actionRowPassed = true;
     }
 
+    // Every state of the walk as a screen reader reads it, at every size: each layer, loaded screen
+    // and phase of the inventory (Support/layer-inventory.json), each state reached the shortest way
+    // over one window per session and size, its inventory entries checked on screen. Every text the
+    // window draws is read where it shows: as a static text or a heading, or within the element that
+    // reads it (a button's name, a row read as one element, a field's content, a field named by its
+    // label). Nothing is read twice, no control or layer goes unnamed, no control drawn disabled is read
+    // as enabled, nothing clipped or scrolled out is read as showing, every title is a heading, a view
+    // switch is no push button, a tick shows a checked state and a field of several lines is read as
+    // one; nothing idle is announced and every button has its name. What is read in each state is
+    // written to screen-reader/<state>-<size>.txt in the test's build folder. (Last of the class: its
+    // windows outlive its rows.)
     void everyStateIsReadAsItShows_data()
     {
         QTest::addColumn<QString>("state");
@@ -3488,6 +3500,8 @@ private slots:
         QFETCH(QString, session);
         QFETCH(QSize, size);
         QVERIFY2(readsTheAccessibilityBus(), readsTheAccessibilityBusHowTo);
+        // The actions' window goes first: the walk reads one window at a time.
+        m_actionWalk.reset();
         // The states of a session share its window; one that failed leaves it in no known state, and
         // the next state makes a new one.
         if (!m_walk || !m_walkRowPassed || m_walk->session != session || m_walk->size != size) {
@@ -3644,11 +3658,18 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         m_walkRowPassed = true;
     }
-    void cleanupTestCase() { m_walk.reset(); }
+    void cleanupTestCase()
+    {
+        m_actionWalk.reset();
+        m_walk.reset();
+    }
 
 private:
     std::unique_ptr<WalkWindow> m_walk;
     bool m_walkRowPassed = false;
+    // The window the actions from the keys share, and whether the last of them passed.
+    std::unique_ptr<WalkWindow> m_actionWalk;
+    bool m_actionRowPassed = false;
 };
 
 KAVLO_ACCESSIBILITY_TEST(WindowAccessibilityTest)
