@@ -6,6 +6,7 @@
 #include "tests/support/KavloTest.h"
 #include "tests/support/QmlWarnings.h"
 
+#include <QAccessible>
 #include <QKeySequence>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -90,6 +91,18 @@ private slots:
         QObject *fileMenu = engine.rootObjects().constFirst()->findChild<QObject *>(QStringLiteral("fileMenu"));
         QVERIFY(fileMenu);
         QCOMPARE(fileMenu->property("font").value<QFont>().family(), KavloFonts::textFamily());
+    }
+
+    // A menu's mnemonic (Alt+F) leaves the keys on the bar, where a reader hears it by its name.
+    void theBarIsNamedForAReader()
+    {
+        QQmlApplicationEngine engine;
+        QVERIFY(loadMainWindow(engine));
+        QQuickItem *bar = child(engine.rootObjects().constFirst(), QStringLiteral("menuBar"));
+        QVERIFY(bar);
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(bar);
+        QVERIFY(element);
+        QCOMPARE(element->text(QAccessible::Name), QStringLiteral("Menu bar"));
     }
 
     // F10 reaches the menu bar, as on the desktop: it opens the File menu with the keys in it, on its
