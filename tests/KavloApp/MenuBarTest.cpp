@@ -93,7 +93,8 @@ private slots:
         QCOMPARE(fileMenu->property("font").value<QFont>().family(), KavloFonts::textFamily());
     }
 
-    // A menu's mnemonic (Alt+F) leaves the keys on the bar, where a reader hears it by its name.
+    // The bar has a name for a reader, who hears it wherever the keys rest on the bar (a menu's
+    // mnemonic may leave them there).
     void theBarIsNamedForAReader()
     {
         QQmlApplicationEngine engine;
