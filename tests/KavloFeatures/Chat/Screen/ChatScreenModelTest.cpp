@@ -68,6 +68,14 @@ struct ScreenFixture : ChatViewFixture {
         .threadRows = &threadRows } };
     ChatScreenModel screen;
 
+    //! The messages arrive on the change stream, each as it was created.
+    void arrive(const QList<Message> &messages)
+    {
+        QList<ConversationEvent> events;
+        for (const Message &m : messages)
+            events.append(ConversationEvent::messageCreated(m));
+        apply(events);
+    }
     [[nodiscard]] QAbstractItemModel *rows() const { return qobject_cast<QAbstractItemModel *>(screen.timelineRows()); }
     //! Moves the selection as the application model does: the host answers the new one, the row
     //! lists are told, and the screen model hears of it.
@@ -174,10 +182,7 @@ private slots:
     {
         QFETCH(bool, screenFirst);
         ScreenFixture f(pageAt(QUuid(), 0, 0));
-        QList<ConversationEvent> events;
-        for (const Message &m : pageAt(f.general.id(), 100, 3))
-            events.append(ConversationEvent::messageCreated(m));
-        f.apply(events);
+        f.arrive(pageAt(f.general.id(), 100, 3));
         settle();
         QCOMPARE(f.rows()->rowCount(), 3);
 
@@ -339,11 +344,7 @@ private slots:
     {
         ScreenFixture f(pageAt(QUuid(), 0, 0));
         // A first page that fills several screens.
-        QList<ConversationEvent> events;
-        const QList<Message> firstPage = pageAt(f.general.id(), 1000, 40);
-        for (const Message &m : firstPage)
-            events.append(ConversationEvent::messageCreated(m));
-        f.apply(events);
+        f.arrive(pageAt(f.general.id(), 1000, 40));
         settle();
 
         testing::ScreenWindow window(*engine, chatScreen, &f.screen, { 900, 600 }, u"light"_s);
@@ -392,10 +393,7 @@ private slots:
     void aNewMessageScrollsToTheBottom()
     {
         ScreenFixture f(pageAt(QUuid(), 0, 0));
-        QList<ConversationEvent> events;
-        for (const Message &m : pageAt(f.general.id(), 1000, 30))
-            events.append(ConversationEvent::messageCreated(m));
-        f.apply(events);
+        f.arrive(pageAt(f.general.id(), 1000, 30));
         settle();
         testing::ScreenWindow window(*engine, chatScreen, &f.screen, { 900, 600 }, u"light"_s);
         QVERIFY(window.exposed);
@@ -417,10 +415,7 @@ private slots:
     void rowsStandClearOfTheScrollBar()
     {
         ScreenFixture f(pageAt(QUuid(), 0, 0));
-        QList<ConversationEvent> events;
-        for (const Message &m : pageAt(f.general.id(), 1000, 30))
-            events.append(ConversationEvent::messageCreated(m));
-        f.apply(events);
+        f.arrive(pageAt(f.general.id(), 1000, 30));
         settle();
         testing::ScreenWindow window(*engine, chatScreen, &f.screen, { 900, 600 }, u"light"_s);
         QVERIFY(window.exposed);
@@ -447,11 +442,8 @@ private slots:
     void aPendingFocusIsCentredAndHandedBackOnceSeen()
     {
         ScreenFixture f(pageAt(QUuid(), 0, 0));
-        QList<ConversationEvent> events;
         const QList<Message> page = pageAt(f.general.id(), 1000, 40);
-        for (const Message &m : page)
-            events.append(ConversationEvent::messageCreated(m));
-        f.apply(events);
+        f.arrive(page);
         settle();
         testing::ScreenWindow window(*engine, chatScreen, &f.screen, { 900, 600 }, u"light"_s);
         QVERIFY(window.exposed);
