@@ -1778,12 +1778,7 @@ private slots:
     // From launch, with the keys alone and the ring on every stop: a channel opened from the sidebar,
     // a message written and sent, its thread opened and answered, the tasks in Board and then in
     // Calendar with a task opened from each, and a notification opened from the bell's popover.
-    void theMainScreensWithTheKeysAlone_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("1400x900") << QSize(1400, 900);
-        QTest::newRow("1180x760") << QSize(1180, 760);
-    }
+    void theMainScreensWithTheKeysAlone_data() { addWindowSizeRows(); }
     void theMainScreensWithTheKeysAlone()
     {
         QFETCH(QSize, size);
@@ -2538,12 +2533,7 @@ private slots:
     // conversation's related task (the board again) and a task's source message (the timeline). Done
     // tasks due before the others fill the list and the calendar, so the rows opened lie below their
     // fold; at either size the board's lanes run past its right edge.
-    void theKeysLandOnWhatANavigationOpened_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("1400x900") << QSize(1400, 900);
-        QTest::newRow("1180x760") << QSize(1180, 760);
-    }
+    void theKeysLandOnWhatANavigationOpened_data() { addWindowSizeRows(); }
     void theKeysLandOnWhatANavigationOpened()
     {
         QFETCH(QSize, size);
@@ -3877,12 +3867,7 @@ private slots:
     // scrolls the board no further than showing that card and its ring needs: from its start, the
     // lanes before the card's kept in view as far as they fit. Each lane's card in turn, one window
     // for each size.
-    void theBoardShownByANavigationScrollsNoFurtherThanItsCardNeeds_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("1400x900") << QSize(1400, 900);
-        QTest::newRow("1180x760") << QSize(1180, 760);
-    }
+    void theBoardShownByANavigationScrollsNoFurtherThanItsCardNeeds_data() { addWindowSizeRows(); }
     void theBoardShownByANavigationScrollsNoFurtherThanItsCardNeeds()
     {
         QFETCH(QSize, size);

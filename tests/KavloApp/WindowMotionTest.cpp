@@ -1186,12 +1186,7 @@ private slots:
     // between frames. Each send glides the list from where its rows were drawn in the frame before:
     // no row drops and then rises, or rises and then drops. The scroll bar shows only while the list
     // overflows once the send has landed, and only over rows that have made room for it.
-    void sentMessagesGlideInFromWhereTheyWereDrawn_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("1400x900") << QSize(1400, 900);
-        QTest::newRow("1180x760") << QSize(1180, 760);
-    }
+    void sentMessagesGlideInFromWhereTheyWereDrawn_data() { addWindowSizeRows(); }
     void sentMessagesGlideInFromWhereTheyWereDrawn()
     {
         QFETCH(QSize, size);

@@ -363,12 +363,7 @@ private slots:
     // thirty notches of the wheel, a click in the composer, a line typed and Ctrl+Return, the list
     // moving from the top back to the message sent. The signed-in member's messages stay on their
     // side, as every other row stays as it is drawn built anew. At the roomy size and the least.
-    void messagesStayAsDrawnThroughScrollsAndSends_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("1400x900") << QSize(1400, 900);
-        QTest::newRow("1180x760") << QSize(1180, 760);
-    }
+    void messagesStayAsDrawnThroughScrollsAndSends_data() { addWindowSizeRows(); }
     void messagesStayAsDrawnThroughScrollsAndSends()
     {
         QFETCH(QSize, size);

@@ -228,12 +228,7 @@ Text { font: KavloTokens.font("body"); text: "Kavlo" }
     // A file staged for the message shows whole above the composer, at the window's least size too:
     // its chip, with its capsule's edge, lies inside the row that scrolls the chips and inside the
     // composer.
-    void aStagedFileShowsWholeAboveTheComposer_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("1400x900") << QSize(1400, 900);
-        QTest::newRow("1180x760") << QSize(1180, 760);
-    }
+    void aStagedFileShowsWholeAboveTheComposer_data() { addWindowSizeRows(); }
     void aStagedFileShowsWholeAboveTheComposer()
     {
         QFETCH(QSize, size);

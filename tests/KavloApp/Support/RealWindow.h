@@ -28,6 +28,15 @@
 
 namespace kavlo::test {
 
+//! The sizes the real-window tests run at, as the rows of a `size` column: the roomy window and the
+//! least the window allows.
+inline void addWindowSizeRows()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1400x900") << QSize(1400, 900);
+    QTest::newRow("1180x760") << QSize(1180, 760);
+}
+
 //! The set-up of the real-window test classes: the shared one, and a class that is not run in a real
 //! window failing at once.
 class RealWindowTestCase : public WindowTestCase {
