@@ -146,16 +146,16 @@ public:
     static constexpr int settlingReadFailureLimit = 6;
     //! The longest wait between two settling reads of one place while they keep failing.
     static constexpr std::chrono::minutes settlingReadLongestWait { 15 };
-    //! How long after a read of where an attempt's copy would be began a message the read did not
-    //! hold may have been stamped and still be that copy. The backend stamps a row with its
-    //! transaction's start and shows it once the transaction commits, seconds later on a busy
-    //! backend: a read that began meanwhile misses it, whether it ruled the attempt out or not. As far
-    //! as the backend's times tell (`BackendClockBound::atLeast` at the read's start, with whatever
-    //! the engine has learned since, the message's own time among it), such a late copy was stamped
-    //! before the read began; a message stamped later than this after it is another message. So a
-    //! late copy is known whenever it comes, once a time newer than the read is known or when it
-    //! comes within this of the read; and a message with the same words posted elsewhere within this
-    //! after the read may be taken for it.
+    //! The backend stamps a row with its transaction's start and shows it once the transaction
+    //! commits, seconds later on a busy backend: a read of where an attempt's copy would be that
+    //! began meanwhile misses the copy, and may rule the attempt out. A message such a read did not
+    //! hold is still the attempt's copy (a late commit) when it was stamped no later than this after
+    //! the read began, as far as the backend's times tell (`BackendClockBound::atLeast` at the read's
+    //! start, with all the engine has learned since, the message's own time among it); one stamped
+    //! later is another message. So a late copy that comes within this of the read is always known,
+    //! and one that comes later is known once the engine has a time of the backend's newer than the
+    //! read; and a message with the same words posted elsewhere within this after the read may be
+    //! taken for the copy.
     static constexpr std::chrono::minutes lateCommitWindow { 1 };
     //! How long a settling read waits after `failedInARow` reads of its place failed in a row, and
     //! no read of it was answered since: 2 s before the first, twice as long after each failure up

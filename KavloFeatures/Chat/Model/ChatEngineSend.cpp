@@ -1463,7 +1463,16 @@ void ChatEngine::noteBackendTime(Timestamp backendTime)
     // a time this client wrote (a local row's, or the last activity it set from one); and never this
     // machine's wall clock, which a time service or the user may step either way, by seconds or by
     // hours, at any moment.
-    m_backendClock.noteTime(backendTime, m_clock.steadyNow());
+    const Clock::SteadyTime now = m_clock.steadyNow();
+    const std::optional<Timestamp> knownBefore = m_backendClock.atLeast(now);
+    m_backendClock.noteTime(backendTime, now);
+    // A message held unclaimed that the bound put too long after the read that missed it may be a
+    // late copy after all now that the backend's clock is known to read later: its sends decide
+    // again, whichever conversation the newer time came from.
+    if (!m_unclaimedOwnMessages.isEmpty() && m_backendClock.atLeast(now) != knownBefore) {
+        for (const UnclaimedMessage &held : std::as_const(m_unclaimedOwnMessages))
+            reconcileSends(held.conversationID);
+    }
     if (m_backendClock.givenTimesKept() > m_forgetSpentTimesAt) {
         forgetSpentBackendTimes();
         // Looked at again once as many more are kept: the times are forgotten in constant time each.

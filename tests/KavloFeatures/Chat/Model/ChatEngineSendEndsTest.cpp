@@ -1,7 +1,8 @@
 // Every send ends, and ends once: a row held back while a message that may be its copy is told
 // apart shows Retry within a bound; a copy carries its files under the names the upload service
-// stored them by; and a message that arrives once a read has shown the send was not stored is
-// never taken for it.
+// stored them by; a copy the backend commits after the read that ruled its attempt out still ends
+// the send; and neither a message stored long after that read nor one stored before the write is
+// taken for it.
 
 #include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
 #include "tests/KavloFeatures/Chat/Model/ChatEngineFixture.h"
@@ -272,8 +273,9 @@ private slots:
     // A send failed in a way that may or may not have stored it. The same user posts the same text
     // from another device. Until a read of the conversation that began after the send ended, that
     // message could be the send's copy and ends the send; once such a read has not held a copy, the
-    // send was not stored, and the message is another message. A send that certainly stored
-    // nothing (a refusal, or no request sent at all) never takes another message for its copy.
+    // send was not stored, and the message, posted a quarter of an hour later, is another message. A
+    // send that certainly stored nothing (a refusal, or no request sent at all) never takes another
+    // message for its copy.
     void aLaterIdenticalMessageIsTakenOnlyWhileItCouldBeTheCopy_data()
     {
         QTest::addColumn<QString>("failure");
@@ -438,6 +440,46 @@ private slots:
         f.engine->retrySendMessage(*local);
         settle();
         QCOMPARE(f.host.conversations.sendRequests.size(), retriedFirst ? 2 : 1);
+        QCOMPARE(f.clock.pendingSleeperCount(), 0);
+    }
+
+    // "a"'s copy, committed late, is first seen a minute and a half after the read that missed it,
+    // while the engine knows the backend's clock only from times over a quarter of an hour old: as
+    // far as they tell, the copy was stored more than `lateCommitWindow` after that read, and the row
+    // stays failed beside it. A teammate's message in another conversation then tells the backend's
+    // clock as it is: the copy was stamped before the read, and it ends the send.
+    void aLateCopySeenLongAfterItsReadEndsTheSendOnceANewerTimeIsKnown()
+    {
+        ChatEngineFixture f;
+        const QUuid cid = f.general.id();
+        f.clock.advance(10s);
+        f.select(f.general);
+        const auto local = f.engine->sendComposedMessage(QStringLiteral("a"), {}, {});
+        settle();
+        const SendRequest request = f.host.conversations.sendRequests.at(0);
+        f.clock.advance(100ms);
+        f.host.conversations.sends.fail(liveSendFailure(QStringLiteral("connection reset")));
+        settle();
+        f.clock.advance(2s);
+        settle();
+        f.host.conversations.pages.open(MessagePage({ f.welcome }, false));
+        settle();
+        QVERIFY(isShownAs(*f.engine, *local, MessageDeliveryState::Kind::failed));
+
+        f.clock.advance(88s);
+        const Message copy = storedFor(request, at(1010.05));
+        f.apply({ ConversationEvent::messageCreated(copy) });
+        settle();
+        QVERIFY(f.engine->messages(cid)->contains(copy.id()));
+        QVERIFY(isShownAs(*f.engine, *local, MessageDeliveryState::Kind::failed));
+        QCOMPARE(deliveryStateOf(*f.engine, copy.id()), std::nullopt);
+
+        f.apply(
+            { ConversationEvent::messageCreated(message(f.random.id(), 1100.2, std::nullopt, QUuid::createUuid())) });
+        settle();
+        QVERIFY(!f.engine->messages(cid)->contains(*local));
+        QVERIFY(!f.engine->pendingMessageSends().contains(*local));
+        QCOMPARE(deliveryStateOf(*f.engine, copy.id()), MessageDeliveryState::delivered());
         QCOMPARE(f.clock.pendingSleeperCount(), 0);
     }
 

@@ -50,8 +50,9 @@
 // 6. a step that is not the send's own answer (a copy recognised late, a read, the timer) never
 //    lowers a conversation's unread count or moves its last activity back;
 // 7. the backend holds more messages of a kind than sends of that kind only in the closed list of
-//    cases below: each further one beside a copy the engine cannot know, or beside a message from
-//    the other device no evidence told from a copy;
+//    cases below: each further one beside a copy the engine cannot know, beside a copy no read could
+//    find that came after its send's Retry wrote, or beside a message from the other device no
+//    evidence told from a copy;
 // 8. a write's answer that carries a stored message shows it, whatever ended its send before;
 // 9. a read of where a copy would be goes out no sooner than the back-off after the reads of its
 //    place that failed in a row (`ChatEngine::settlingReadWait`), and past
@@ -71,15 +72,15 @@
 // send's copy. Judged by what the backend double stored, a row offers Retry for a send the backend
 // stored, and a Retry stores a send a second time, only in this closed list of cases, where the
 // engine cannot know the copy as its own:
-// - a Retry whose write went out before a late commit of the attempt before it reached the engine:
-//   the read that ruled that attempt out let the Retry write, and both are stored (both show, and the
+// - a Retry whose write went out before a copy no read of the attempt before it could find came into
+//   view: a late commit, or one deeper than that attempt's own pages (more messages newer than it,
+//   when the first read of where it would be was answered, than `settlingReadPageLimit` pages hold).
+//   The read that ruled the attempt out let the Retry write, and both are stored (both show, and the
 //   send ends as one of them);
 // - a late commit stamped, as far as the engine knows the backend's clock, more than
 //   `ChatEngine::lateCommitWindow` after the read that missed it began: a write the backend took up
 //   long after that read, or a late copy the engine first sees more than the window after the read
 //   while it was given no time of the backend's newer than the read;
-// - deeper than the attempt's own pages: more messages newer than it, when the first read of where
-//   it would be was answered, than `settlingReadPageLimit` pages hold;
 // - (without files) edited on the other device before the engine ever saw it;
 // - and, the one case no evidence separates, a message with the same words posted from another
 //   device, or stored for another send composed alike, while a write was out or an attempt had no
@@ -925,7 +926,8 @@ public:
             const SendPlan &plan = m_x.sends.at(send);
             m_desk->acting = send;
             m_host.selectedConversation = m_conversationID;
-            // The row being sent stands after every row shown where it goes, whatever the wall clock.
+            // The row being sent stands after every row shown where it goes, and no earlier than the
+            // backend's time as the engine learned it, whatever the wall clock.
             const std::optional<Timestamp> newestShown = newestShownFor(plan.reply);
             if (!plan.reply && m_engine->activeThreadRootMessageID()) {
                 // A message of the timeline: the thread is closed for it and opened again after.
@@ -936,10 +938,14 @@ public:
                 m_sends[send].local = m_engine->sendComposedMessage(plan.body, staged(send), {});
             }
             m_host.selectedConversation.reset();
-            if (const Message *row = m_sends.at(send).local ? held(*m_sends.at(send).local, std::nullopt) : nullptr;
-                row && newestShown && !(*newestShown < row->createdAt))
-                m_writeProblem = QStringLiteral("send %1's row stands above a message shown when it was composed")
-                                     .arg(sendName(send));
+            if (const Message *row = m_sends.at(send).local ? held(*m_sends.at(send).local, std::nullopt) : nullptr) {
+                if (newestShown && !(*newestShown < row->createdAt))
+                    m_writeProblem = QStringLiteral("send %1's row stands above a message shown when it was composed")
+                                         .arg(sendName(send));
+                else if (m_backendLead && row->createdAt < trueNow() + *m_backendLead)
+                    m_writeProblem = QStringLiteral("send %1's row is dated before the backend's time as learned")
+                                         .arg(sendName(send));
+            }
             m_sends[send].attempts = 1;
             ++m_composed;
             // Sends are composed a second apart: their timers do not run out together.
@@ -2230,21 +2236,22 @@ private:
     //! A stored copy the engine cannot know as its send's: committed after a read that began after
     //! its attempt ended had been answered without it (a late commit) and stamped, as far as the
     //! engine knows the backend's clock, more than `ChatEngine::lateCommitWindow` after that read
-    //! began; deeper than a settling read pages back; or, for a send without files, edited on another
-    //! device before the engine saw it.
+    //! began; or, for a send without files, edited on another device before the engine saw it. (A
+    //! copy deeper than a settling read pages back is known once it comes into view.)
     [[nodiscard]] bool isUnknowable(const Stored &stored) const
     {
         const Request &request = m_desk->requests.at(stored.request);
-        return (stored.late && !withinLateCommitWindow(request, stored.message.createdAt)) || stored.beyondReach
+        return (stored.late && !withinLateCommitWindow(request, stored.message.createdAt))
             || (stored.editedAt >= 0 && !stored.seenUnedited && m_x.sends.at(request.send).files == 0);
     }
 
-    //! A late commit of an attempt whose send wrote again before the engine was given it: the
-    //! Retry's write went out on the strength of the read that missed it, and both are stored.
+    //! A copy no read of its attempt could find (a late commit, or one deeper than a settling read
+    //! pages back) whose send wrote again before the engine was given it: the Retry's write went out
+    //! on the strength of the read that missed it, and both are stored.
     [[nodiscard]] bool isBehindARetry(const Stored &stored) const
     {
         const Request &request = m_desk->requests.at(stored.request);
-        if (!stored.late)
+        if (!stored.late && !stored.beyondReach)
             return false;
         return std::any_of(m_desk->requests.cbegin(), m_desk->requests.cend(), [&](const Request &later) {
             return later.send == request.send && later.attempt > request.attempt
@@ -2264,7 +2271,8 @@ private:
     //! Whether a stored copy of the send is known: the backend stored one of its attempts, and that
     //! message is in view with its attachments read and either stands in the send's own row or no
     //! send has taken it, while no other send of the same kind whose write is out may still prove to
-    //! be its owner. A late commit is never known as the send's.
+    //! be its owner. A late commit stamped, as the engine knows the backend's clock, past the late-
+    //! commit window after the read that missed it is never known as the send's.
     [[nodiscard]] bool copyKnown(int send) const
     {
         bool contested = false;
@@ -2600,9 +2608,9 @@ private:
             }
         }
         // As many sends of a kind end as sends of the kind were stored; a copy the engine cannot know
-        // (a late commit, one deeper than its reads go, one edited before it was seen) may end one or
-        // leave it failed beside the copy, and so may a message from another device that no evidence
-        // told from a copy, or a copy taken for another send of the kind.
+        // (a late commit past the window, one edited before it was seen) may end one or leave it
+        // failed beside the copy, and so may a message from another device that no evidence told from
+        // a copy, or a copy taken for another send of the kind.
         for (auto kind = sendsOfKind.cbegin(); kind != sendsOfKind.cend(); ++kind) {
             const int least = std::min(*kind, storedOfKind.value(kind.key()) - m_crossClaims.value(kind.key()));
             const int most = std::min(*kind, allStoredOfKind.value(kind.key()) + phonesOfKind(kind.key()));
@@ -2659,10 +2667,11 @@ private:
                 return QStringLiteral("a message posted since the last reload is not shown");
         }
         // 7. Two messages for one send only in the closed list of cases: each message of a kind
-        // beyond one for each send of the kind is beside a copy the engine cannot know (a late commit,
-        // one deeper than its reads go, one without files edited before it was seen), or beside a
-        // message from another device no evidence told from a copy of the kind. (Sends composed
-        // alike are told apart by nothing: a copy of one may end the other.)
+        // beyond one for each send of the kind is beside a copy the engine cannot know (a late commit
+        // past the window, one without files edited before it was seen), beside a copy no read could
+        // find that came into view after its send's Retry wrote (a late commit, one deeper than its
+        // reads go), or beside a message from another device no evidence told from a copy of the
+        // kind. (Sends composed alike are told apart by nothing: a copy of one may end the other.)
         for (auto kind = sendsOfKind.cbegin(); kind != sendsOfKind.cend(); ++kind) {
             qsizetype unknowable = 0;
             for (const Stored &stored : std::as_const(m_desk->stored)) {
