@@ -378,8 +378,9 @@ private:
         //! (its conversation's or thread's newest page) that began no sooner than the settling read's
         //! usual wait after it ended (`readWaitedFor`), whichever send's read it was, and by the older
         //! pages read after it to reach back past `storedAfter`. No other message as new as what
-        //! the read reached can be its copy: one stored later is newer than everything the newest
-        //! page held. One older than that stays a candidate until the read reaches it.
+        //! the read reached can be its copy but a late commit, stamped before the read began and
+        //! committed after it (`lateCommitWindow`). One older than that stays a candidate until the
+        //! read reaches it.
         std::optional<QSet<QUuid>> coveringRead;
         //! When the covering read began, on the steady clock: a message it did not hold is still the
         //! copy when the backend stamped it before then and committed it after (`lateCommitWindow`).
@@ -441,8 +442,9 @@ private:
     //! Whether a message created at `createdAt` was stored after the attempt's covering read began, by
     //! more than `lateCommitWindow` as far as the backend's times tell: no late commit of the attempt.
     [[nodiscard]] bool isStoredPastLateCommits(const SendAttempt &attempt, Timestamp createdAt) const;
-    //! The best match over the send's writing and unsettled attempts; `ofWrite` tells whether the
-    //! writing attempt's copy it can be. A send showing a stand-in matches no other message.
+    //! The best match over the send's writing, unsettled and ruled-out attempts; `ofWrite` tells
+    //! whether the writing attempt's copy it can be. A send showing a stand-in matches no other
+    //! message.
     struct SendCopyMatch {
         CopyMatch match = CopyMatch::no;
         bool ofWrite = false;

@@ -50,6 +50,19 @@ MessagePage pageOf(QList<Message> holds, const PageRequest &request)
     return newestPageOf(holds, request);
 }
 
+//! `message` shows; when `isTheCopy` it ended the send `local` in its row, delivered, and otherwise it
+//! is a message of its own beside the send's row, the send still recorded.
+void checkWhetherItEndedTheSend(
+    const ChatEngineFixture &f, const QUuid &conversationID, const QUuid &local, const Message &message, bool isTheCopy)
+{
+    const MessageTimeline *timeline = f.engine->messages(conversationID);
+    QVERIFY(timeline->contains(message.id()));
+    QCOMPARE(f.engine->pendingMessageSends().contains(local), !isTheCopy);
+    QCOMPARE(timeline->contains(local), !isTheCopy);
+    QCOMPARE(deliveryStateOf(*f.engine, message.id()),
+        isTheCopy ? std::optional(MessageDeliveryState::delivered()) : std::nullopt);
+}
+
 void reinstall(ChatEngineFixture &f, const QList<Message> &generalHolds)
 {
     ChatWorkspaceSnapshot snapshot;
@@ -79,6 +92,28 @@ void sendThroughFailedSettlingReads(ChatEngineFixture &f, std::optional<QUuid> &
         f.host.conversations.pages.fail(std::make_exception_ptr(std::runtime_error("offline")));
         settle();
     }
+}
+
+//! A send of "a" into the conversation at 1010 s, its connection cut at 1010.1 s before the backend
+//! committed it, and the settling read at 1012.1 s answered with `holds`. Sets `local` to the send and
+//! `request` to its write.
+void sendMissedByItsSettlingRead(ChatEngineFixture &f, const QUuid &conversationID, const QList<Message> &holds,
+    std::optional<QUuid> &local, std::optional<SendRequest> &request)
+{
+    f.clock.advance(10s);
+    f.host.selectedConversation = conversationID;
+    local = f.engine->sendComposedMessage(QStringLiteral("a"), {}, {});
+    settle();
+    request = f.host.conversations.sendRequests.at(0);
+    f.clock.advance(100ms);
+    f.host.conversations.sends.fail(liveSendFailure(QStringLiteral("connection reset")));
+    settle();
+    f.clock.advance(2s);
+    settle();
+    QCOMPARE(f.host.conversations.pages.waiting(), 1);
+    f.host.conversations.pages.open(MessagePage(holds, false));
+    settle();
+    QVERIFY(isShownAs(*f.engine, *local, MessageDeliveryState::Kind::failed));
 }
 
 class ChatEngineSendEndsTest final : public QObject {
@@ -387,23 +422,13 @@ private slots:
         QList<Message> holds;
         if (!firstPage)
             holds.append(f.welcome);
-        f.clock.advance(10s);
-        f.host.selectedConversation = cid;
-        const auto local = f.engine->sendComposedMessage(QStringLiteral("a"), {}, {});
-        settle();
-        const SendRequest request = f.host.conversations.sendRequests.at(0);
-        f.clock.advance(100ms);
-        f.host.conversations.sends.fail(liveSendFailure(QStringLiteral("connection reset")));
-        settle();
-        const Message copy = storedFor(request, at(1010.05));
-
         // The settling read, 2 s after the cut: the copy has not committed yet.
-        f.clock.advance(2s);
-        settle();
-        QCOMPARE(f.host.conversations.pages.waiting(), 1);
-        f.host.conversations.pages.open(MessagePage(holds, false));
-        settle();
-        QVERIFY(isShownAs(*f.engine, *local, MessageDeliveryState::Kind::failed));
+        std::optional<QUuid> local;
+        std::optional<SendRequest> request;
+        sendMissedByItsSettlingRead(f, cid, holds, local, request);
+        if (QTest::currentTestFailed())
+            return;
+        const Message copy = storedFor(*request, at(1010.05));
         if (retriedFirst) {
             f.engine->retrySendMessage(*local);
             settle();
@@ -452,22 +477,14 @@ private slots:
     {
         ChatEngineFixture f;
         const QUuid cid = f.general.id();
-        f.clock.advance(10s);
-        f.select(f.general);
-        const auto local = f.engine->sendComposedMessage(QStringLiteral("a"), {}, {});
-        settle();
-        const SendRequest request = f.host.conversations.sendRequests.at(0);
-        f.clock.advance(100ms);
-        f.host.conversations.sends.fail(liveSendFailure(QStringLiteral("connection reset")));
-        settle();
-        f.clock.advance(2s);
-        settle();
-        f.host.conversations.pages.open(MessagePage({ f.welcome }, false));
-        settle();
-        QVERIFY(isShownAs(*f.engine, *local, MessageDeliveryState::Kind::failed));
+        std::optional<QUuid> local;
+        std::optional<SendRequest> request;
+        sendMissedByItsSettlingRead(f, cid, { f.welcome }, local, request);
+        if (QTest::currentTestFailed())
+            return;
 
         f.clock.advance(88s);
-        const Message copy = storedFor(request, at(1010.05));
+        const Message copy = storedFor(*request, at(1010.05));
         f.apply({ ConversationEvent::messageCreated(copy) });
         settle();
         QVERIFY(f.engine->messages(cid)->contains(copy.id()));
@@ -590,15 +607,9 @@ private slots:
         settle();
         f.clock.advance(4s);
         settle();
-        const MessageTimeline *timeline = f.engine->messages(cid);
-        QVERIFY(timeline->contains(candidate.id()));
-        QCOMPARE(f.engine->pendingMessageSends().contains(*local), !isTheCopy);
-        QCOMPARE(timeline->contains(*local), !isTheCopy);
-        if (isTheCopy) {
-            QCOMPARE(deliveryStateOf(*f.engine, candidate.id()), MessageDeliveryState::delivered());
+        checkWhetherItEndedTheSend(f, cid, *local, candidate, isTheCopy);
+        if (QTest::currentTestFailed() || isTheCopy)
             return;
-        }
-        QCOMPARE(deliveryStateOf(*f.engine, candidate.id()), std::nullopt);
         QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
         f.engine->retrySendMessage(*local);
         settle();
@@ -1274,19 +1285,16 @@ private slots:
             f.apply({ ConversationEvent::messageCreated(seen) });
         }
         settle();
-        const MessageTimeline *timeline = f.engine->messages(cid);
-        QVERIFY(timeline->contains(seen.id()));
-        QCOMPARE(f.engine->pendingMessageSends().contains(*local), !isTheCopy);
-        QCOMPARE(timeline->contains(*local), !isTheCopy);
+        checkWhetherItEndedTheSend(f, cid, *local, seen, isTheCopy);
+        if (QTest::currentTestFailed())
+            return;
         if (isTheCopy) {
-            QCOMPARE(deliveryStateOf(*f.engine, seen.id()), MessageDeliveryState::delivered());
             QCOMPARE(f.host.deletedFiles, files);
             f.engine->retrySendMessage(*local);
             settle();
             QCOMPARE(f.host.conversations.sendRequests.size(), 1);
             return;
         }
-        QCOMPARE(deliveryStateOf(*f.engine, seen.id()), std::nullopt);
         QVERIFY(f.host.deletedFiles.isEmpty());
     }
 };
