@@ -3323,6 +3323,21 @@ private:
                 labels({ "compose A", "commit A1", "cut A1", "wait", "fail read general", "wait", "fail read general",
                     "wait", "fail read general", "wait", "fail read general", "wait", "fail read general", "wait",
                     "fail read general", "retry A", "read general" }) },
+            // "ok" is cut before the backend commits it; the read 2 s after the cut finds nothing, and
+            // the copy, stamped as the write reached the backend, commits a moment later: it ends the
+            // send as it comes.
+            { "a copy committed seconds after the read that missed it",
+                { .sends = { send("ok", { Fate::storedCut, Fate::answered }) }, .lateCommits = true },
+                labels({ "compose A", "cut A1", "wait", "read general", "commit A1 after the read", "echo A1" }) },
+            // The user's own "ok" from the phone is stored, and its time comes as the conversation's last
+            // activity before the message itself. "ok" sent here then times out unstored: the read after
+            // it brings the phone's "ok", stored before the write, which is not its copy.
+            { "the same words stored from a phone, their time first, before a send that times out",
+                { .sends = { send("ok", { Fate::lostSilent, Fate::answered }) },
+                    .path = QStringLiteral("reads"),
+                    .ownAlike = true },
+                labels({ "the same words stored from a phone, its time first", "compose A", "wait", "wait",
+                    "read general" }) },
         };
         return all;
     }
