@@ -27,6 +27,7 @@
 #include <QUuid>
 
 #include <chrono>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -145,6 +146,17 @@ public:
     static constexpr int settlingReadFailureLimit = 6;
     //! The longest wait between two settling reads of one place while they keep failing.
     static constexpr std::chrono::minutes settlingReadLongestWait { 15 };
+    //! The backend stamps a row with its transaction's start and shows it once the transaction
+    //! commits, seconds later on a busy backend: a read of where an attempt's copy would be that
+    //! began meanwhile misses the copy, and may rule the attempt out. A message such a read did not
+    //! hold is still the attempt's copy (a late commit) when it was stamped no later than this after
+    //! the read began, as far as the backend's times tell (`BackendClockBound::atLeast` at the read's
+    //! start, with all the engine has learned since, the message's own time among it); one stamped
+    //! later is another message. So a late copy that comes within this of the read is always known,
+    //! and one that comes later is known once the engine has a time of the backend's newer than the
+    //! read; and a message with the same words posted elsewhere within this after the read may be
+    //! taken for the copy.
+    static constexpr std::chrono::minutes lateCommitWindow { 1 };
     //! How long a settling read waits after `failedInARow` reads of its place failed in a row, and
     //! no read of it was answered since: 2 s before the first, twice as long after each failure up
     //! to a minute for the first `settlingReadFailureLimit`; past them two minutes, doubling up to
@@ -352,6 +364,9 @@ private:
         //! `BackendClockBound::margin` (`BackendClockBound::storedAfter`): a copy of it is stored
         //! after that, and a message stored at or before it never is its copy.
         std::optional<Timestamp> storedAfter;
+        //! How many times the backend had given when it went out (`BackendClockBound::timesGiven`):
+        //! a message whose creation time was among them was stored before it, and is not its copy.
+        std::uint64_t timesGivenBefore = 0;
         //! Its files, as the upload service stored them: a copy carries these, under the storage
         //! paths the upload wrote.
         QList<MessageAttachment> files;
@@ -363,9 +378,13 @@ private:
         //! (its conversation's or thread's newest page) that began no sooner than the settling read's
         //! usual wait after it ended (`readWaitedFor`), whichever send's read it was, and by the older
         //! pages read after it to reach back past `storedAfter`. No other message as new as what
-        //! the read reached can be its copy: one stored later is newer than everything the newest
-        //! page held. One older than that stays a candidate until the read reaches it.
+        //! the read reached can be its copy but a late commit, stamped before the read began and
+        //! committed after it (`lateCommitWindow`). One older than that stays a candidate until the
+        //! read reaches it.
         std::optional<QSet<QUuid>> coveringRead;
+        //! When the covering read began, on the steady clock: a message it did not hold is still the
+        //! copy when the backend stamped it before then and committed it after (`lateCommitWindow`).
+        Clock::SteadyTime coveringReadBegan {};
         //! While the covering read still pages back: the oldest creation time its pages reached, its
         //! own stopping point. Absent once the read reached back past `storedAfter`, found the
         //! scope's oldest message, or read `settlingReadPageLimit` pages of its own; only then does it
@@ -395,6 +414,9 @@ private:
         std::optional<SendAttempt> writing;
         //! Attempts that ended without an answer and that no copy or read has settled yet.
         QList<SendAttempt> unsettled;
+        //! Attempts a read has ruled out: a Retry writes without waiting for them, but a late commit of
+        //! one (stamped before that read began, committed after it) still ends the send as its copy.
+        QList<SendAttempt> ruledOut;
         //! The last attempt's failure text, shown with Retry once nothing may still be its copy.
         std::optional<QString> failure;
         //! The row may hold back Retry, for a message that may be its copy, until then.
@@ -417,8 +439,12 @@ private:
     //! Whether `message`, arrived at `arrivedAt`, can be the stored copy of one attempt of the send.
     [[nodiscard]] CopyMatch attemptCopyMatch(
         const PendingMessageSend &send, const SendAttempt &attempt, const Message &message, quint64 arrivedAt) const;
-    //! The best match over the send's writing and unsettled attempts; `ofWrite` tells whether the
-    //! writing attempt's copy it can be. A send showing a stand-in matches no other message.
+    //! Whether a message created at `createdAt` was stored after the attempt's covering read began, by
+    //! more than `lateCommitWindow` as far as the backend's times tell: no late commit of the attempt.
+    [[nodiscard]] bool isStoredPastLateCommits(const SendAttempt &attempt, Timestamp createdAt) const;
+    //! The best match over the send's writing, unsettled and ruled-out attempts; `ofWrite` tells
+    //! whether the writing attempt's copy it can be. A send showing a stand-in matches no other
+    //! message.
     struct SendCopyMatch {
         CopyMatch match = CopyMatch::no;
         bool ofWrite = false;
@@ -426,7 +452,7 @@ private:
     [[nodiscard]] SendCopyMatch sendCopyMatch(
         const QUuid &localMessageID, const Message &message, quint64 arrivedAt) const;
     //! Whether a message arriving now could be the send's copy: its write is out, or an attempt of
-    //! it is unsettled.
+    //! it is unsettled or was ruled out by a read (a late commit of it may still come).
     [[nodiscard]] bool awaitsCopy(const QUuid &localMessageID) const;
     [[nodiscard]] bool awaitsCopyIn(const QUuid &conversationID) const;
     //! The message with that id as the conversation's timeline holds it, or, for a reply loaded
@@ -479,8 +505,19 @@ private:
     void noteStoredMessage(const Message &message);
     void noteStoredMessages(const QList<Message> &messages);
     //! A time the backend gave (a message's creation, a conversation's last activity): the backend's
-    //! clock read at least that when it was seen (`BackendClockBound`).
+    //! clock read at least that when it was seen, and a message created then was stored before every
+    //! write that goes out from now on (`BackendClockBound`).
     void noteBackendTime(Timestamp backendTime);
+    //! Forgets the times given that no write is judged by any more (`BackendClockBound::
+    //! forgetGivenTimesAtOrBelow`): those at or below the `storedAfter` of every attempt still
+    //! judged and of a write going out now.
+    void forgetSpentBackendTimes();
+    //! The time of a row being sent now: this machine's wall clock, but no earlier than the
+    //! backend's time as the engine has learned it and after the newest message shown in the
+    //! conversation (and, for a reply, its thread), so that the row stands after what the user has
+    //! seen however far the wall clock is off. Taken once: the row keeps it until the stored message
+    //! replaces it with the backend's time.
+    [[nodiscard]] Timestamp unsentRowTime(const QUuid &conversationID, const std::optional<QUuid> &rootMessageID) const;
     //! What the backend's clock reads now, at least, as learned from its times (`BackendClockBound`)
     //! and the steady time passed since. This machine's wall clock is never read: it may have been
     //! stepped either way since. Absent before any backend time was seen.
@@ -635,6 +672,8 @@ private:
     quint64 m_arrivalSequence = 0;
     //! What the times the backend gave tell of its clock.
     BackendClockBound m_backendClock;
+    //! How many times given the bound keeps before the spent ones are forgotten again.
+    std::size_t m_forgetSpentTimesAt = 0;
 
     QSet<QUuid> m_inFlightReadStateSyncConversationIDs;
     QSet<QUuid> m_readStateSyncSuppressedConversationIDs;

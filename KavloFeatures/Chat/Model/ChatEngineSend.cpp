@@ -22,7 +22,9 @@
 //   settling         Retry was pressed while an attempt was    sending, for the send's timer
 //                    unsettled: a read of where its copy       (after the read's due time) at
 //                    would be decides; nothing goes out        most
-//   not stored       no attempt runs; none is unsettled        failed with Retry
+//   not stored       no attempt runs; none is unsettled (a     failed with Retry
+//                    read ruled out each that may have been
+//                    stored)
 //   delivered        ended by its own answer                   the stored message, delivered
 //   claimed          ended by a copy that proved to be it      the copy, delivered
 //   dropped          access lost, conversation removed,        nothing
@@ -41,9 +43,11 @@
 //   writing            a message that can only be the copy of this    writing, the copy standing in
 //                      write arrives                                  until the answer decides
 //   any but writing    a message that can only be the copy of an      claimed
-//                      unsettled attempt arrives or is read
-//   awaiting a copy,   the read covering an attempt (below) holds no  not stored (settling: uploading,
-//   settling           message that may still be its copy             then writing), once no attempt
+//                      unsettled attempt, or the late commit of one
+//                      a read ruled out, arrives or is read
+//   awaiting a copy,   the read covering an attempt (below) holds no  the attempt is ruled out; not
+//   settling           message that may still be its copy             stored (settling: uploading,
+//                                                                     then writing) once no attempt
 //                                                                     is left unsettled
 //   awaiting a copy    settling reads failed                          awaiting a copy: the reads wait
 //                      `settlingReadFailureLimit` times in a row      for the backend to be reached
@@ -66,8 +70,10 @@
 // The rule every step keeps: a row holding what the user composed leaves only into a message the
 // backend stored for that very send, and where nothing tells a copy from another message both
 // rows show. And a send writes again only once every earlier attempt is ruled out: Retry never
-// stores a message twice on the strength of not knowing. A message may be an attempt's copy only by
-// evidence no other message carries:
+// stores a message twice on the strength of not knowing. (A read can rule out only what was committed
+// when it began: a copy the backend commits after the read that ruled its attempt out, once a Retry
+// wrote again, is stored twice, and both show.) A message may be an attempt's copy only by evidence
+// no other message carries:
 // - it carries a file under a storage path the attempt's upload wrote: that alone makes it the
 //   attempt's copy, whatever else was edited or removed on another device (the same file posted from
 //   there was stored under a path of its own);
@@ -80,11 +86,21 @@
 //   and last activities the backend gave, plus the steady time passed since they came; a time far
 //   ahead of the rest counts once another confirms it, a write's answer given after a set-back
 //   brings it down, and `margin` below it a set-back of the backend's clock by seconds refuses no
-//   copy), whether or not it had been seen here. Nothing the machine times or bounds reads this
+//   copy), whether or not it had been seen here; and its creation time is none the backend gave
+//   before the write went out (that message's own, in a page or on the stream, or a conversation's
+//   last activity; never a time this client wrote): such a message was stored before the write,
+//   however close to it the margin would let it be. Nothing the machine times or bounds reads this
 //   machine's wall clock (the hold-back runs on the steady clock too): a step of it either way, by
 //   seconds or hours, changes nothing here. The steady clock counts the time the computer sleeps:
 //   the backend's clock ran on meanwhile, and a write out as it fell asleep was out the whole time;
-// - once a read has covered the attempt as far as the message's place, it is one that read held.
+// - once a read has covered the attempt as far as the message's place, it is one that read held, or
+//   a late commit: the backend stamps a row with its transaction's start and shows it once the
+//   transaction commits, seconds later on a busy backend, so a copy stamped before the read began
+//   may be committed after it. One stamped more than `lateCommitWindow` after the read began, as far
+//   as the backend's times tell, is another message. A read that ruled the attempt out lets a Retry
+//   write, and a late commit of it still ends the send however late it comes, once the backend's
+//   times put its stamp within that of the read's start (its own time does, when it comes within
+//   that of the read).
 // The read covering an attempt is the first read of its conversation's (or thread's) newest page
 // that began no sooner than the settling read's usual wait after the attempt ended
 // (`readWaitedFor`: a copy the backend commits a moment late is in it), whichever send's read it is
@@ -94,9 +110,9 @@
 // from its own stopping point, and at most `settlingReadPageLimit` pages of its own, past which the
 // attempt is judged by what they held (a page read from a newer point for another attempt adds what
 // it holds below this one's, but is not one of its pages). A message newer than everything the
-// newest page held was stored after the read began, too late to be taken for the copy; one older
-// than where the read has reached so far stays a candidate until the read gets there; one deeper
-// than its pages go is not looked for.
+// newest page held was committed after the read began: a late commit, or, stamped past
+// `lateCommitWindow`, another message; one older than where the read has reached so far stays a
+// candidate until the read gets there; one deeper than its pages go is not looked for.
 // Only a read that was answered rules anything out. Reads that fail back off (`settlingReadWait`:
 // ever longer, up to `settlingReadLongestWait`, until a read of the place is answered), and past
 // `settlingReadFailureLimit` failures in a row each waits for the backend to be reached first: a
@@ -113,7 +129,8 @@
 // decided within the send's timer, leave the row failed with Retry and nothing written. Nothing is
 // uploaded while it waits. Retries that may write together write in the order they were pressed.
 // One case no evidence separates: a message with the same words posted from another device while a
-// write is out or an attempt is not covered yet. It is taken for the copy, and the user's words
+// write is out or an attempt is not covered yet, or within `lateCommitWindow` after the read that
+// covered it. It is taken for the copy, and the user's words
 // survive: the row becomes a stored message with those very words, and the send's own copy, should
 // it come after all, shows as a message of its own. So between sends composed alike: the copy of
 // one may end the other, whose own copy then shows as a message of its own, and the send whose
@@ -151,6 +168,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <tuple>
 
 namespace kavlo {
 
@@ -479,12 +497,32 @@ std::optional<QUuid> ChatEngine::sendComposedMessage(
             std::nullopt, std::nullopt, staged.mimeType));
     }
     const std::optional<QUuid> root = m_activeThreadRootMessageID;
-    const Message local(QUuid::createUuid(), *conversationID, *userID, text, m_clock.now(), 0, false, attachments,
-        std::nullopt, root, mentionedUserIDs);
+    const Message local(QUuid::createUuid(), *conversationID, *userID, text, unsentRowTime(*conversationID, root), 0,
+        false, attachments, std::nullopt, root, mentionedUserIDs);
     const MessageDraft draft(text, attachments, root, mentionedUserIDs);
     appendPendingMessage(local, draft, *workspaceID, stagedFiles, *userID);
     sendPendingMessage(local.id());
     return local.id();
+}
+
+Timestamp ChatEngine::unsentRowTime(const QUuid &conversationID, const std::optional<QUuid> &rootMessageID) const
+{
+    // The date the row shows; a wall clock minutes or a day slow would put it above newer messages,
+    // out of view in a busy channel, with its Retry.
+    Timestamp time = m_clock.now();
+    if (const std::optional<Timestamp> backend = backendTimeAtLeast(); backend && time < *backend)
+        time = *backend;
+    const auto after = [&time](const MessageTimeline *shown) {
+        std::int64_t next = 0;
+        if (shown && !shown->isEmpty()
+            && !__builtin_add_overflow(shown->last().createdAt.microsecondsSinceEpoch(), 1, &next)
+            && time < Timestamp::fromMicrosecondsSinceEpoch(next))
+            time = Timestamp::fromMicrosecondsSinceEpoch(next);
+    };
+    after(messages(conversationID));
+    if (rootMessageID)
+        after(threadMessages(*rootMessageID));
+    return time;
 }
 
 void ChatEngine::appendPendingMessage(const Message &message, const MessageDraft &draft, const QUuid &workspaceID,
@@ -523,6 +561,7 @@ bool ChatEngine::beginWrite(const QUuid &localMessageID, const QList<MessageAtta
     attempt.wroteAt = ++m_arrivalSequence;
     attempt.wroteTime = m_clock.steadyNow();
     attempt.storedAfter = m_backendClock.storedAfter(attempt.wroteTime);
+    attempt.timesGivenBefore = m_backendClock.timesGiven();
     attempt.files = uploaded;
     machine->writing = std::move(attempt);
     machine->stage = SendStage::writing;
@@ -759,7 +798,8 @@ void ChatEngine::endSend(const QUuid &localMessageID, const Message &shown, bool
 bool ChatEngine::awaitsCopy(const QUuid &localMessageID) const
 {
     const auto machine = m_sends.constFind(localMessageID);
-    return machine != m_sends.cend() && (machine->stage == SendStage::writing || !machine->unsettled.isEmpty());
+    return machine != m_sends.cend()
+        && (machine->stage == SendStage::writing || !machine->unsettled.isEmpty() || !machine->ruledOut.isEmpty());
 }
 
 bool ChatEngine::awaitsCopyIn(const QUuid &conversationID) const
@@ -785,10 +825,17 @@ ChatEngine::CopyMatch ChatEngine::attemptCopyMatch(
     // seen here. Only the backend's own times are compared.
     if (attempt.storedAfter && !(*attempt.storedAfter < message.createdAt))
         return CopyMatch::no;
+    // A creation time the backend gave before the write went out (that message's own, in a page or on
+    // the stream, or a conversation's last activity) is one of a message stored before it, however
+    // close to the write the margin would let it be.
+    if (m_backendClock.wasGivenAmongFirst(message.createdAt, attempt.timesGivenBefore))
+        return CopyMatch::no;
     // A read that covered the attempt as far as the message's place and did not hold it shows it is
-    // another message. One below where a read still paging back has reached is not ruled out yet.
+    // another message, once it was stored too long after the read began to be a late commit of the
+    // attempt. One below where a read still paging back has reached is not ruled out yet.
     if (attempt.coveringRead && !attempt.coveringRead->contains(message.id())
-        && (!attempt.coverReachedBack || !(message.createdAt < *attempt.coverReachedBack)))
+        && (!attempt.coverReachedBack || !(message.createdAt < *attempt.coverReachedBack))
+        && isStoredPastLateCommits(attempt, message.createdAt))
         return CopyMatch::no;
     if (!mayCarrySentDraft(send, message))
         return CopyMatch::no;
@@ -804,6 +851,16 @@ ChatEngine::CopyMatch ChatEngine::attemptCopyMatch(
     if (send.draft.attachments.isEmpty())
         return message.attachments.isEmpty() ? CopyMatch::yes : CopyMatch::no;
     return areUploadedFiles(attempt.files, message.attachments) ? CopyMatch::yes : CopyMatch::no;
+}
+
+bool ChatEngine::isStoredPastLateCommits(const SendAttempt &attempt, Timestamp createdAt) const
+{
+    const std::optional<Timestamp> readBegan = m_backendClock.atLeast(attempt.coveringReadBegan);
+    std::int64_t latest = 0;
+    return readBegan
+        && !__builtin_add_overflow(
+            readBegan->microsecondsSinceEpoch(), std::chrono::microseconds(lateCommitWindow).count(), &latest)
+        && Timestamp::fromMicrosecondsSinceEpoch(latest) < createdAt;
 }
 
 bool ChatEngine::mayCarrySentDraft(const PendingMessageSend &send, const Message &message) const
@@ -834,8 +891,10 @@ ChatEngine::SendCopyMatch ChatEngine::sendCopyMatch(
             return result;
         }
     }
-    for (const SendAttempt &attempt : machine->unsettled)
-        result.match = std::max(result.match, attemptCopyMatch(*send, attempt, message, arrivedAt));
+    for (const QList<SendAttempt> *attempts : { &machine->unsettled, &machine->ruledOut }) {
+        for (const SendAttempt &attempt : *attempts)
+            result.match = std::max(result.match, attemptCopyMatch(*send, attempt, message, arrivedAt));
+    }
     return result;
 }
 
@@ -944,11 +1003,12 @@ void ChatEngine::decideSends(const QUuid &conversationID)
 
     // Attempts a read has shown were not stored: the read that covered each (and has reached back
     // as far as it goes) held no message that may still be its copy (unclaimed, in view or not, or
-    // standing in for a send whose answer may yet give it up).
+    // standing in for a send whose answer may yet give it up). They are ruled out: a Retry writes
+    // without waiting for them, and a late commit of one still ends the send.
     for (const QUuid &localID : sendsNow()) {
         const PendingMessageSend &send = *m_pendingMessageSends.constFind(localID);
         SendMachine &machine = *m_sends.find(localID);
-        machine.unsettled.removeIf([&](const SendAttempt &attempt) {
+        const auto isRuledOut = [&](const SendAttempt &attempt) {
             if (!attempt.isCovered())
                 return false;
             for (const QUuid &id : *attempt.coveringRead) {
@@ -965,7 +1025,13 @@ void ChatEngine::decideSends(const QUuid &conversationID)
                 }
             }
             return true;
-        });
+        };
+        for (qsizetype index = 0; index < machine.unsettled.size();) {
+            if (isRuledOut(machine.unsettled.at(index)))
+                machine.ruledOut.append(machine.unsettled.takeAt(index));
+            else
+                ++index;
+        }
     }
 
     // Copies and the sends they belong to. A copy that can be one send's alone, while that send can
@@ -976,14 +1042,16 @@ void ChatEngine::decideSends(const QUuid &conversationID)
     // another took that copy and could have taken another. The matching serves first the sends a
     // read has covered (they can be nothing else), then those whose attempts ended first: a read
     // that covers them later began earlier than any other's, so it holds every copy it gets now.
+    // Last come those whose every attempt a read ruled out: a late commit is the least likely copy.
     const auto pairingOrder = [&](const QUuid &localID) {
+        const SendMachine &machine = *m_sends.constFind(localID);
         bool open = false;
         quint64 firstEnd = std::numeric_limits<quint64>::max();
-        for (const SendAttempt &attempt : m_sends.constFind(localID)->unsettled) {
+        for (const SendAttempt &attempt : machine.unsettled) {
             open = open || !attempt.isCovered();
             firstEnd = std::min(firstEnd, attempt.endedAt);
         }
-        return std::pair(open, firstEnd);
+        return std::tuple(machine.unsettled.isEmpty(), open, firstEnd);
     };
     for (;;) {
         const QList<Candidate> candidates = candidatesNow();
@@ -1221,6 +1289,7 @@ void ChatEngine::noteSettlingRead(const SettleScope &scope, ReadStart began, con
             if (attempt.coveringRead || !readWaitedFor(attempt, began))
                 continue;
             attempt.coveringRead.emplace();
+            attempt.coveringReadBegan = began.time;
             coverAttempt(*send, attempt, page, std::nullopt);
             covered = true;
         }
@@ -1391,9 +1460,44 @@ void ChatEngine::noteStoredMessage(const Message &message)
 void ChatEngine::noteBackendTime(Timestamp backendTime)
 {
     // Only the backend's own times are taken: a creation time, a conversation's last activity, never
-    // a time this client wrote; and never this machine's wall clock, which a time service or the
-    // user may step either way, by seconds or by hours, at any moment.
-    m_backendClock.noteTime(backendTime, m_clock.steadyNow());
+    // a time this client wrote (a local row's, or the last activity it set from one); and never this
+    // machine's wall clock, which a time service or the user may step either way, by seconds or by
+    // hours, at any moment.
+    const Clock::SteadyTime now = m_clock.steadyNow();
+    const std::optional<Timestamp> knownBefore = m_backendClock.atLeast(now);
+    m_backendClock.noteTime(backendTime, now);
+    // A message held unclaimed that the bound put too long after the read that missed it may be a
+    // late copy after all now that the backend's clock is known to read later: its sends decide
+    // again, whichever conversation the newer time came from.
+    if (!m_unclaimedOwnMessages.isEmpty() && m_backendClock.atLeast(now) != knownBefore) {
+        for (const UnclaimedMessage &held : std::as_const(m_unclaimedOwnMessages))
+            reconcileSends(held.conversationID);
+    }
+    if (m_backendClock.givenTimesKept() > m_forgetSpentTimesAt) {
+        forgetSpentBackendTimes();
+        // Looked at again once as many more are kept: the times are forgotten in constant time each.
+        constexpr std::size_t fewest = 256;
+        m_forgetSpentTimesAt = std::max(fewest, 2 * m_backendClock.givenTimesKept());
+    }
+}
+
+void ChatEngine::forgetSpentBackendTimes()
+{
+    std::optional<Timestamp> floor = m_backendClock.storedAfter(m_clock.steadyNow());
+    for (const SendMachine &machine : std::as_const(m_sends)) {
+        const auto lower = [&floor](const SendAttempt &attempt) {
+            if (floor && attempt.storedAfter && *attempt.storedAfter < *floor)
+                floor = attempt.storedAfter;
+        };
+        if (machine.writing)
+            lower(*machine.writing);
+        for (const QList<SendAttempt> *attempts : { &machine.unsettled, &machine.ruledOut }) {
+            for (const SendAttempt &attempt : *attempts)
+                lower(attempt);
+        }
+    }
+    if (floor)
+        m_backendClock.forgetGivenTimesAtOrBelow(*floor);
 }
 
 std::optional<Timestamp> ChatEngine::backendTimeAtLeast() const

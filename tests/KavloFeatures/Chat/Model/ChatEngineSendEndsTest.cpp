@@ -1,7 +1,8 @@
 // Every send ends, and ends once: a row held back while a message that may be its copy is told
 // apart shows Retry within a bound; a copy carries its files under the names the upload service
-// stored them by; and a message that arrives once a read has shown the send was not stored is
-// never taken for it.
+// stored them by; a copy the backend commits after the read that ruled its attempt out still ends
+// the send; and neither a message stored long after that read nor one stored before the write is
+// taken for it.
 
 #include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
 #include "tests/KavloFeatures/Chat/Model/ChatEngineFixture.h"
@@ -49,6 +50,19 @@ MessagePage pageOf(QList<Message> holds, const PageRequest &request)
     return newestPageOf(holds, request);
 }
 
+//! `message` shows; when `isTheCopy` it ended the send `local` in its row, delivered, and otherwise it
+//! is a message of its own beside the send's row, the send still recorded.
+void checkWhetherItEndedTheSend(
+    const ChatEngineFixture &f, const QUuid &conversationID, const QUuid &local, const Message &message, bool isTheCopy)
+{
+    const MessageTimeline *timeline = f.engine->messages(conversationID);
+    QVERIFY(timeline->contains(message.id()));
+    QCOMPARE(f.engine->pendingMessageSends().contains(local), !isTheCopy);
+    QCOMPARE(timeline->contains(local), !isTheCopy);
+    QCOMPARE(deliveryStateOf(*f.engine, message.id()),
+        isTheCopy ? std::optional(MessageDeliveryState::delivered()) : std::nullopt);
+}
+
 void reinstall(ChatEngineFixture &f, const QList<Message> &generalHolds)
 {
     ChatWorkspaceSnapshot snapshot;
@@ -78,6 +92,28 @@ void sendThroughFailedSettlingReads(ChatEngineFixture &f, std::optional<QUuid> &
         f.host.conversations.pages.fail(std::make_exception_ptr(std::runtime_error("offline")));
         settle();
     }
+}
+
+//! A send of "a" into the conversation at 1010 s, its connection cut at 1010.1 s before the backend
+//! committed it, and the settling read at 1012.1 s answered with `holds`. Sets `local` to the send and
+//! `request` to its write.
+void sendMissedByItsSettlingRead(ChatEngineFixture &f, const QUuid &conversationID, const QList<Message> &holds,
+    std::optional<QUuid> &local, std::optional<SendRequest> &request)
+{
+    f.clock.advance(10s);
+    f.host.selectedConversation = conversationID;
+    local = f.engine->sendComposedMessage(QStringLiteral("a"), {}, {});
+    settle();
+    request = f.host.conversations.sendRequests.at(0);
+    f.clock.advance(100ms);
+    f.host.conversations.sends.fail(liveSendFailure(QStringLiteral("connection reset")));
+    settle();
+    f.clock.advance(2s);
+    settle();
+    QCOMPARE(f.host.conversations.pages.waiting(), 1);
+    f.host.conversations.pages.open(MessagePage(holds, false));
+    settle();
+    QVERIFY(isShownAs(*f.engine, *local, MessageDeliveryState::Kind::failed));
 }
 
 class ChatEngineSendEndsTest final : public QObject {
@@ -272,8 +308,9 @@ private slots:
     // A send failed in a way that may or may not have stored it. The same user posts the same text
     // from another device. Until a read of the conversation that began after the send ended, that
     // message could be the send's copy and ends the send; once such a read has not held a copy, the
-    // send was not stored, and the message is another message. A send that certainly stored
-    // nothing (a refusal, or no request sent at all) never takes another message for its copy.
+    // send was not stored, and the message, posted a quarter of an hour later, is another message. A
+    // send that certainly stored nothing (a refusal, or no request sent at all) never takes another
+    // message for its copy.
     void aLaterIdenticalMessageIsTakenOnlyWhileItCouldBeTheCopy_data()
     {
         QTest::addColumn<QString>("failure");
@@ -352,6 +389,231 @@ private slots:
             }
             QCOMPARE(f.clock.pendingSleeperCount(), f.host.conversations.sends.waiting() > 0 ? 1 : 0);
         }
+    }
+
+    // A copy the backend commits seconds after the settling read: "a" is cut at 1010.1 s, and its
+    // copy, stamped 1010.05 s (its transaction's start), commits `lag` after the cut. The settling
+    // read 2 s after the cut holds nothing of it, so the row shows failed with Retry. Then the copy
+    // arrives, by the stream, the first page of its conversation or a reload, and ends the send: no
+    // row offers Retry beside it, and a Retry writes nothing. What stays: a Retry whose write went
+    // out before the copy came has stored "a" a second time; both show, and neither row offers Retry.
+    void aCopyCommittedAfterTheSettlingReadEndsTheSend_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<std::chrono::microseconds>("lag");
+        QTest::addColumn<bool>("retriedFirst");
+        for (const char *path : { "stream", "first page", "reload" }) {
+            for (const std::chrono::microseconds lag : { 2500ms, 5000ms, 15000ms }) {
+                QTest::addRow("by the %s, committed %.1f s after the cut", path, double(lag.count()) / 1e6)
+                    << QString::fromUtf8(path) << lag << false;
+            }
+        }
+        QTest::newRow("by the stream, after a Retry wrote")
+            << QStringLiteral("stream") << std::chrono::microseconds(5s) << true;
+    }
+    void aCopyCommittedAfterTheSettlingReadEndsTheSend()
+    {
+        QFETCH(QString, path);
+        QFETCH(std::chrono::microseconds, lag);
+        QFETCH(bool, retriedFirst);
+        ChatEngineFixture f;
+        const bool firstPage = path == u"first page";
+        const QUuid cid = firstPage ? f.random.id() : f.general.id();
+        QList<Message> holds;
+        if (!firstPage)
+            holds.append(f.welcome);
+        // The settling read, 2 s after the cut: the copy has not committed yet.
+        std::optional<QUuid> local;
+        std::optional<SendRequest> request;
+        sendMissedByItsSettlingRead(f, cid, holds, local, request);
+        if (QTest::currentTestFailed())
+            return;
+        const Message copy = storedFor(*request, at(1010.05));
+        if (retriedFirst) {
+            f.engine->retrySendMessage(*local);
+            settle();
+            QCOMPARE(f.host.conversations.sendRequests.size(), 2);
+        }
+
+        f.clock.advance(lag - 2s);
+        holds.append(copy);
+        if (path == u"stream") {
+            f.apply({ ConversationEvent::messageCreated(copy) });
+        } else if (firstPage) {
+            f.engine->hydrateConversationMessagesIfNeeded(cid);
+            settle();
+            QCOMPARE(f.host.conversations.pages.waiting(), 1);
+            f.host.conversations.pages.open(MessagePage(holds, false));
+        } else {
+            reinstall(f, holds);
+        }
+        settle();
+        QVERIFY(f.engine->messages(cid)->contains(copy.id()));
+        if (retriedFirst) {
+            const SendRequest again = f.host.conversations.sendRequests.at(1);
+            const Message second = storedFor(again, at(1012.2));
+            f.host.conversations.sends.open(second);
+            settle();
+            QVERIFY(f.engine->messages(cid)->contains(second.id()));
+            QCOMPARE(deliveryStateOf(*f.engine, second.id()), MessageDeliveryState::delivered());
+        } else {
+            QCOMPARE(deliveryStateOf(*f.engine, copy.id()), MessageDeliveryState::delivered());
+        }
+        QVERIFY(f.engine->messages(cid)->contains(copy.id()));
+        QVERIFY(!f.engine->messages(cid)->contains(*local));
+        QVERIFY(!f.engine->pendingMessageSends().contains(*local));
+        f.engine->retrySendMessage(*local);
+        settle();
+        QCOMPARE(f.host.conversations.sendRequests.size(), retriedFirst ? 2 : 1);
+        QCOMPARE(f.clock.pendingSleeperCount(), 0);
+    }
+
+    // "a"'s copy, committed late, is first seen a minute and a half after the read that missed it,
+    // while the engine knows the backend's clock only from times over a quarter of an hour old: as
+    // far as they tell, the copy was stored more than `lateCommitWindow` after that read, and the row
+    // stays failed beside it. A teammate's message in another conversation then tells the backend's
+    // clock as it is: the copy was stamped before the read, and it ends the send.
+    void aLateCopySeenLongAfterItsReadEndsTheSendOnceANewerTimeIsKnown()
+    {
+        ChatEngineFixture f;
+        const QUuid cid = f.general.id();
+        std::optional<QUuid> local;
+        std::optional<SendRequest> request;
+        sendMissedByItsSettlingRead(f, cid, { f.welcome }, local, request);
+        if (QTest::currentTestFailed())
+            return;
+
+        f.clock.advance(88s);
+        const Message copy = storedFor(*request, at(1010.05));
+        f.apply({ ConversationEvent::messageCreated(copy) });
+        settle();
+        QVERIFY(f.engine->messages(cid)->contains(copy.id()));
+        QVERIFY(isShownAs(*f.engine, *local, MessageDeliveryState::Kind::failed));
+        QCOMPARE(deliveryStateOf(*f.engine, copy.id()), std::nullopt);
+
+        f.apply(
+            { ConversationEvent::messageCreated(message(f.random.id(), 1100.2, std::nullopt, QUuid::createUuid())) });
+        settle();
+        QVERIFY(!f.engine->messages(cid)->contains(*local));
+        QVERIFY(!f.engine->pendingMessageSends().contains(*local));
+        QCOMPARE(deliveryStateOf(*f.engine, copy.id()), MessageDeliveryState::delivered());
+        QCOMPARE(f.clock.pendingSleeperCount(), 0);
+    }
+
+    // An own message already stored is not the copy of a write made after the backend gave its
+    // creation time. "random"'s newest message is the user's own "ok" of 100 s before start-up; its
+    // page is not loaded. Five seconds after start-up the user sends "ok" there, offline: the write's
+    // timer ends it and the settling read fails. The network comes back and the first page brings
+    // the earlier "ok". As far as the backend's times tell, it was stored within the margin before
+    // the write; but the backend gave its creation time before the write went out (as the
+    // conversation's last activity, in a page, or on the stream, the message out of view since a
+    // reload), so it is a message of its own, and the row offers Retry. A message whose time was
+    // never given is taken within the margin, as before; and a last activity the engine set itself
+    // from the local row refuses nothing. A busy channel meanwhile (more times given than the engine
+    // keeps without looking) makes the engine forget the times no write is judged by, not this one.
+    void anOwnMessageStoredBeforeTheWriteIsNotItsCopy_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<int>("busySince"); // teammates' messages in #general after the write
+        QTest::addColumn<bool>("isTheCopy");
+        QTest::newRow("the conversation's last activity, at start-up") << QStringLiteral("last activity") << 0 << false;
+        QTest::newRow("the conversation's last activity, at start-up, a busy channel since")
+            << QStringLiteral("last activity") << 600 << false;
+        QTest::newRow("the conversation's last activity, on the stream")
+            << QStringLiteral("conversation update") << 0 << false;
+        QTest::newRow("in a page, out of view since a reload") << QStringLiteral("page") << 0 << false;
+        QTest::newRow("on the stream, out of view since a reload") << QStringLiteral("stream") << 0 << false;
+        QTest::newRow("never given: the margin's window") << QStringLiteral("never") << 0 << true;
+        QTest::newRow("the copy stamped at the local row's time, the last activity it set")
+            << QStringLiteral("local row") << 0 << true;
+    }
+    void anOwnMessageStoredBeforeTheWriteIsNotItsCopy()
+    {
+        QFETCH(QString, given);
+        QFETCH(int, busySince);
+        QFETCH(bool, isTheCopy);
+        ChatEngineFixture f;
+        const QUuid cid = f.random.id();
+        const Message earlier(QUuid::createUuid(), cid, *f.host.userID, QStringLiteral("ok"), at(900), 0, false, {},
+            std::nullopt, std::nullopt, {});
+        // A teammate's message after it, whose time the conversation list carries where the earlier
+        // "ok"'s is to come from elsewhere.
+        const Message teammate = message(cid, 901, std::nullopt, QUuid::createUuid());
+        QList<Message> holds { earlier };
+        const auto startUp = [&](Timestamp randomActivity) {
+            ChatWorkspaceSnapshot snapshot;
+            snapshot.workspaceID = f.workspace;
+            Conversation random = f.random;
+            random.lastActivityAt = randomActivity;
+            snapshot.conversations = { f.general, random };
+            snapshot.messagesByConversation.insert(f.general.id(), { f.welcome });
+            f.engine->installWorkspace(snapshot);
+        };
+        if (given == u"last activity") {
+            startUp(earlier.createdAt);
+        } else if (given == u"conversation update") {
+            Conversation random = f.random;
+            random.lastActivityAt = earlier.createdAt;
+            f.apply({ ConversationEvent::conversationUpserted(random) });
+            // The update asks for the conversation's first page, offline: it stays unloaded.
+            settle();
+            QCOMPARE(f.host.conversations.pages.waiting(), 1);
+            f.host.conversations.pages.fail(std::make_exception_ptr(std::runtime_error("offline")));
+            settle();
+        } else if (given == u"page" || given == u"stream") {
+            holds.append(teammate);
+            if (given == u"page") {
+                f.engine->hydrateConversationMessagesIfNeeded(cid);
+                settle();
+                f.host.conversations.pages.open(MessagePage(holds, false));
+            } else {
+                f.apply({ ConversationEvent::messageCreated(earlier), ConversationEvent::messageCreated(teammate) });
+            }
+            settle();
+            QVERIFY(f.engine->messages(cid)->contains(earlier.id()));
+            startUp(teammate.createdAt);
+            QVERIFY(!f.engine->messages(cid));
+        }
+
+        f.clock.advance(5s);
+        f.host.selectedConversation = cid;
+        const auto local = f.engine->sendComposedMessage(QStringLiteral("ok"), {}, {});
+        settle();
+        const SendRequest request = f.host.conversations.sendRequests.at(0);
+        const Timestamp rowTime = f.engine->messages(cid)->find(*local)->createdAt;
+        QList<ConversationEvent> busy;
+        for (int posted = 0; posted < busySince; ++posted) {
+            busy.append(ConversationEvent::messageCreated(
+                message(f.general.id(), 1005 + posted * 1e-3, std::nullopt, QUuid::createUuid())));
+        }
+        if (!busy.isEmpty())
+            f.apply(busy);
+        f.clock.advance(20s);
+        settle();
+        QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
+        f.clock.advance(2s);
+        settle();
+        QCOMPARE(f.host.conversations.pages.waiting(), 1);
+        f.host.conversations.pages.fail(std::make_exception_ptr(std::runtime_error("offline")));
+        settle();
+
+        // The network is back; the user opens "random", and every read finds what the backend holds.
+        const Message candidate = given == u"local row" ? storedFor(request, rowTime) : earlier;
+        if (given == u"local row")
+            holds = { candidate };
+        f.host.conversations.answersPages
+            = [&](const PageRequest &asked) { return std::optional(newestPageOf(holds, asked)); };
+        f.engine->hydrateConversationMessagesIfNeeded(cid);
+        settle();
+        f.clock.advance(4s);
+        settle();
+        checkWhetherItEndedTheSend(f, cid, *local, candidate, isTheCopy);
+        if (QTest::currentTestFailed() || isTheCopy)
+            return;
+        QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
+        f.engine->retrySendMessage(*local);
+        settle();
+        QCOMPARE(f.host.conversations.sendRequests.size(), 2);
     }
 
     // A send timed out in a busy conversation: by the time its settling read goes out, teammates
@@ -495,7 +757,8 @@ private slots:
 
     // Settling reads that failed as often as they may wait for the backend, and go on once it is
     // reached again, no sooner than their back-off says: then a read that holds no copy rules the
-    // attempt out, and a later alike message is a message of its own.
+    // attempt out, and an alike message stored past the late-commit window after that read is a
+    // message of its own.
     void failedSettlingReadsGoOnOnceTheBackendIsReached()
     {
         QFETCH(QString, word);
@@ -543,6 +806,7 @@ private slots:
         settle();
         QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
 
+        f.clock.advance(ChatEngine::lateCommitWindow + 1s);
         const Message other(QUuid::createUuid(), cid, *f.host.userID, QStringLiteral("ok"), f.clock.now(), 0, false, {},
             std::nullopt, std::nullopt, {});
         f.apply({ ConversationEvent::messageCreated(other) });
@@ -1021,19 +1285,16 @@ private slots:
             f.apply({ ConversationEvent::messageCreated(seen) });
         }
         settle();
-        const MessageTimeline *timeline = f.engine->messages(cid);
-        QVERIFY(timeline->contains(seen.id()));
-        QCOMPARE(f.engine->pendingMessageSends().contains(*local), !isTheCopy);
-        QCOMPARE(timeline->contains(*local), !isTheCopy);
+        checkWhetherItEndedTheSend(f, cid, *local, seen, isTheCopy);
+        if (QTest::currentTestFailed())
+            return;
         if (isTheCopy) {
-            QCOMPARE(deliveryStateOf(*f.engine, seen.id()), MessageDeliveryState::delivered());
             QCOMPARE(f.host.deletedFiles, files);
             f.engine->retrySendMessage(*local);
             settle();
             QCOMPARE(f.host.conversations.sendRequests.size(), 1);
             return;
         }
-        QCOMPARE(deliveryStateOf(*f.engine, seen.id()), std::nullopt);
         QVERIFY(f.host.deletedFiles.isEmpty());
     }
 };

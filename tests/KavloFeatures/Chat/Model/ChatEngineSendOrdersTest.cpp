@@ -1,10 +1,12 @@
 // Every order of a send's events, walked. Each exploration builds the chat engine over a backend
 // double that stores what reaches it, and plays every order of a small set of events: the user's
-// sends and retries, the backend's commits, answers and failures, the send's timer and every other
+// sends and retries, the backend's commits (also seconds after the read that missed them, stamped
+// with the transaction's start), answers and failures, the send's timer and every other
 // wait (one virtual-time step to the next timer at a time), the stored messages coming into view by
 // one path, the reads the engine makes, teammates' messages (one at a time, or more than a page at
 // once), an older page the user loads, a reinstall of the workspace (with the thread open, which the
-// user then opens again), the same message or file posted from the user's other device, an edit
+// user then opens again), the same message or file posted from the user's other device (also an own
+// message alike already stored, whose time comes first as the conversation's last activity), an edit
 // of a stored message made there, or some of its files removed there, the network going down (every
 // read fails, no answer comes back, the change stream is down) and coming back, the change stream
 // dropping and reconnecting, its catch-up bringing what it missed and then the word that it is in
@@ -25,7 +27,8 @@
 //    of that kind were stored (or posted from the other device while no evidence told them from a
 //    copy: while a write of that kind was out, or an attempt had no answered read of where its copy
 //    would be, begun no sooner than the settling read's usual wait after it ended, or within the
-//    margin before a write as the engine knew the backend's clock);
+//    margin before a write as the engine knew the backend's clock while it had not been given its
+//    time, or within the late-commit window after a read that ruled on an attempt);
 // 2. a row shows delivered only when its message is stored, and failed with Retry only while no
 //    stored copy of it is known (in view, read whole, told by its first text or any of its files,
 //    and not a message another running send of the same kind may still prove to be its own);
@@ -39,14 +42,17 @@
 // 5. every send that ends without an answer to read gets a read of where its copy would be that
 //    began no sooner than the settling read's usual wait after it ended, whichever send's read it is
 //    (unless such reads failed as often in a row as the engine tries them and the backend was not
-//    reached since: they wait for it), and a send is ruled not stored only by such a read that was
-//    answered and holds no message that may be its copy: then no copy of it can end it any more.
-//    Reads that fail rule nothing out;
+//    reached since: they wait for it), and an attempt is ruled out only by such a read that was
+//    answered and holds no message that may be its copy: its Retry then writes at once, and its
+//    copy, should the backend commit it after that read, still ends the send as it comes (a late
+//    commit, stamped before the read began: within `ChatEngine::lateCommitWindow` after it as the
+//    engine knows the backend's clock). Reads that fail rule nothing out;
 // 6. a step that is not the send's own answer (a copy recognised late, a read, the timer) never
 //    lowers a conversation's unread count or moves its last activity back;
 // 7. the backend holds more messages of a kind than sends of that kind only in the closed list of
-//    cases below: each further one beside a copy the engine cannot know, or beside a message from
-//    the other device no evidence told from a copy;
+//    cases below: each further one beside a copy the engine cannot know, beside a copy no read could
+//    find that came after its send's Retry wrote, or beside a message from the other device no
+//    evidence told from a copy;
 // 8. a write's answer that carries a stored message shows it, whatever ended its send before;
 // 9. a read of where a copy would be goes out no sooner than the back-off after the reads of its
 //    place that failed in a row (`ChatEngine::settlingReadWait`), and past
@@ -66,25 +72,32 @@
 // send's copy. Judged by what the backend double stored, a row offers Retry for a send the backend
 // stored, and a Retry stores a send a second time, only in this closed list of cases, where the
 // engine cannot know the copy as its own:
-// - a late commit: the backend committed it after a read that began no sooner than the settling
-//   read's usual wait after the send ended had been answered without it (as the hold-back's design
-//   accepts);
-// - deeper than the attempt's own pages: more messages newer than it, when the first read of where
-//   it would be was answered, than `settlingReadPageLimit` pages hold;
+// - a Retry whose write went out before a copy no read of the attempt before it could find came into
+//   view: a late commit, or one deeper than that attempt's own pages (more messages newer than it,
+//   when the first read of where it would be was answered, than `settlingReadPageLimit` pages hold).
+//   The read that ruled the attempt out let the Retry write, and both are stored (both show, and the
+//   send ends as one of them);
+// - a late commit stamped, as far as the engine knows the backend's clock, more than
+//   `ChatEngine::lateCommitWindow` after the read that missed it began: a write the backend took up
+//   long after that read, or a late copy the engine first sees more than the window after the read
+//   while it was given no time of the backend's newer than the read;
 // - (without files) edited on the other device before the engine ever saw it;
 // - and, the one case no evidence separates, a message with the same words posted from another
 //   device, or stored for another send composed alike, while a write was out or an attempt had no
-//   answered read: it may end the send in the copy's place, and the copy then shows as a message of
-//   its own (and a send whose copy another took is judged by its reads as any other);
+//   answered read, or within the late-commit window after the read that ruled on it: it may end the
+//   send in the copy's place, and the copy then shows as a message of its own (and a send whose copy
+//   another took is judged by its reads as any other);
 // - a copy that lost its only file: words unchanged, its one file removed on the other device before
 //   the engine saw it. No evidence tells it from a message posted without files; both rows show, and
 //   a Retry posts the file again. Known and accepted (the walk removes files only from copies that
 //   keep one, so it does not draw this case);
 // - the margin's window: a message with the same words (from another device, or the user's own
-//   earlier one) that the engine had not seen when a write went out, stored less than
-//   `BackendClockBound::margin` before the backend's time then as the engine had learned it. The
-//   engine keeps that margin so that a set-back of the backend's clock refuses no copy; within it the
-//   message cannot be told from the write's copy, and may end the send in the copy's place as above.
+//   earlier one) stored less than `BackendClockBound::margin` before the backend's time when a write
+//   went out, as the engine had learned it, while the engine had been given nothing of it: neither the
+//   message nor its creation time (as a conversation's last activity). The engine keeps that margin so
+//   that a set-back of the backend's clock refuses no copy; within it such a message cannot be told
+//   from the write's copy, and may end the send in the copy's place as above. A message whose time the
+//   backend gave before the write is never taken for it, however close to it.
 // No outage, refusal of reads, step of the wall clock or sleep, however long, set-back of the
 // backend's clock by up to the margin, or time a node far ahead gave, adds a case. The walk counts
 // the orders with a late commit.
@@ -232,6 +245,15 @@ struct Exploration {
     //! exploration has them, are posted half-way through the sleep.
     int suspends = 0;
     std::chrono::seconds asleep = std::chrono::hours(1);
+    //! A write's copy may commit seconds after the read of where it would be that missed it: the
+    //! backend stamps it with its transaction's start (as the write reached it) and shows it once
+    //! committed. Each such commit is a step of its own, within `ChatEngine::lateCommitWindow` of that
+    //! read; the copy may also commit as any other does.
+    bool lateCommits = false;
+    //! Once, an own message with the first send's words is stored from another device: the change
+    //! stream brings the conversation's new last activity at once, and the message itself in a step
+    //! of its own, unless a read, a page or a reload brings it first.
+    bool ownAlike = false;
     //! Outages and refusals written out in an order run up to this long in one step each.
     std::chrono::seconds longest { 0 };
     int depth = 16;
@@ -256,6 +278,11 @@ struct Request {
     QUuid conversationID;
     QUuid authorID;
     int sentAt = 0;
+    //! When the write reached the backend, in the order of everything the doubles see, on the
+    //! unstepped clock, and how far the backend's clock was set then: its transaction's start.
+    quint64 sentSeq = 0;
+    Timestamp reachedTime;
+    std::chrono::microseconds backendStepThen { 0 };
     std::optional<qsizetype> stored;
     enum class Client { waiting, answered, failed, aborted } client = Client::waiting;
     bool endedUnknown = false; // the client ended it without an answer that says what became of it
@@ -265,6 +292,8 @@ struct Request {
     //! The step a read of where its copy would be, begun after it ended, was first answered at.
     //! Reads that failed close nothing, however many.
     int closedAt = -1;
+    //! When that read began, on the unstepped clock.
+    Timestamp closingReadBegan;
     Timestamp clientEndedTime;
     ReplySink sink;
 };
@@ -282,8 +311,10 @@ struct Stored {
     int editedAt = -1;
     //! The engine was given it (by any path) before any edit.
     bool seenUnedited = false;
-    //! The step the engine was last given it at, by any path.
+    //! The step the engine was last given it at, by any path, and when it was first given it (in
+    //! `Desk::sequence`'s order; 0 before).
     int deliveredAt = -1;
+    quint64 firstGivenSeq = 0;
     //! When the first read of where it would be, begun after its attempt ended, was answered, more
     //! messages newer than it were stored than a settling read pages back through.
     bool beyondReach = false;
@@ -575,6 +606,9 @@ struct Event {
         backendStep,
         farAhead,
         suspend,
+        lateCommit,
+        ownAlike,
+        ownAlikeShows,
     };
     Kind kind = Kind::tick;
     int index = 0;
@@ -634,6 +668,7 @@ public:
             m_phoneMessages.append(*m_earlier);
             m_phoneKinds.append(0);
             m_phoneWindows.append(QList<qsizetype>());
+            m_phonePostedSeq.append(0);
         }
         snapshot.conversations = { m_general, m_random };
         QList<Message> generalPage { m_welcome };
@@ -724,6 +759,10 @@ public:
             const QString name = attemptName(request);
             if (stores(fate) && !request.stored)
                 add(Event::Kind::commit, int(index), QStringLiteral("commit ") + name);
+            if (m_x.lateCommits && stores(fate) && !request.stored && request.closedAt >= 0
+                && trueNow() < request.closingReadBegan + ChatEngine::lateCommitWindow)
+                add(Event::Kind::lateCommit, int(index),
+                    QStringLiteral("commit ") + name + QStringLiteral(" after the read"));
             if (request.client != Request::Client::waiting)
                 continue;
             if (fate == Fate::answered && request.stored && m_online)
@@ -789,6 +828,10 @@ public:
         }
         if (m_x.farAhead && !m_farAheadPosted)
             add(Event::Kind::farAhead, 0, QStringLiteral("a teammate's message dated 2 h ahead"));
+        if (m_x.ownAlike && !m_ownAlike)
+            add(Event::Kind::ownAlike, 0, QStringLiteral("the same words stored from a phone, its time first"));
+        if (m_ownAlike && !m_ownAlikeEchoed && m_streamUp && !isHeld(*m_ownAlike))
+            add(Event::Kind::ownAlikeShows, 0, QStringLiteral("the phone's message comes"));
         if (m_online && m_suspendsTaken < m_x.suspends) {
             // A drawn sleep runs its whole length in one step; the walker may draw the length.
             const int seconds = int(m_x.asleep.count());
@@ -883,6 +926,9 @@ public:
             const SendPlan &plan = m_x.sends.at(send);
             m_desk->acting = send;
             m_host.selectedConversation = m_conversationID;
+            // The row being sent stands after every row shown where it goes, and no earlier than the
+            // backend's time as the engine learned it, whatever the wall clock.
+            const std::optional<Timestamp> newestShown = newestShownFor(plan.reply);
             if (!plan.reply && m_engine->activeThreadRootMessageID()) {
                 // A message of the timeline: the thread is closed for it and opened again after.
                 m_engine->closeThread();
@@ -892,6 +938,14 @@ public:
                 m_sends[send].local = m_engine->sendComposedMessage(plan.body, staged(send), {});
             }
             m_host.selectedConversation.reset();
+            if (const Message *row = m_sends.at(send).local ? held(*m_sends.at(send).local, std::nullopt) : nullptr) {
+                if (newestShown && !(*newestShown < row->createdAt))
+                    m_writeProblem = QStringLiteral("send %1's row stands above a message shown when it was composed")
+                                         .arg(sendName(send));
+                else if (m_backendLead && row->createdAt < trueNow() + *m_backendLead)
+                    m_writeProblem = QStringLiteral("send %1's row is dated before the backend's time as learned")
+                                         .arg(sendName(send));
+            }
             m_sends[send].attempts = 1;
             ++m_composed;
             // Sends are composed a second apart: their timers do not run out together.
@@ -903,9 +957,23 @@ public:
             completeUpload(event.index);
             break;
         case Event::Kind::commit:
-            commit(event.index);
+        case Event::Kind::lateCommit:
+            commit(event.index, event.kind == Event::Kind::lateCommit);
             if (m_x.echoOnCommit && m_streamUp)
                 echo(m_desk->stored.size() - 1);
+            break;
+        case Event::Kind::ownAlike: {
+            // The same user's "ok" from the phone: the conversation's last activity comes first.
+            m_ownAlike = phoneMessage(0, serverNow());
+            notePhoneMessage(*m_ownAlike, 0);
+            Conversation updated = *m_engine->conversations()->find(m_conversationID);
+            updated.lastActivityAt = m_ownAlike->createdAt;
+            deliver({ ConversationEvent::conversationUpserted(updated) });
+            break;
+        }
+        case Event::Kind::ownAlikeShows:
+            m_ownAlikeEchoed = true;
+            deliver({ ConversationEvent::messageCreated(*m_ownAlike) });
             break;
         case Event::Kind::answer: {
             Request &request = m_desk->requests[event.index];
@@ -1257,6 +1325,14 @@ private:
     //! backend stamps it `createdAt`.
     void postFromPhone(int send, Timestamp createdAt)
     {
+        const Message posted = phoneMessage(send, createdAt);
+        notePhoneMessage(posted, send);
+        deliver({ ConversationEvent::messageCreated(posted) });
+    }
+
+    //! Send `send`'s message (its words, its files) as another device of the same user posts it.
+    [[nodiscard]] Message phoneMessage(int send, Timestamp createdAt) const
+    {
         const SendPlan &plan = m_x.sends.at(send);
         QList<MessageAttachment> files;
         for (const PendingComposerAttachmentDraft &file : m_sends.at(send).staged) {
@@ -1265,13 +1341,18 @@ private:
                 SupabaseUploadService::sanitizeFileName(file.fileName), QString(), file.byteSize,
                 QStringLiteral("message-attachments"), QStringLiteral("phone/") + QUuid::createUuid().toString()));
         }
-        const Message posted(QUuid::createUuid(), m_conversationID, *m_host.userID, plan.body, createdAt, 0, false,
-            files, std::nullopt, plan.reply ? std::optional<QUuid>(m_welcome.id()) : std::optional<QUuid>(), {});
+        return Message(QUuid::createUuid(), m_conversationID, *m_host.userID, plan.body, createdAt, 0, false, files,
+            std::nullopt, plan.reply ? std::optional<QUuid>(m_welcome.id()) : std::optional<QUuid>(), {});
+    }
+
+    //! The backend holds `posted` from another device, a message like send `send`'s.
+    void notePhoneMessage(const Message &posted, int send)
+    {
         m_phoneMessages.append(posted);
         m_postedAt.insert(posted.id(), m_desk->step);
         m_phoneKinds.append(m_sends.at(send).kind);
-        m_phoneWindows.append(files.isEmpty() ? window(m_sends.at(send).kind) : QList<qsizetype>());
-        deliver({ ConversationEvent::messageCreated(posted) });
+        m_phoneWindows.append(posted.attachments.isEmpty() ? window(m_sends.at(send).kind) : QList<qsizetype>());
+        m_phonePostedSeq.append(++m_desk->sequence);
     }
 
     //! Plays what is still due, each in a fixed order, until nothing is.
@@ -1303,6 +1384,9 @@ private:
                 if (!isHeld(m_desk->stored.at(index).message) && !m_desk->stored.at(index).echoed)
                     problem = play(Event { Event::Kind::echo, int(index), {}, QStringLiteral("echo") });
             }
+            if (!acted && m_ownAlike && !m_ownAlikeEchoed && !isHeld(*m_ownAlike))
+                problem
+                    = play(Event { Event::Kind::ownAlikeShows, 0, {}, QStringLiteral("the phone's message comes") });
             if (!problem.isEmpty())
                 return QStringLiteral("while finishing: ") + problem;
             if (acted)
@@ -1458,10 +1542,16 @@ private:
             if (event.kind() == ConversationEvent::Kind::messageCreated
                 || event.kind() == ConversationEvent::Kind::messageUpdated)
                 noteSeen(QList<Message> { event.message() });
+            if (event.kind() == ConversationEvent::Kind::conversationUpserted)
+                noteBackendTime(event.conversation().lastActivityAt);
         }
     }
     void noteBackendTime(Timestamp time)
     {
+        // Every time the backend gave, in the order given: a message created then was stored before
+        // any write that goes out later.
+        m_givenSeq.insert(time.microsecondsSinceEpoch(),
+            std::min(m_givenSeq.value(time.microsecondsSinceEpoch(), m_desk->sequence), m_desk->sequence));
         // A time far ahead of the rest, which no other confirms, the engine holds aside.
         if (m_farAheadTimes.contains(time.microsecondsSinceEpoch()))
             return;
@@ -1598,6 +1688,8 @@ private:
                     continue;
                 if (intoView)
                     stored.deliveredAt = m_desk->step;
+                if (stored.firstGivenSeq == 0)
+                    stored.firstGivenSeq = ++m_desk->sequence;
                 stored.seenUnedited = stored.seenUnedited || stored.editedAt < 0;
             }
         }
@@ -1630,7 +1722,46 @@ private:
             if (m_desk->requests.at(request).client != Request::Client::answered)
                 return m_phoneKinds.at(index);
         }
+        // Posted after a write of the kind whose read ruled on it, and stamped, as far as the engine
+        // knows the backend's clock, within the late-commit window after that read began: nothing
+        // tells it from a copy that committed late.
+        const Message &posted = m_phoneMessages.at(index);
+        for (const Request &request : std::as_const(m_desk->requests)) {
+            if (posted.attachments.isEmpty() && m_sends.at(request.send).kind == m_phoneKinds.at(index)
+                && request.endedUnknown && request.closedAt >= 0 && request.sentSeq < m_phonePostedSeq.at(index)
+                && withinLateCommitWindow(request, posted.createdAt))
+                return m_phoneKinds.at(index);
+        }
         return -1;
+    }
+
+    //! Whether a message created at `createdAt` may be a late commit of `request`, which a read ruled
+    //! on: stamped no later than `ChatEngine::lateCommitWindow` after that read began, as far as the
+    //! backend's times the engine was given tell.
+    [[nodiscard]] bool withinLateCommitWindow(const Request &request, Timestamp createdAt) const
+    {
+        return m_backendLead && !(request.closingReadBegan + *m_backendLead + ChatEngine::lateCommitWindow < createdAt);
+    }
+
+    //! Whether the backend gave `time` before the write `request` went out.
+    [[nodiscard]] bool givenBefore(Timestamp time, const Request &request) const
+    {
+        const auto given = m_givenSeq.constFind(time.microsecondsSinceEpoch());
+        return given != m_givenSeq.cend() && *given < request.sentSeq;
+    }
+
+    //! When the newest row shown where a send goes (the timeline, or for a reply its open thread)
+    //! was created.
+    [[nodiscard]] std::optional<Timestamp> newestShownFor(bool reply) const
+    {
+        std::optional<Timestamp> newest;
+        const MessageTimeline *timeline = m_engine->messages(m_conversationID);
+        const MessageTimeline *thread = reply ? m_engine->threadMessages(m_welcome.id()) : nullptr;
+        for (const MessageTimeline *shown : { timeline, thread }) {
+            if (shown && !shown->isEmpty() && (!newest || *newest < shown->last().createdAt))
+                newest = shown->last().createdAt;
+        }
+        return newest;
     }
 
     //! When the hold-back ends of the first row that shows as sending with nothing of its send under
@@ -1689,14 +1820,19 @@ private:
         return all;
     }
 
-    void commit(qsizetype requestIndex)
+    //! The backend commits the request's message, stamped now, or `atStart` with its transaction's
+    //! start: when the write reached it.
+    void commit(qsizetype requestIndex, bool atStart = false)
     {
         Request &request = m_desk->requests[requestIndex];
         Stored stored;
         stored.request = requestIndex;
         stored.committedAt = m_desk->step;
+        const Timestamp stamp = atStart ? request.reachedTime + std::chrono::seconds(m_x.serverAhead)
+                + request.backendStepThen + std::chrono::microseconds(++m_serverStamps)
+                                        : serverNow();
         stored.message = Message(QUuid::createUuid(), request.conversationID, request.authorID, request.draft.body,
-            serverNow(), 0, false, request.draft.attachments, std::nullopt, request.draft.replyToMessageID,
+            stamp, 0, false, request.draft.attachments, std::nullopt, request.draft.replyToMessageID,
             request.draft.mentionedUserIDs);
         // Late: a read of where it would be, begun after its attempt ended, has already been answered
         // without it.
@@ -1806,6 +1942,7 @@ private:
                 || read.conversationID != request.conversationID || read.root != request.draft.replyToMessageID)
                 continue;
             request.closedAt = m_desk->step;
+            request.closingReadBegan = read.beganTime;
             if (!request.stored)
                 continue;
             Stored &stored = m_desk->stored[*request.stored];
@@ -1930,6 +2067,9 @@ private:
             return;
         }
         request.attempt = m_sends.at(request.send).attempts - 1;
+        request.sentSeq = ++m_desk->sequence;
+        request.reachedTime = trueNow();
+        request.backendStepThen = m_backendStep;
         m_sends[request.send].retryPending = false;
         if (!isRecorded(request.send)) {
             m_writeProblem = QStringLiteral("send %1 wrote after it had ended").arg(sendName(request.send));
@@ -1954,14 +2094,16 @@ private:
         // A message posted from another device that the engine has not seen yet, stored later than
         // the backend's time as far as the engine knows it now less the margin it keeps, may be this
         // write's copy as far as any evidence tells: it was stored a moment before the write, closer
-        // than the engine can know.
+        // than the engine can know. Not once the backend gave its creation time (as the conversation's
+        // last activity, or in a page): it was stored before the write.
         const std::optional<Timestamp> storedAfter = m_backendLead
             ? std::optional<Timestamp>(trueNow() + *m_backendLead - BackendClockBound::margin)
             : std::nullopt;
         for (qsizetype phone = 0; phone < m_phoneMessages.size(); ++phone) {
             const Message &posted = m_phoneMessages.at(phone);
             if (m_phoneKinds.at(phone) == m_sends.at(request.send).kind && posted.attachments.isEmpty()
-                && !m_engineSaw.contains(posted.id()) && (!storedAfter || *storedAfter < posted.createdAt))
+                && !m_engineSaw.contains(posted.id()) && !givenBefore(posted.createdAt, request)
+                && (!storedAfter || *storedAfter < posted.createdAt))
                 m_phoneWindows[phone].append(index);
         }
     }
@@ -2092,13 +2234,29 @@ private:
     }
 
     //! A stored copy the engine cannot know as its send's: committed after a read that began after
-    //! its attempt ended had been answered without it (a late commit), deeper than a settling read
-    //! pages back, or, for a send without files, edited on another device before the engine saw it.
+    //! its attempt ended had been answered without it (a late commit) and stamped, as far as the
+    //! engine knows the backend's clock, more than `ChatEngine::lateCommitWindow` after that read
+    //! began; or, for a send without files, edited on another device before the engine saw it. (A
+    //! copy deeper than a settling read pages back is known once it comes into view.)
     [[nodiscard]] bool isUnknowable(const Stored &stored) const
     {
-        const int send = m_desk->requests.at(stored.request).send;
-        return stored.late || stored.beyondReach
-            || (stored.editedAt >= 0 && !stored.seenUnedited && m_x.sends.at(send).files == 0);
+        const Request &request = m_desk->requests.at(stored.request);
+        return (stored.late && !withinLateCommitWindow(request, stored.message.createdAt))
+            || (stored.editedAt >= 0 && !stored.seenUnedited && m_x.sends.at(request.send).files == 0);
+    }
+
+    //! A copy no read of its attempt could find (a late commit, or one deeper than a settling read
+    //! pages back) whose send wrote again before the engine was given it: the Retry's write went out
+    //! on the strength of the read that missed it, and both are stored.
+    [[nodiscard]] bool isBehindARetry(const Stored &stored) const
+    {
+        const Request &request = m_desk->requests.at(stored.request);
+        if (!stored.late && !stored.beyondReach)
+            return false;
+        return std::any_of(m_desk->requests.cbegin(), m_desk->requests.cend(), [&](const Request &later) {
+            return later.send == request.send && later.attempt > request.attempt
+                && (stored.firstGivenSeq == 0 || later.sentSeq < stored.firstGivenSeq);
+        });
     }
 
     //! Messages posted from another device that a send of `kind` could not tell from its copy.
@@ -2113,7 +2271,8 @@ private:
     //! Whether a stored copy of the send is known: the backend stored one of its attempts, and that
     //! message is in view with its attachments read and either stands in the send's own row or no
     //! send has taken it, while no other send of the same kind whose write is out may still prove to
-    //! be its owner. A late commit is never known as the send's.
+    //! be its owner. A late commit stamped, as the engine knows the backend's clock, past the late-
+    //! commit window after the read that missed it is never known as the send's.
     [[nodiscard]] bool copyKnown(int send) const
     {
         bool contested = false;
@@ -2383,7 +2542,7 @@ private:
         for (const Stored &stored : std::as_const(m_desk->stored)) {
             QString part = QStringLiteral("stored ") + attemptName(m_desk->requests.at(stored.request));
             if (stored.late)
-                part += QStringLiteral(" late");
+                part += isUnknowable(stored) ? QStringLiteral(" late past the window") : QStringLiteral(" late");
             if (stored.beyondReach)
                 part += QStringLiteral(" beyond reach");
             if (!isHeld(stored.message))
@@ -2449,9 +2608,9 @@ private:
             }
         }
         // As many sends of a kind end as sends of the kind were stored; a copy the engine cannot know
-        // (a late commit, one deeper than its reads go, one edited before it was seen) may end one or
-        // leave it failed beside the copy, and so may a message from another device that no evidence
-        // told from a copy, or a copy taken for another send of the kind.
+        // (a late commit past the window, one edited before it was seen) may end one or leave it
+        // failed beside the copy, and so may a message from another device that no evidence told from
+        // a copy, or a copy taken for another send of the kind.
         for (auto kind = sendsOfKind.cbegin(); kind != sendsOfKind.cend(); ++kind) {
             const int least = std::min(*kind, storedOfKind.value(kind.key()) - m_crossClaims.value(kind.key()));
             const int most = std::min(*kind, allStoredOfKind.value(kind.key()) + phonesOfKind(kind.key()));
@@ -2508,14 +2667,16 @@ private:
                 return QStringLiteral("a message posted since the last reload is not shown");
         }
         // 7. Two messages for one send only in the closed list of cases: each message of a kind
-        // beyond one for each send of the kind is beside a copy the engine cannot know (a late commit,
-        // one deeper than its reads go, one without files edited before it was seen), or beside a
-        // message from another device no evidence told from a copy of the kind. (Sends composed
-        // alike are told apart by nothing: a copy of one may end the other.)
+        // beyond one for each send of the kind is beside a copy the engine cannot know (a late commit
+        // past the window, one without files edited before it was seen), beside a copy no read could
+        // find that came into view after its send's Retry wrote (a late commit, one deeper than its
+        // reads go), or beside a message from another device no evidence told from a copy of the
+        // kind. (Sends composed alike are told apart by nothing: a copy of one may end the other.)
         for (auto kind = sendsOfKind.cbegin(); kind != sendsOfKind.cend(); ++kind) {
             qsizetype unknowable = 0;
             for (const Stored &stored : std::as_const(m_desk->stored)) {
-                if (m_sends.at(m_desk->requests.at(stored.request).send).kind == kind.key() && isUnknowable(stored))
+                if (m_sends.at(m_desk->requests.at(stored.request).send).kind == kind.key()
+                    && (isUnknowable(stored) || isBehindARetry(stored)))
                     ++unknowable;
             }
             if (allStoredOfKind.value(kind.key())
@@ -2550,6 +2711,14 @@ private:
     QList<Message> m_phoneMessages;
     QList<int> m_phoneKinds;
     QList<QList<qsizetype>> m_phoneWindows;
+    //! When each was posted (`Desk::sequence`).
+    QList<quint64> m_phonePostedSeq;
+    //! The own message alike stored from the phone, its time given first, and whether the stream has
+    //! brought the message itself.
+    std::optional<Message> m_ownAlike;
+    bool m_ownAlikeEchoed = false;
+    //! Each time the backend gave the engine, with when it was first given (`Desk::sequence`).
+    QHash<qint64, quint64> m_givenSeq;
     //! The general channel's messages older than its first page.
     QList<Message> m_history;
     //! The user's own earlier message with the first send's words.
@@ -2652,9 +2821,11 @@ bool independent(const Exploration &exploration, const Event &a, const Event &b)
 {
     if (exploration.promptReads || exploration.echoOnCommit)
         return false;
-    if ((a.kind == Event::Kind::commit) == (b.kind == Event::Kind::commit))
+    const auto isCommit
+        = [](const Event &event) { return event.kind == Event::Kind::commit || event.kind == Event::Kind::lateCommit; };
+    if (isCommit(a) == isCommit(b))
         return false;
-    const Event &other = a.kind == Event::Kind::commit ? b : a;
+    const Event &other = isCommit(a) ? b : a;
     switch (other.kind) {
     case Event::Kind::read:
     case Event::Kind::readFails:
@@ -2675,6 +2846,7 @@ bool independent(const Exploration &exploration, const Event &a, const Event &b)
     case Event::Kind::backendStep:
     case Event::Kind::farAhead:
     case Event::Kind::suspend:
+    case Event::Kind::ownAlike:
         return false;
     case Event::Kind::bring:
         return other.index >= 0; // a lookup of one message; not a reload
@@ -2797,6 +2969,8 @@ Exploration seededExploration(QRandomGenerator &random, QRandomGenerator &more)
         x.backendSteps.append(-5);
     x.farAhead = more.bounded(5) == 0;
     x.suspends = more.bounded(4) == 0 ? 1 : 0;
+    x.lateCommits = more.bounded(3) == 0;
+    x.ownAlike = more.bounded(5) == 0;
     return x;
 }
 
@@ -3149,6 +3323,21 @@ private:
                 labels({ "compose A", "commit A1", "cut A1", "wait", "fail read general", "wait", "fail read general",
                     "wait", "fail read general", "wait", "fail read general", "wait", "fail read general", "wait",
                     "fail read general", "retry A", "read general" }) },
+            // "ok" is cut before the backend commits it; the read 2 s after the cut finds nothing, and
+            // the copy, stamped as the write reached the backend, commits a moment later: it ends the
+            // send as it comes.
+            { "a copy committed seconds after the read that missed it",
+                { .sends = { send("ok", { Fate::storedCut, Fate::answered }) }, .lateCommits = true },
+                labels({ "compose A", "cut A1", "wait", "read general", "commit A1 after the read", "echo A1" }) },
+            // The user's own "ok" from the phone is stored, and its time comes as the conversation's last
+            // activity before the message itself. "ok" sent here then times out unstored: the read after
+            // it brings the phone's "ok", stored before the write, which is not its copy.
+            { "the same words stored from a phone, their time first, before a send that times out",
+                { .sends = { send("ok", { Fate::lostSilent, Fate::answered }) },
+                    .path = QStringLiteral("reads"),
+                    .ownAlike = true },
+                labels({ "the same words stored from a phone, its time first", "compose A", "wait", "wait",
+                    "read general" }) },
         };
         return all;
     }
@@ -3373,6 +3562,31 @@ private:
                 .phones = 1,
                 .suspends = 1,
                 .depth = 9 },
+            // A copy the backend commits seconds after the read that missed it, stamped with its
+            // transaction's start: it ends the send as it comes, by the stream or a reload, unless a
+            // Retry wrote before it came; then both show.
+            { .name = "a late commit after the settling read, and a retry",
+                .sends = { send("ok", { Fate::storedCut, Fate::answered }) },
+                .lateCommits = true,
+                .depth = 11 },
+            { .name = "a late commit brought by a reload",
+                .sends = { send("ok", { Fate::storedSilent }) },
+                .path = path("reload"),
+                .lateCommits = true,
+                .depth = 12 },
+            // The same words stored from a phone, their time given first as the conversation's last
+            // activity and the message itself brought later: never a later write's copy.
+            { .name = "the same words stored from a phone, their time first, brought by the reads",
+                .sends = { send("ok", { Fate::lostSilent, Fate::answered }) },
+                .path = path("reads"),
+                .ownAlike = true,
+                .depth = 12 },
+            // The row being sent stands after a teammate's message though the wall clock was set back.
+            { .name = "a send after a teammate's message, the wall clock set 5 min back",
+                .sends = { send("ok", { Fate::storedCut }) },
+                .teammates = 1,
+                .wallSteps = { -300 },
+                .depth = 8 },
             { .name = "a file lost and one alike stored, attachments read late, the network stalling",
                 .sends = { send("", { Fate::lostSilent }, true), send("", { Fate::storedSilent }, true) },
                 .path = path("bare stream"),

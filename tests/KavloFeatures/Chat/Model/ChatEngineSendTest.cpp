@@ -397,6 +397,83 @@ private slots:
         QCOMPARE(f.host.conversations.sendRequests.at(0).authorID, *f.host.userID);
     }
 
+    // The row being sent stands after what the user has seen, whatever this machine's clock says. A
+    // teammate posted 30 s before the send, on the backend's clock, which the engine learned from it,
+    // while this machine's wall clock is `behind` (2 min slow, or a day): the failed row is the last
+    // row of its timeline, and of its thread for a reply, and stays so as the wall clock steps either
+    // way. It stands after a message the user sees that a node two hours ahead dated (the clock
+    // bound holds that time aside), and no earlier than the backend's time the engine learned from
+    // another conversation. The message Retry stores replaces it with the backend's time.
+    void theRowBeingSentStandsAfterWhatWasSeen_data()
+    {
+        QTest::addColumn<std::chrono::microseconds>("behind");
+        QTest::addColumn<QString>("teammate"); // where the teammate's message is, and how it is dated
+        QTest::newRow("2 min slow") << std::chrono::microseconds(2min) << QStringLiteral("timeline");
+        QTest::newRow("a day behind") << std::chrono::microseconds(24h) << QStringLiteral("timeline");
+        QTest::newRow("a day behind, a reply in its thread")
+            << std::chrono::microseconds(24h) << QStringLiteral("thread");
+        QTest::newRow("after a message dated 2 h ahead") << std::chrono::microseconds(0) << QStringLiteral("2 h ahead");
+        QTest::newRow("a day behind, the backend's time learned from another conversation")
+            << std::chrono::microseconds(24h) << QStringLiteral("another conversation");
+    }
+    void theRowBeingSentStandsAfterWhatWasSeen()
+    {
+        QFETCH(std::chrono::microseconds, behind);
+        QFETCH(QString, teammate);
+        ChatEngineFixture f;
+        const QUuid cid = f.general.id();
+        f.select(f.general);
+        std::optional<QUuid> root;
+        if (teammate == u"thread") {
+            root = f.welcome.id();
+            f.engine->openThread(*root);
+            settle();
+            f.host.conversations.threadPages.open(MessagePage({}, false));
+            settle();
+        }
+        // The backend's clock reads as ours did before it was set back: 1000 s.
+        const Message posted(QUuid::createUuid(), teammate == u"another conversation" ? f.random.id() : cid,
+            QUuid::createUuid(), QStringLiteral("from a teammate"), at(teammate == u"2 h ahead" ? 1000 + 7200 : 1000),
+            0, false, {}, std::nullopt, root, {});
+        f.apply({ ConversationEvent::messageCreated(posted) });
+        f.clock.stepWallClock(-behind);
+        f.clock.advance(30s);
+        const auto local = f.engine->sendComposedMessage(QStringLiteral("ok"), {}, {});
+        settle();
+        f.host.conversations.sends.fail(liveSendFailure(QStringLiteral("refused")));
+        settle();
+        QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::Kind::failed);
+        const Timestamp stamped = f.engine->messages(cid)->find(*local)->createdAt;
+        const auto standsLast = [&] {
+            const MessageTimeline *timeline = f.engine->messages(cid);
+            const MessageTimeline *thread = root ? f.engine->threadMessages(*root) : nullptr;
+            return timeline->last().id() == *local && (!root || (thread && thread->last().id() == *local))
+                && timeline->find(*local)->createdAt == stamped;
+        };
+        QVERIFY(standsLast());
+        QVERIFY(!(stamped < at(1030)));
+        for (const std::chrono::microseconds step :
+            { std::chrono::microseconds(24h), std::chrono::microseconds(-48h), std::chrono::microseconds(24h) }) {
+            f.clock.stepWallClock(step);
+            f.clock.advance(1s);
+            settle();
+            QVERIFY(standsLast());
+        }
+
+        f.engine->retrySendMessage(*local);
+        settle();
+        QCOMPARE(f.host.conversations.sendRequests.size(), 2);
+        const SendRequest again = f.host.conversations.sendRequests.at(1);
+        const Message stored(QUuid::createUuid(), cid, again.authorID, again.draft.body, at(1033.5), 0, false, {},
+            std::nullopt, again.draft.replyToMessageID, {});
+        f.host.conversations.sends.open(stored);
+        settle();
+        const MessageTimeline *timeline = f.engine->messages(cid);
+        QVERIFY(!timeline->contains(*local));
+        QCOMPARE(timeline->find(stored.id())->createdAt, at(1033.5));
+        QCOMPARE(stateOf(*f.engine, stored.id()), MessageDeliveryState::Kind::delivered);
+    }
+
     void guardsEndTheSendSilently()
     {
         ChatEngineFixture f;
@@ -809,7 +886,9 @@ private slots:
     // attempt out: the row shows as sending while the read, due two seconds after the attempt
     // ended, is out. A copy found first ends the send; a read that fails, or that does not end within
     // the send's timer, leaves the row failed with nothing written (and the copy still ends it when
-    // it comes). Only a copy committed after a read had not held it (late) shows beside the retry.
+    // it comes). A copy committed after a read had not held it (late) ends the send too, when it
+    // comes after the Retry's write was refused; it shows beside the Retry's message only when that
+    // write stored one.
     void aTimedOutSendsCopyEndsIt_data()
     {
         QTest::addColumn<QString>("retryRead"); // what the Retry's read meets; empty: no Retry
@@ -827,7 +906,7 @@ private slots:
         QTest::newRow("no copy read, retry stored, the copy committed late")
             << QStringLiteral("nothing") << QStringLiteral("answered") << QStringLiteral("retry and copy");
         QTest::newRow("no copy read, retry refused, the copy committed late")
-            << QStringLiteral("nothing") << QStringLiteral("refused") << QStringLiteral("failed beside the copy");
+            << QStringLiteral("nothing") << QStringLiteral("refused") << QStringLiteral("copy");
         QTest::newRow("no copy, retry refused")
             << QStringLiteral("nothing") << QStringLiteral("refused") << QStringLiteral("failed");
     }
@@ -908,12 +987,12 @@ private slots:
             f.apply({ ConversationEvent::messageCreated(copy) });
 
         const MessageTimeline *timeline = f.engine->messages(cid);
-        if (shows == u"failed" || shows == u"failed beside the copy") {
+        if (shows == u"failed") {
             QVERIFY(timeline->contains(*local));
             QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::Kind::failed);
             QVERIFY(f.engine->pendingMessageSends().contains(*local));
             QVERIFY(f.host.deletedFiles.isEmpty());
-            QCOMPARE(timeline->size(), copyComes ? 3 : 2);
+            QCOMPARE(timeline->size(), 2);
             QVERIFY(!f.engine->messageDeliveryStates().contains(copy.id()));
             return;
         }
