@@ -10,7 +10,7 @@ namespace kavlo {
 // The defaults are the program's; the application model's timings take theirs from here, and
 // tests pass the same or shorter values on a ManualClock.
 struct ChatEngineDurations {
-    //! Lifetime of another person's typing indicator.
+    //! How long another person's typing shows when the backend gave it no expiry: a local lifetime.
     std::chrono::microseconds typingIndicatorTTL = std::chrono::seconds(6);
     //! Longest wait for the write of a message, once its files are uploaded.
     std::chrono::microseconds messageSendTimeout = std::chrono::seconds(20);

@@ -22,8 +22,11 @@ enum class Use {
     record,
     //! Today's date as the user sees it: the tasks due soon, a new due date, the calendar's month.
     today,
-    //! Compared on purpose with an expiry the backend holds and hands to every client: typing.
+    //! Compared on purpose with a typing expiry the backend holds and hands to every client.
     backendExpiry,
+    //! A typing record the backend gave no expiry lives a local 6 s from now, by this clock as the
+    //! checks that end it are.
+    localTypingLifetime,
     //! Kept across runs with its expiry: the sign-in link's challenge.
     keptAcrossRuns,
     //! A store's or a context's own `now()`, whose callers are listed under its name.
@@ -126,7 +129,7 @@ const Read inventory[] = {
         "Timestamp now() const override { return m_clock.now(); }", Use::forwarded },
     { "KavloFeatures/Chat/Model/ChatEngineEvents.cpp",
         "typers.insert(userID, expiresAt ? *expiresAt : m_clock.now() + m_durations.typingIndicatorTTL);",
-        Use::backendExpiry },
+        Use::localTypingLifetime },
     { "KavloFeatures/Chat/Model/ChatEngineEvents.cpp",
         "const std::int64_t nowMicros = m_clock.now().microsecondsSinceEpoch();", Use::backendExpiry },
     { "KavloFeatures/Chat/Model/ChatEngineEvents.cpp", "const Timestamp now = self->m_clock.now();",
