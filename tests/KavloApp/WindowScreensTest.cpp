@@ -1,12 +1,18 @@
+#include "KavloDesignSystem/KavloTheme/KavloAccessible.h"
 #include "KavloDesignSystem/KavloTheme/KavloColor.h"
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloApp/Support/DrawnContrast.h"
+#include "tests/KavloApp/Support/DrawnFrames.h"
+#include "tests/KavloApp/Support/LayerInventory.h"
+#include "tests/KavloApp/Support/QmlSourcePlaces.h"
 #include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/TextExtent.h"
 
+#include <QMutex>
 #include <QTest>
+#include <QTimer>
 
 namespace WindowScreensSuite {
 
@@ -132,18 +138,134 @@ QStringList headerTextFaults(QQuickItem *header)
     return faults;
 }
 
+// The places of the sources a walk measured, each with what it was measured in: a field's ("field
+// <place>") with the themes ("light", "dark") and "focused" where it held the keys; a control's state
+// ("state <place>", for the place of the control and of each item round it) with the themes and, for a
+// switch, "on" and "off".
+using MeasuredPlaces = QHash<QString, QSet<QString>>;
+
 // Saves the window as `name` in light and dark, and reads in each frame the contrast of every text and
 // control it draws against what is drawn behind it, and whether every outline and line stands on whole
-// pixels (DrawnContrast.h): the faults found.
-QStringList shootAndMeasure(const RealWindow &w, const QString &name)
+// pixels (DrawnContrast.h): the faults found. The places of the fields measured are added to `places`.
+QStringList shootAndMeasure(const RealWindow &w, const QString &name, MeasuredPlaces *places = nullptr)
 {
     QStringList faults;
     w.shoot(name, [&](const QString &mode, const QImage &frame) {
         const QString where
             = QStringLiteral("%1 at %2x%3, %4").arg(name).arg(w.window()->width()).arg(w.window()->height()).arg(mode);
-        faults += drawnContrastFaults(w.window(), frame, where);
+        QList<DrawnContrast> measured;
+        faults += drawnContrastFaults(w.window(), frame, where, &measured);
         faults += linesOffWholePixels(w.window(), where);
+        for (const DrawnContrast &measure : std::as_const(measured)) {
+            if (!places)
+                break;
+            if (measure.kind.startsWith(QLatin1String("field"))) {
+                QSet<QString> &seen = (*places)[QStringLiteral("field ") + measure.sites.value(0)];
+                seen.insert(mode);
+                if (measure.focused)
+                    seen.insert(QStringLiteral("focused"));
+            } else if (measure.kind == QLatin1String("switch") || measure.kind == QLatin1String("selected")
+                || measure.kind == QLatin1String("checked")) {
+                for (const QString &place : measure.sites) {
+                    QSet<QString> &seen = (*places)[QStringLiteral("state ") + place];
+                    seen.insert(mode);
+                    if (measure.kind == QLatin1String("switch"))
+                        seen.insert(measure.what.endsWith(QLatin1String("(on)")) ? QStringLiteral("on")
+                                                                                 : QStringLiteral("off"));
+                }
+            }
+        }
     });
+    return faults;
+}
+
+// Each place of the sources that `places` does not hold measured in both themes: an editable text
+// whose edge nothing read, a control's state that nothing read on the surface it is drawn on there (a
+// switch on and off). A place added to the sources fails here until the walk shows it.
+QStringList unmeasuredPlaces(const MeasuredPlaces &places)
+{
+    QStringList problems;
+    const QStringList editable = editableTextPlaces(problems);
+    const QStringList states = stateControlPlaces(problems);
+    if (editable.size() < 5 || states.size() < 10)
+        problems.append(QStringLiteral("%1 editable texts and %2 state controls found in the sources")
+                            .arg(editable.size())
+                            .arg(states.size()));
+    const auto check = [&](const QString &kind, const QString &place) {
+        const QSet<QString> seen = places.value(kind + u' ' + place);
+        QStringList missing;
+        for (const QString &theme : { QStringLiteral("light"), QStringLiteral("dark") }) {
+            if (!seen.contains(theme))
+                missing.append(theme);
+        }
+        if (seen.contains(QStringLiteral("on")) != seen.contains(QStringLiteral("off")))
+            missing.append(seen.contains(QStringLiteral("on")) ? QStringLiteral("off") : QStringLiteral("on"));
+        if (!missing.isEmpty())
+            problems.append(QStringLiteral("the %1 at %2 was not measured %3")
+                                .arg(kind == QLatin1String("field") ? QStringLiteral("editable text")
+                                                                    : QStringLiteral("state control"),
+                                    place, missing.join(QStringLiteral(", "))));
+    };
+    for (const QString &place : editable)
+        check(QStringLiteral("field"), place);
+    for (const QString &place : states)
+        check(QStringLiteral("state"), place);
+    return problems;
+}
+
+// Where a frame drew an item, for every frame synced for drawing while it watches (read on the render
+// thread as the frame is synced, the GUI thread waiting).
+class DrawnBoxes final : public QObject {
+public:
+    DrawnBoxes(QQuickWindow *window, QQuickItem *item)
+        : m_item(item)
+    {
+        connect(
+            window, &QQuickWindow::afterSynchronizing, this,
+            [this] {
+                QMutexLocker lock(&m_mutex);
+                m_boxes.append(drawnBox(m_item));
+            },
+            Qt::DirectConnection);
+    }
+    [[nodiscard]] QList<std::optional<DrawnBox>> take()
+    {
+        QMutexLocker lock(&m_mutex);
+        return std::exchange(m_boxes, {});
+    }
+
+private:
+    QMutex m_mutex;
+    QQuickItem *m_item;
+    QList<std::optional<DrawnBox>> m_boxes;
+};
+
+// What the frames drawn since `boxes` last gave them did wrong: the control left the place it was drawn
+// at before (`before`, its top), or no longer lay under the pointer at `pointer`.
+QStringList movedUnderThePointer(DrawnBoxes &boxes, const QRectF &before, QPointF pointer, const QString &where)
+{
+    QStringList faults;
+    const QList<std::optional<DrawnBox>> frames = boxes.take();
+    if (frames.isEmpty())
+        faults.append(where + QStringLiteral(": no frame drawn"));
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        const std::optional<DrawnBox> &frame = frames.at(i);
+        if (!frame || frame->opacity <= 0)
+            faults.append(QStringLiteral("%1, frame %2: not drawn").arg(where).arg(i));
+        else if (std::abs(frame->box.top() - before.top()) > 0.5 || !frame->box.contains(pointer))
+            faults.append(
+                QStringLiteral("%1, frame %2: drawn at (%3, %4) %5x%6, was at (%7, %8), the pointer at (%9, %10)")
+                    .arg(where)
+                    .arg(i)
+                    .arg(frame->box.x())
+                    .arg(frame->box.y())
+                    .arg(frame->box.width())
+                    .arg(frame->box.height())
+                    .arg(before.x())
+                    .arg(before.y())
+                    .arg(pointer.x())
+                    .arg(pointer.y()));
+    }
     return faults;
 }
 
@@ -298,8 +420,128 @@ private slots:
         QVERIFY2(noContrastFaults(contrastFaults), "contrast below what it needs, each listed above");
     }
 
+    // A tooltip waits a moment under a resting pointer before it opens, and its control may leave the
+    // window in that moment (Ctrl+2 with the pointer on a header button of the channel): it then opens
+    // nowhere and nothing is printed. Each tooltip of the sources (the layer inventory's, which its own
+    // test holds to them) with the pointer resting on a control that shows it, the screen changed
+    // while it waits; past the end of its wait, the window's log holds nothing.
+    void aTooltipWhoseControlLeavesTheWindowOpensNowhere()
+    {
+        RealWindow w;
+        QVERIFY(w.load(QSize(1180, 760)));
+        const auto channel = firstOfKind(w.model(), ConversationKind::channel);
+        QVERIFY(channel);
+        const QList<std::pair<QString, std::function<QQuickItem *()>>> tooltips {
+            { QStringLiteral("KavloDesignSystem/KavloButton/KavloButton.qml#button.ToolTip"),
+                [&] { return w.item(QStringLiteral("headerAction_editChannel")); } },
+            { QStringLiteral("KavloFeatures/Chat/Screen/ChatMessageRow.qml#rowArea.ToolTip"),
+                [&] {
+                    const QList<QQuickItem *> rows = findAllShown(w.window()->contentItem(), QStringLiteral("rowArea"));
+                    return rows.isEmpty() ? nullptr : rows.constLast();
+                } },
+        };
+        QString error;
+        QStringList inventory;
+        for (const InventoryEntry &entry : layerInventory(error)) {
+            if (entry.kind == QLatin1String("tooltip"))
+                inventory.append(entry.key);
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QStringList tried;
+        for (const auto &[key, control] : tooltips)
+            tried.append(key);
+        QCOMPARE(tried, inventory);
+
+        for (const auto &[key, control] : tooltips) {
+            QVERIFY(w.click(rowName(*channel)));
+            QVERIFY(waitUntil([&] { return isShown(control()) && w.waitStill(control()); }));
+            QQuickItem *target = control();
+            // The tooltip attached to it (an attached object is a child of what it is attached to).
+            QObject *attached = nullptr;
+            for (QObject *child : target->findChildren<QObject *>(Qt::FindDirectChildrenOnly)) {
+                if (QByteArray(child->metaObject()->className()).startsWith("QQuickToolTipAttached"))
+                    attached = child;
+            }
+            QVERIFY2(attached, qPrintable(key));
+            const int delay = attached->property("delay").toInt();
+            QVERIFY2(delay > 0, qPrintable(key));
+            // Asked to show and waiting: the pointer rests on its control, the tip not open yet. A
+            // machine too slow to catch it waiting tries again, the pointer moved off and back.
+            const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+            QObject *tip = nullptr;
+            bool waiting = false;
+            for (int attempt = 0; attempt < 3 && !waiting; ++attempt) {
+                QVERIFY(w.input->moveTo(QPointF(w.window()->width() - 2, w.window()->height() - 2)));
+                QVERIFY(waitUntil([&] { return !attached->property("visible").toBool(); }));
+                QVERIFY(w.input->moveTo(centre));
+                QVERIFY2(waitUntil([&] { return attached->property("visible").toBool(); }), qPrintable(key));
+                tip = attached->property("toolTip").value<QObject *>();
+                QVERIFY(tip);
+                waiting = !tip->property("visible").toBool();
+            }
+            if (!waiting)
+                QSKIP("each time, the tooltip opened before the screen could change");
+            w.model().navigateToTasks();
+            // Past the end of the wait: a precise timer started after the tooltip's, longer than its
+            // wait with the slack Qt allows a coarse one.
+            bool waited = false;
+            QTimer::singleShot(
+                std::chrono::milliseconds(delay * 6 / 5 + 100), Qt::PreciseTimer, [&] { waited = true; });
+            QVERIFY(waitUntil([&] { return waited; }));
+            QVERIFY2(!tip->property("visible").toBool(), qPrintable(key));
+            QVERIFY(isShown(w.item(QStringLiteral("tasksScreen"))));
+        }
+    }
+
 private:
+    // The workspace's screens, then the gates, at `size`; every place of the sources that draws a field
+    // or a control's state measured on the way.
     void walkEveryScreen(QSize size)
+    {
+        QStringList contrastFaults;
+        MeasuredPlaces places;
+        walkTheWorkspace(size, contrastFaults, places);
+        if (QTest::currentTestFailed())
+            return;
+        shootTheGates(size, contrastFaults, places);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(noContrastFaults(contrastFaults), "contrast below what it needs, each listed above");
+        // Every editable text and every control's state of the sources was read, in both themes.
+        const QStringList unmeasured = unmeasuredPlaces(places);
+        for (const QString &problem : unmeasured)
+            qInfo().noquote() << problem;
+        QVERIFY2(unmeasured.isEmpty(), "places of the sources the walk did not measure, each listed above");
+    }
+
+    // The gates a person meets before the workspace, each in a window of its own: signing in, whose
+    // segments choose signing in or up, and setting a workspace up, whose segments choose creating or
+    // joining one.
+    void shootTheGates(QSize size, QStringList &contrastFaults, MeasuredPlaces &places)
+    {
+        for (const QString &gate :
+            { QStringLiteral("authenticationModeControl"), QStringLiteral("setupModeControl") }) {
+            RealWindow w;
+            QVERIFY(w.loadWith(
+                [&](ModelHarness &harness) -> KavloAppModel & {
+                    if (gate == QLatin1String("setupModeControl")) {
+                        harness.workspaces->answerNoWorkspaces = true;
+                        return harness.make();
+                    }
+                    harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
+                    return harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(true));
+                },
+                size));
+            QVERIFY(waitUntil([&] { return isShown(w.item(gate)) && w.waitStill(w.item(gate)); }));
+            QVERIFY(w.waitForFrame());
+            contrastFaults += shootAndMeasure(w,
+                gate == QLatin1String("setupModeControl") ? QStringLiteral("workspace-setup-gate")
+                                                          : QStringLiteral("sign-in-gate"),
+                &places);
+        }
+    }
+
+    void walkTheWorkspace(QSize size, QStringList &contrastFaults, MeasuredPlaces &fieldPlaces)
     {
         RealWindow w;
         QVERIFY(w.load(size));
@@ -312,10 +554,9 @@ private:
         // The button named `button` inside the shown item `holder`.
         const auto inside
             = [&](const QString &holder, const QString &button) { return findItem(w.item(holder), button); };
-        QStringList contrastFaults;
         const auto shoot = [&](const QString &name) {
             QVERIFY(w.waitForFrame());
-            contrastFaults += shootAndMeasure(w, name);
+            contrastFaults += shootAndMeasure(w, name, &fieldPlaces);
         };
 
         QVERIFY(shown(QStringLiteral("dashboardScreen")));
@@ -390,6 +631,11 @@ private:
 
         QVERIFY(w.key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
         QVERIFY(shown(QStringLiteral("newChannelSheet")));
+        // A member ticked among the others, the channel public.
+        const QList<QQuickItem *> members
+            = findAllShown(w.item(QStringLiteral("newChannelSheet")), QStringLiteral("channelMemberRow"));
+        QVERIFY(members.size() > 1);
+        QVERIFY(w.click(members.constFirst()));
         shoot(QStringLiteral("new-channel"));
         // A save the service refuses, a channel under the name of one the workspace has: the sheet
         // stays with its error line. No form gives a field its error (each shows a refusal in a line
@@ -403,12 +649,20 @@ private:
         QVERIFY(shown(QStringLiteral("channelError")));
         QQuickItem *nameField = w.item(QStringLiteral("channelNameField"));
         QVERIFY(nameField->setProperty("error", w.item(QStringLiteral("channelError"))->property("text")));
+        // The channel made private: its switch on, on the sheet.
+        QVERIFY(w.click(QStringLiteral("privateChannelSwitch")));
+        QTRY_VERIFY(w.item(QStringLiteral("privateChannelSwitch"))->property("checked").toBool());
         shoot(QStringLiteral("new-channel-name-taken"));
         QVERIFY(w.click(inside(QStringLiteral("newChannelSheet"), QStringLiteral("cancelButton"))));
         QVERIFY(gone(QStringLiteral("newChannelSheet")));
 
         QVERIFY(w.key(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier));
         QVERIFY(shown(QStringLiteral("newDirectMessageSheet")));
+        // A teammate chosen among the others.
+        const QList<QQuickItem *> teammates
+            = findAllShown(w.item(QStringLiteral("newDirectMessageSheet")), QStringLiteral("teammateRow"));
+        QVERIFY(teammates.size() > 1);
+        QVERIFY(w.click(teammates.constFirst()));
         shoot(QStringLiteral("new-direct-message"));
         QVERIFY(w.click(inside(QStringLiteral("newDirectMessageSheet"), QStringLiteral("cancelButton"))));
         QVERIFY(gone(QStringLiteral("newDirectMessageSheet")));
@@ -429,6 +683,23 @@ private:
         QVERIFY(w.key(Qt::Key_2, Qt::ControlModifier));
         QVERIFY(shown(QStringLiteral("tasksScreen")));
         shoot(QStringLiteral("tasks"));
+        // The other layouts, each with the task the inspector shows among its likes; then back to the
+        // first.
+        QQuickItem *modes = w.item(QStringLiteral("taskViewModePicker"));
+        const QString firstMode = tasks->taskViewModeRawValue();
+        for (const QString &segment :
+            { QStringLiteral("segment0"), QStringLiteral("segment1"), QStringLiteral("segment2") }) {
+            QQuickItem *option = findItem(modes, segment);
+            QVERIFY(option);
+            if (KavloAccessible::of(option) && KavloAccessible::of(option)->selected())
+                continue;
+            QVERIFY(w.click(option));
+            w.settle(1s);
+            QVERIFY(w.waitStill(option));
+            shoot(QStringLiteral("tasks-") + segment);
+        }
+        tasks->setTaskViewModeRawValue(firstMode);
+        w.settle(1s);
 
         // The first task of the screen's layout opens in the inspector, and from there in the sheet.
         QQuickItem *task = nullptr;
@@ -455,12 +726,32 @@ private:
         QVERIFY(w.click(firstButtonIn(subtasks.constFirst())));
         QTRY_VERIFY(firstButtonIn(subtasks.constFirst())->property("isChecked").toBool());
         shoot(QStringLiteral("edit-task"));
+        // Its due date's calendar open: the day due chosen among the others.
+        if (!isShown(w.item(QStringLiteral("dueDateButton"))))
+            QVERIFY(w.click(inside(QStringLiteral("taskEditorSheet"), QStringLiteral("setDueDate"))));
+        QVERIFY(w.click(inside(QStringLiteral("taskEditorSheet"), QStringLiteral("dueDateButton"))));
+        QVERIFY(shown(QStringLiteral("dueDateMonthGrid")));
+        shoot(QStringLiteral("due-date-calendar"));
+        QVERIFY(w.key(Qt::Key_Escape));
+        QVERIFY(gone(QStringLiteral("dueDateMonthGrid")));
         QVERIFY(w.click(QStringLiteral("taskEditorCancel")));
         QVERIFY(gone(QStringLiteral("taskEditorSheet")));
 
         QVERIFY(w.click(QStringLiteral("projectsAction")));
         QVERIFY(shown(QStringLiteral("projectManagementSheet")));
         shoot(QStringLiteral("projects"));
+        // The editor below the rows, scrolled to as a person scrolls to it: its summary is an editable
+        // area as its name field is.
+        QQuickItem *summary = w.item(QStringLiteral("projectSummaryEditor"));
+        if (!isShown(summary)) {
+            const QList<QQuickItem *> projects
+                = findAllShown(w.item(QStringLiteral("projectManagementSheet")), QStringLiteral("projectRow"));
+            QVERIFY(!projects.isEmpty());
+            QVERIFY(w.click(projects.constFirst()));
+            QVERIFY(waitUntil([&] { return isShown(summary = w.item(QStringLiteral("projectSummaryEditor"))); }));
+        }
+        QVERIFY(w.scrollIntoView(summary));
+        shoot(QStringLiteral("projects-editor"));
         QVERIFY(w.click(inside(QStringLiteral("projectManagementSheet"), QStringLiteral("doneButton"))));
         QVERIFY(gone(QStringLiteral("projectManagementSheet")));
 
@@ -500,8 +791,79 @@ private:
         QVERIFY2(headerFaults.isEmpty(), qPrintable(headerFaults.join(u'\n')));
         shoot(QStringLiteral("settings"));
         // Its preferences, scrolled to as a person scrolls to them: the switches, on and off.
-        QVERIFY(w.scrollIntoView(w.item(QStringLiteral("switchCompactsidebar"))));
+        QQuickItem *compact = w.item(QStringLiteral("switchCompactsidebar"));
+        QVERIFY(w.scrollIntoView(compact));
         shoot(QStringLiteral("settings-preferences"));
+
+        // A click on the compact sidebar's switch lays the page out again (the cards take the room the
+        // sidebar gives up) while the keys rest, with their ring, on Choose photo, where Ctrl+, put
+        // them: nothing moves under the pointer. In every frame the switch stays where it was drawn
+        // and under the pointer, so a second click at the same place turns it back: in light, then in
+        // dark.
+        {
+            const QString previousMode = KavloThemeObject::instance()->modeOverride();
+            DrawnBoxes boxes(w.window(), compact);
+            QStringList moved;
+            for (const QString &mode : { QStringLiteral("light"), QStringLiteral("dark") }) {
+                KavloThemeObject::instance()->setModeOverride(mode);
+                QVERIFY(w.waitStill(compact));
+                const QList<std::optional<DrawnBox>> drawn = boxes.take();
+                QVERIFY(!drawn.isEmpty() && drawn.constLast());
+                const QRectF before = drawn.constLast()->box;
+                const bool wasOn = model.compactSidebarEnabled();
+                QVERIFY(w.input->click(before.center()));
+                w.settle();
+                QVERIFY(waitUntil([&] {
+                    return model.compactSidebarEnabled() != wasOn
+                        && w.item(QStringLiteral("sidebar"))->width() == (wasOn ? 248 : 220);
+                }));
+                QVERIFY(w.waitStill(compact));
+                moved += movedUnderThePointer(boxes, before, before.center(),
+                    QStringLiteral("%1, %2").arg(
+                        mode, wasOn ? QStringLiteral("turned off") : QStringLiteral("turned on")));
+                // The switch on, on its card.
+                if (!wasOn) {
+                    shoot(QStringLiteral("settings-compact-sidebar"));
+                    (void)boxes.take();
+                }
+            }
+            KavloThemeObject::instance()->setModeOverride(previousMode);
+            QVERIFY(!model.compactSidebarEnabled());
+            QVERIFY2(moved.isEmpty(), qPrintable(moved.join(u'\n')));
+        }
+
+        // The profile picture's file dialog, Qt's own drawn in the window: its texts read in both
+        // themes on the window's palette.
+        QVERIFY(w.click(QStringLiteral("choosePhoto")));
+        QQuickItem *dialogTitle = nullptr;
+        QVERIFY(waitUntil([&] {
+            dialogTitle = w.item(QStringLiteral("dialogTitleBarLabel"));
+            return isShown(dialogTitle) && w.waitStill(dialogTitle);
+        }));
+        QQuickItem *dialog = dialogTitle;
+        while (dialog->parentItem() && !dialog->parentItem()->inherits("QQuickOverlay"))
+            dialog = dialog->parentItem();
+        QVERIFY(w.waitForFrame());
+        w.shoot(QStringLiteral("profile-picture-dialog"), [&](const QString &mode, const QImage &frame) {
+            QList<DrawnContrast> measured;
+            const QString where = QStringLiteral("profile picture dialog at %1x%2, %3")
+                                      .arg(w.window()->width())
+                                      .arg(w.window()->height())
+                                      .arg(mode);
+            std::ignore = drawnContrastFaults(w.window(), frame, where, &measured, dialog);
+            int texts = 0;
+            for (const DrawnContrast &measure : std::as_const(measured)) {
+                if (measure.kind != QLatin1String("text") && measure.kind != QLatin1String("large text"))
+                    continue;
+                ++texts;
+                if (!measure.passes())
+                    contrastFaults.append(where + QStringLiteral(": ") + measure.describe());
+            }
+            if (texts < 3)
+                contrastFaults.append(QStringLiteral("%1: %2 texts measured").arg(where).arg(texts));
+        });
+        QVERIFY(w.key(Qt::Key_Escape));
+        QVERIFY(waitUntil([&] { return !isShown(w.item(QStringLiteral("dialogTitleBarLabel"))); }));
 
         QVERIFY(w.click(QStringLiteral("workspaceAdmin")));
         QVERIFY(shown(QStringLiteral("inviteManagementView")));
@@ -520,7 +882,6 @@ private:
         shoot(QStringLiteral("dashboard-compact-sidebar"));
         model.setCompactSidebarEnabled(false);
         QVERIFY(waitUntil([&] { return w.item(QStringLiteral("sidebar"))->width() == 248; }));
-        QVERIFY2(noContrastFaults(contrastFaults), "contrast below what it needs, each listed above");
     }
 };
 
