@@ -3,6 +3,7 @@
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 
 #include <QColor>
+#include <QMetaProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -18,6 +19,23 @@ void collectPathBars(QQuickItem *item, QList<QQuickItem *> &bars)
     const auto children = item->childItems();
     for (QQuickItem *child : children)
         collectPathBars(child, bars);
+}
+
+// Every colour of `from`'s groups (active, inactive, disabled) set on `to`'s.
+void copyPalette(const QObject *from, QObject *to)
+{
+    for (const char *group : { "active", "inactive", "disabled" }) {
+        const QObject *source = from->property(group).value<QObject *>();
+        QObject *target = to->property(group).value<QObject *>();
+        if (!source || !target)
+            continue;
+        const QMetaObject *meta = source->metaObject();
+        for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty role = meta->property(i);
+            if (role.metaType() == QMetaType::fromType<QColor>() && role.isWritable())
+                target->setProperty(role.name(), role.read(source));
+        }
+    }
 }
 
 } // namespace
@@ -40,15 +58,33 @@ void KavloFileDialogLook::dressWindow()
 {
     if (!m_window)
         return;
+    const QObject *windowPalette = m_window->property("palette").value<QObject *>();
     QList<QQuickItem *> bars;
     collectPathBars(m_window->contentItem(), bars);
     for (QQuickItem *bar : std::as_const(bars)) {
+        // The dialog round the bar. It is made once and kept, and Qt Quick's pop-ups keep the palette
+        // their parts were made in when the window's changes (the theme turned since, or while it is
+        // up): each part that has a palette is given the window's anew.
+        QQuickItem *dialog = bar;
+        while (dialog && !dialog->inherits("QQuickPopupItem"))
+            dialog = dialog->parentItem();
+        QList<QQuickItem *> parts { dialog ? dialog : bar };
+        while (!parts.isEmpty()) {
+            QQuickItem *part = parts.takeFirst();
+            parts.append(part->childItems());
+            QObject *palette = part->property("palette").value<QObject *>();
+            if (!palette || !windowPalette)
+                continue;
+            copyPalette(windowPalette, palette);
+            // A marked file draws its name in the palette's highlighted text (the menus' white) over a
+            // faint tint of the highlight on the dialog's fill: the text colour reads there.
+            palette->setProperty("highlightedText", palette->property("text"));
+        }
+        // The bar's background is white whatever the palette: the base a field's text stands on.
         auto *background = bar->property("background").value<QQuickItem *>();
-        const QObject *palette = bar->property("palette").value<QObject *>();
-        if (!background || !palette)
-            continue;
-        // The base a field's text stands on; the bar's buttons and its edit field draw its text.
-        background->setProperty("color", palette->property("base").value<QColor>());
+        const QObject *barPalette = bar->property("palette").value<QObject *>();
+        if (background && barPalette)
+            background->setProperty("color", barPalette->property("base").value<QColor>());
     }
 }
 

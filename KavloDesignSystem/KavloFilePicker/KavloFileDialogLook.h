@@ -11,10 +11,14 @@ class QQuickWindow;
 
 namespace kavlo {
 
-//! The singleton `KavloFileDialogLook`. Qt Quick's file dialog (its own, in the window) follows the
-//! window's palette but for its path bar, whose background is plain white: in the dark theme the bar's
-//! light text stood on white. `dress` gives that background the palette's base, as a field's, and
-//! does so again whenever the theme turns while a dialog is up.
+//! The singleton `KavloFileDialogLook`. Qt Quick's file dialog (its own, in the window) is made once
+//! and kept, and its parts keep the palette they were made in when the window's changes: opened in the
+//! other theme than it was made in, its texts stood in the old theme's colours on the new one's fills.
+//! Its path bar's background is plain white whatever the palette (in the dark theme its light text
+//! stood on white), and its marked file's name takes the palette's highlighted text over a faint tint
+//! (white on near white in the light theme). `dress` gives every part of the dialog the window's
+//! palette, the bar's background the palette's base and the marked file the palette's text, as it
+//! opens and whenever the theme turns while it is up.
 class KavloFileDialogLook : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -465,18 +465,21 @@ private slots:
             QVERIFY2(attached, qPrintable(key));
             const int delay = attached->property("delay").toInt();
             QVERIFY2(delay > 0, qPrintable(key));
-            // Asked to show and waiting: the pointer rests on its control, the tip not open yet. A
-            // machine too slow to catch it waiting tries again, the pointer moved off and back.
+            // Asked to show and waiting: the pointer rests on its control, the shared tip placed on it
+            // and not shown yet (it shows once its wait ends). A machine too slow to catch it waiting
+            // tries again, the pointer moved off and back.
             const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
             QObject *tip = nullptr;
             bool waiting = false;
+            const auto placedOnTarget = [&] {
+                tip = attached->property("toolTip").value<QObject *>();
+                return tip && tip->property("parent").value<QQuickItem *>() == target;
+            };
             for (int attempt = 0; attempt < 3 && !waiting; ++attempt) {
                 QVERIFY(w.input->moveTo(QPointF(w.window()->width() - 2, w.window()->height() - 2)));
-                QVERIFY(waitUntil([&] { return !attached->property("visible").toBool(); }));
+                QVERIFY(waitUntil([&] { return !tip || !tip->property("visible").toBool(); }));
                 QVERIFY(w.input->moveTo(centre));
-                QVERIFY2(waitUntil([&] { return attached->property("visible").toBool(); }), qPrintable(key));
-                tip = attached->property("toolTip").value<QObject *>();
-                QVERIFY(tip);
+                QVERIFY2(waitUntil(placedOnTarget), qPrintable(key));
                 waiting = !tip->property("visible").toBool();
             }
             if (!waiting)
@@ -506,12 +509,11 @@ private:
         shootTheGates(size, contrastFaults, places);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(noContrastFaults(contrastFaults), "contrast below what it needs, each listed above");
         // Every editable text and every control's state of the sources was read, in both themes.
-        const QStringList unmeasured = unmeasuredPlaces(places);
-        for (const QString &problem : unmeasured)
-            qInfo().noquote() << problem;
-        QVERIFY2(unmeasured.isEmpty(), "places of the sources the walk did not measure, each listed above");
+        contrastFaults += unmeasuredPlaces(places);
+        QVERIFY2(noContrastFaults(contrastFaults),
+            "contrast below what it needs, a control moved under the pointer, or a place of the sources not "
+            "measured: each listed above");
     }
 
     // The gates a person meets before the workspace, each in a window of its own: signing in, whose
@@ -631,11 +633,6 @@ private:
 
         QVERIFY(w.key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
         QVERIFY(shown(QStringLiteral("newChannelSheet")));
-        // A member ticked among the others, the channel public.
-        const QList<QQuickItem *> members
-            = findAllShown(w.item(QStringLiteral("newChannelSheet")), QStringLiteral("channelMemberRow"));
-        QVERIFY(members.size() > 1);
-        QVERIFY(w.click(members.constFirst()));
         shoot(QStringLiteral("new-channel"));
         // A save the service refuses, a channel under the name of one the workspace has: the sheet
         // stays with its error line. No form gives a field its error (each shows a refusal in a line
@@ -643,15 +640,21 @@ private:
         // refusal here, to read the field's error look on the sheet a form would draw it on.
         const auto taken = firstOfKind(model, ConversationKind::channel);
         QVERIFY(taken);
+        QVERIFY(w.click(findItem(w.item(QStringLiteral("channelNameField")), QStringLiteral("fieldInput"))));
         QVERIFY(w.type(taken->name));
         QVERIFY(w.click(inside(QStringLiteral("newChannelSheet"), QStringLiteral("submitButton"))));
         w.settle(1s);
         QVERIFY(shown(QStringLiteral("channelError")));
         QQuickItem *nameField = w.item(QStringLiteral("channelNameField"));
         QVERIFY(nameField->setProperty("error", w.item(QStringLiteral("channelError"))->property("text")));
-        // The channel made private: its switch on, on the sheet.
+        // The channel made private, its switch on, and a member ticked among the others.
         QVERIFY(w.click(QStringLiteral("privateChannelSwitch")));
         QTRY_VERIFY(w.item(QStringLiteral("privateChannelSwitch"))->property("checked").toBool());
+        QVERIFY(shown(QStringLiteral("channelMemberList")));
+        const QList<QQuickItem *> members
+            = findAllShown(w.item(QStringLiteral("newChannelSheet")), QStringLiteral("channelMemberRow"));
+        QVERIFY(!members.isEmpty());
+        QVERIFY(w.click(members.constFirst()));
         shoot(QStringLiteral("new-channel-name-taken"));
         QVERIFY(w.click(inside(QStringLiteral("newChannelSheet"), QStringLiteral("cancelButton"))));
         QVERIFY(gone(QStringLiteral("newChannelSheet")));
@@ -829,7 +832,8 @@ private:
             }
             KavloThemeObject::instance()->setModeOverride(previousMode);
             QVERIFY(!model.compactSidebarEnabled());
-            QVERIFY2(moved.isEmpty(), qPrintable(moved.join(u'\n')));
+            // Reported with the walk's other faults, at its end.
+            contrastFaults += moved;
         }
 
         // The profile picture's file dialog, Qt's own drawn in the window: its texts read in both

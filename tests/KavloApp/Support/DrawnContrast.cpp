@@ -380,6 +380,25 @@ bool underAnOpenPopup(const QQuickItem *item)
     return false;
 }
 
+// Whether `item` lies in an open pop-up (a calendar, a picker's list) drawn over the frontmost layer or
+// the page: opened from what holds the keys, it stands in front of it, though it is no layer of its own.
+bool inAPopupInFront(const QQuickItem *item)
+{
+    QQuickItem *front = KavloModal::frontmostLayerOf(item->window());
+    QQuickItem *popup = const_cast<QQuickItem *>(item);
+    while (popup->parentItem() && !popup->parentItem()->inherits("QQuickOverlay"))
+        popup = popup->parentItem();
+    if (!popup->parentItem() || !popup->isVisible() || popup->opacity() <= 0)
+        return false;
+    return !front || (popup != front && !popup->isAncestorOf(front) && KavloModal::isDrawnAbove(popup, front));
+}
+
+// Whether `item` is shown in front: in the frontmost layer, or in a pop-up opened over it.
+bool inFront(const QQuickItem *item)
+{
+    return KavloModal::isFrontmost(item) || inAPopupInFront(item);
+}
+
 void collect(QQuickItem *item, Found &found)
 {
     if (!item->isVisible() || item->opacity() <= 0 || isCulled(item))
@@ -393,18 +412,19 @@ void collect(QQuickItem *item, Found &found)
     if (isText(item)) {
         found.texts.append(item);
         if (!item->property("text").toString().trimmed().isEmpty() && (!isSymbol(item) || symbolTellsSomething(item))
-            && KavloModal::isFrontmost(item) && !isInactive(item) && !shownArea(item).isEmpty())
+            && inFront(item) && !isInactive(item) && !shownArea(item).isEmpty())
             found.measuredTexts.append(item);
-        if (isEditable(item) && KavloModal::isFrontmost(item) && !isInactive(item) && !shownArea(item).isEmpty())
+        // A field under an open pop-up shows the pop-up there, not its edge.
+        if (isEditable(item) && inFront(item) && !isInactive(item) && !shownArea(item).isEmpty()
+            && !underAnOpenPopup(item))
             found.fields.append(std::make_tuple(item, fieldBox(item), showsError(item)));
-    } else if (isIndicatorControl(item) && KavloModal::isFrontmost(item) && !isInactive(item)
-        && !shownArea(item).isEmpty()) {
+    } else if (isIndicatorControl(item) && inFront(item) && !isInactive(item) && !shownArea(item).isEmpty()) {
         found.indicatorControls.append(item);
     } else if (const auto state = choiceState(item);
-               state && KavloModal::isFrontmost(item) && !isInactive(item) && !shownArea(item).isEmpty()) {
+               state && inFront(item) && !isInactive(item) && !shownArea(item).isEmpty()) {
         found.choices.append({ item, *state });
-    } else if (item->inherits("QQuickComboBox") && KavloModal::isFrontmost(item) && !isInactive(item)
-        && !shownArea(item).isEmpty() && !underAnOpenPopup(item)) {
+    } else if (item->inherits("QQuickComboBox") && inFront(item) && !isInactive(item) && !shownArea(item).isEmpty()
+        && !underAnOpenPopup(item)) {
         found.pickers.append(item);
     }
     const auto children = item->childItems();
