@@ -21,21 +21,48 @@ bool isListView(const QQuickItem *item)
     return item->inherits("QQuickItemView");
 }
 
-// The child of `parent` the pointer at `point` (in the scene) rests on, the one drawn last first:
-// one that holds the point, or one of no size that clips nothing (a plain holder) whose children do.
-QQuickItem *childAt(const QQuickItem *parent, QPointF point)
+// Whether `child` of an item may hold what lies at `point` (in the scene): it holds the point, or is a
+// holder of no size that clips nothing.
+bool mayHold(const QQuickItem *child, QPointF point)
+{
+    if (!child->isVisible() || child->opacity() <= 0)
+        return false;
+    return child->contains(child->mapFromScene(point))
+        || (!child->clip() && (child->width() <= 0 || child->height() <= 0));
+}
+
+// The items from below `parent` down to the innermost scrolling area at `point` (in the scene), on the
+// branch drawn last that holds one (an empty layer over the whole window holds none, and a list view
+// keeps its own place); false when none does.
+bool pathToArea(const QQuickItem *parent, QPointF point, QList<QQuickItem *> &path)
 {
     QList<QQuickItem *> children = parent->childItems();
     std::stable_sort(
         children.begin(), children.end(), [](const QQuickItem *a, const QQuickItem *b) { return a->z() < b->z(); });
     for (auto it = children.crbegin(); it != children.crend(); ++it) {
         QQuickItem *child = *it;
-        if (!child->isVisible() || child->opacity() <= 0)
+        if (!mayHold(child, point) || isListView(child))
             continue;
-        if (child->contains(child->mapFromScene(point)))
-            return child;
-        if (!child->clip() && (child->width() <= 0 || child->height() <= 0) && childAt(child, point))
-            return child;
+        const qsizetype mark = path.size();
+        path.append(child);
+        if (pathToArea(child, point, path))
+            return true;
+        if (isScrollingArea(child) && child->contains(child->mapFromScene(point)))
+            return true;
+        path.resize(mark);
+    }
+    return false;
+}
+
+// The item drawn last among `parent`'s children that holds `point` (in the scene), or none.
+QQuickItem *childAt(const QQuickItem *parent, QPointF point)
+{
+    QList<QQuickItem *> children = parent->childItems();
+    std::stable_sort(
+        children.begin(), children.end(), [](const QQuickItem *a, const QQuickItem *b) { return a->z() < b->z(); });
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if ((*it)->isVisible() && (*it)->opacity() > 0 && (*it)->contains((*it)->mapFromScene(point)))
+            return *it;
     }
     return nullptr;
 }
@@ -125,24 +152,23 @@ void KavloScrollAnchor::takeAnchor()
     m_places.clear();
     if (!m_window || !m_point)
         return;
-    // Down from the window's content to what the pointer rests on: the innermost scrolling area on the
-    // way, and the items under the pointer inside its content, down to a scrolling area or list of
-    // their own, which keep their content's place themselves.
+    // Down from the window's content to the innermost scrolling area under the pointer, then inside its
+    // content to what the pointer rests on, down to a scrolling area or list of its own, which keep
+    // their content's place themselves.
     QList<QQuickItem *> path;
-    qsizetype areaAt = -1;
-    for (QQuickItem *item = childAt(m_window->contentItem(), *m_point); item; item = childAt(item, *m_point)) {
-        path.append(item);
-        if (isListView(item))
-            break;
-        if (isScrollingArea(item))
-            areaAt = path.size() - 1;
-    }
-    if (areaAt < 0)
+    if (!pathToArea(m_window->contentItem(), *m_point, path))
         return;
-    QQuickItem *area = path.at(areaAt);
+    QQuickItem *area = path.constLast();
     auto *content = area->property("contentItem").value<QQuickItem *>();
-    if (areaAt + 1 >= path.size() || path.at(areaAt + 1) != content)
+    if (!content || content->parentItem() != area)
         return;
+    path.append(content);
+    const qsizetype areaAt = path.size() - 2;
+    for (QQuickItem *item = childAt(content, *m_point); item; item = childAt(item, *m_point)) {
+        path.append(item);
+        if (isScrollingArea(item) || isListView(item))
+            break;
+    }
     m_area = area;
     m_offset = offsetOf(area);
     QPointF place;

@@ -560,6 +560,7 @@ private:
             QVERIFY(w.waitForFrame());
             contrastFaults += shootAndMeasure(w, name, &fieldPlaces);
         };
+        bool advancedByAClick = false;
 
         QVERIFY(shown(QStringLiteral("dashboardScreen")));
         shoot(QStringLiteral("dashboard"));
@@ -716,6 +717,47 @@ private:
         QTRY_VERIFY(tasks->selectedTask().has_value());
         QVERIFY(shown(QStringLiteral("inspectorEditInSheet")));
         shoot(QStringLiteral("task-inspector"));
+        // A click on Advance status adds an entry to the task's activity above the button: where the
+        // inspector runs past its panel, the panel scrolls by as much in the same frame, and the button
+        // stays under the pointer in every frame.
+        {
+            QQuickItem *inspector = w.item(QStringLiteral("inspectorScroll"));
+            QVERIFY(inspector);
+            // A task that moves on, whose inspector runs past its panel.
+            const auto overflows = [&](const Task &each) {
+                if (each.status == TaskStatus::done)
+                    return false;
+                tasks->selectTask(each.id());
+                w.settle();
+                return w.waitForFrame() && isShown(w.item(QStringLiteral("inspectorAdvance")))
+                    && inspector->property("contentHeight").toReal() > inspector->height();
+            };
+            const auto shownTask = tasks->selectedTask();
+            QVERIFY(shownTask);
+            const QList<Task> all = tasks->tasks();
+            QQuickItem *advance = nullptr;
+            if (std::find_if(all.cbegin(), all.cend(), overflows) != all.cend()) {
+                advance = w.item(QStringLiteral("inspectorAdvance"));
+                QVERIFY(w.scrollIntoView(advance));
+                DrawnBoxes boxes(w.window(), advance);
+                QVERIFY(w.waitForFrame());
+                const QList<std::optional<DrawnBox>> drawn = boxes.take();
+                QVERIFY(!drawn.isEmpty() && drawn.constLast());
+                const QRectF before = drawn.constLast()->box;
+                const qreal height = inspector->property("contentHeight").toReal();
+                QVERIFY(w.input->click(before.center()));
+                w.settle(1s);
+                QVERIFY(waitUntil([&] { return inspector->property("contentHeight").toReal() > height; }));
+                QVERIFY(w.waitStill(advance));
+                contrastFaults
+                    += movedUnderThePointer(boxes, before, before.center(), QStringLiteral("Advance status"));
+                advancedByAClick = true;
+            }
+            // Back to the task the layout showed first.
+            tasks->selectTask(shownTask->id());
+            w.settle();
+            QVERIFY(w.waitForFrame());
+        }
         QVERIFY(w.click(QStringLiteral("inspectorEditInSheet")));
         QVERIFY(shown(QStringLiteral("taskEditorSheet")));
         // Two subtasks added, the first ticked: a ticked box beside one that is not.
@@ -793,14 +835,18 @@ private:
         const QStringList headerFaults = headerTextFaults(w.item(QStringLiteral("settingsHeader")));
         QVERIFY2(headerFaults.isEmpty(), qPrintable(headerFaults.join(u'\n')));
         shoot(QStringLiteral("settings"));
+        // The keys on Choose photo, as Tab puts them there, with their ring.
+        w.item(QStringLiteral("choosePhoto"))->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(waitUntil(
+            [&] { return isShown(findItem(w.item(QStringLiteral("choosePhoto")), QStringLiteral("focusRing"))); }));
         // Its preferences, scrolled to as a person scrolls to them: the switches, on and off.
         QQuickItem *compact = w.item(QStringLiteral("switchCompactsidebar"));
         QVERIFY(w.scrollIntoView(compact));
         shoot(QStringLiteral("settings-preferences"));
 
         // A click on the compact sidebar's switch lays the page out again (the cards take the room the
-        // sidebar gives up) while the keys rest, with their ring, on Choose photo, where Ctrl+, put
-        // them: nothing moves under the pointer. In every frame the switch stays where it was drawn
+        // sidebar gives up) while the keys rest, with their ring, on Choose photo: nothing moves under
+        // the pointer. In every frame the switch stays where it was drawn
         // and under the pointer, so a second click at the same place turns it back: in light, then in
         // dark.
         {
@@ -886,6 +932,8 @@ private:
         shoot(QStringLiteral("dashboard-compact-sidebar"));
         model.setCompactSidebarEnabled(false);
         QVERIFY(waitUntil([&] { return w.item(QStringLiteral("sidebar"))->width() == 248; }));
+        // The smallest window has a task whose inspector runs past its panel.
+        QVERIFY(advancedByAClick || size != QSize(1180, 760));
     }
 };
 
