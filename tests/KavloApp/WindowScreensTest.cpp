@@ -484,7 +484,9 @@ private slots:
             }
             if (!waiting)
                 QSKIP("each time, the tooltip opened before the screen could change");
-            w.model().navigateToTasks();
+            // The screen changed from the keys, as Ctrl+2 changes it, sent straight to the window so
+            // it comes while the tip still waits.
+            QTest::keyClick(w.window(), Qt::Key_2, Qt::ControlModifier);
             // Past the end of the wait: a precise timer started after the tooltip's, longer than its
             // wait with the slack Qt allows a coarse one.
             bool waited = false;
@@ -870,6 +872,9 @@ private:
                 moved += movedUnderThePointer(boxes, before, before.center(),
                     QStringLiteral("%1, %2").arg(
                         mode, wasOn ? QStringLiteral("turned off") : QStringLiteral("turned on")));
+                // Moved away, it is no longer where a second click would land.
+                if (!moved.isEmpty())
+                    break;
                 // The switch on, on its card.
                 if (!wasOn) {
                     shoot(QStringLiteral("settings-compact-sidebar"));
@@ -877,7 +882,7 @@ private:
                 }
             }
             KavloThemeObject::instance()->setModeOverride(previousMode);
-            QVERIFY(!model.compactSidebarEnabled());
+            QVERIFY(!moved.isEmpty() || !model.compactSidebarEnabled());
             // Reported with the walk's other faults, at its end.
             contrastFaults += moved;
         }
