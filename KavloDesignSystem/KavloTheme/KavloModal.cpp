@@ -1132,10 +1132,6 @@ QQuickItem *KavloModal::nextTabStopIn(QQuickItem *layer, QQuickItem *from, bool 
 
 bool KavloModal::isFrontmost(const QQuickItem *item)
 {
-    // An item no window shows (a screen's page as its loader lets it go) is in front of nothing: a
-    // tooltip waiting to open over it, a shortcut of its own, stay off.
-    if (!item || !item->window())
-        return false;
     const QQuickItem *front = frontmostLayer(item);
     return !front || front == item || front->isAncestorOf(item);
 }

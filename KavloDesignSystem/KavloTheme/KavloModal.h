@@ -182,7 +182,7 @@ public:
 
     //! The frontmost visible layer in `item`'s window, or null while none is open there.
     [[nodiscard]] static QQuickItem *frontmostLayer(const QQuickItem *item);
-    //! True when `item` may take keys: it lies in a window, in its frontmost layer or with no layer open.
+    //! True when `item` may take keys: it lies in the frontmost layer, or no layer is open.
     [[nodiscard]] static bool isFrontmost(const QQuickItem *item);
     //! The frontmost visible layer of `window`, or null while none is open there.
     [[nodiscard]] static QQuickItem *frontmostLayerOf(const QQuickWindow *window);

@@ -10,9 +10,12 @@
 #include "tests/support/KavloTest.h"
 #include "tests/support/TextExtent.h"
 
+#include <QDeadlineTimer>
 #include <QMutex>
+#include <QPointer>
 #include <QTest>
-#include <QTimer>
+#include <QThread>
+#include <qpa/qwindowsysteminterface.h>
 
 namespace WindowScreensSuite {
 
@@ -420,17 +423,47 @@ private slots:
         QVERIFY2(noContrastFaults(contrastFaults), "contrast below what it needs, each listed above");
     }
 
-    // A tooltip waits a moment under a resting pointer before it opens, and its control may leave the
-    // window in that moment (Ctrl+2 with the pointer on a header button of the channel): it then opens
-    // nowhere and nothing is printed. Each tooltip of the sources (the layer inventory's, which its own
-    // test holds to them) with the pointer resting on a control that shows it, the screen changed
-    // while it waits; past the end of its wait, the window's log holds nothing.
+    // Each tooltip of the sources, its control taken out of the window while the tip waits to open.
     void aTooltipWhoseControlLeavesTheWindowOpensNowhere()
     {
         RealWindow w;
         QVERIFY(w.load(QSize(1180, 760)));
         const auto channel = firstOfKind(w.model(), ConversationKind::channel);
         QVERIFY(channel);
+        tooltipsWhoseControlLeavesTheWindow(w, *channel);
+    }
+
+private:
+    // The workspace's screens, then the gates, at `size`; every place of the sources that draws a field
+    // or a control's state measured on the way.
+    void walkEveryScreen(QSize size)
+    {
+        QStringList contrastFaults;
+        MeasuredPlaces places;
+        walkTheWorkspace(size, contrastFaults, places);
+        if (QTest::currentTestFailed())
+            return;
+        shootTheGates(size, contrastFaults, places);
+        if (QTest::currentTestFailed())
+            return;
+        // Every editable text and every control's state of the sources was read, in both themes.
+        contrastFaults += unmeasuredPlaces(places);
+        QVERIFY2(noContrastFaults(contrastFaults),
+            "contrast below what it needs, a control moved under the pointer, or a place of the sources not "
+            "measured: each listed above");
+    }
+
+    // A tooltip waits a moment under a resting pointer before it opens, and its control may leave the
+    // window in that moment: Ctrl+2 with the pointer on a button of the channel's header takes the
+    // conversation's page out of the window at once, and deletes it only some turns of the event loop
+    // later (the screen's loaders each let their item go a turn after the other). A wait that ends in
+    // those turns, as it does when the keys' own turn lasts past it (the tasks screen built for the
+    // first time), must open nothing and print nothing: the window's log stays empty ("cannot find
+    // any window to open popup in" fails it). Each tooltip of the sources (the layer inventory's, which
+    // its own test holds to them), the pointer resting on a control that shows it, the screen changed
+    // from the keys while it waits, and the keys' turn made to last past its wait.
+    void tooltipsWhoseControlLeavesTheWindow(RealWindow &w, const Conversation &channel)
+    {
         const QList<std::pair<QString, std::function<QQuickItem *()>>> tooltips {
             { QStringLiteral("KavloDesignSystem/KavloButton/KavloButton.qml#button.ToolTip"),
                 [&] { return w.item(QStringLiteral("headerAction_editChannel")); } },
@@ -453,9 +486,10 @@ private slots:
         QCOMPARE(tried, inventory);
 
         for (const auto &[key, control] : tooltips) {
-            QVERIFY(w.click(rowName(*channel)));
+            if (!isShown(control()))
+                QVERIFY(w.click(rowName(channel)));
             QVERIFY(waitUntil([&] { return isShown(control()) && w.waitStill(control()); }));
-            QQuickItem *target = control();
+            const QPointer<QQuickItem> target = control();
             // The tooltip attached to it (an attached object is a child of what it is attached to).
             QObject *attached = nullptr;
             for (QObject *child : target->findChildren<QObject *>(Qt::FindDirectChildrenOnly)) {
@@ -475,47 +509,34 @@ private slots:
                 tip = attached->property("toolTip").value<QObject *>();
                 return tip && tip->property("parent").value<QQuickItem *>() == target;
             };
+            std::optional<QDeadlineTimer> waitEnds;
             for (int attempt = 0; attempt < 3 && !waiting; ++attempt) {
                 QVERIFY(w.input->moveTo(QPointF(w.window()->width() - 2, w.window()->height() - 2)));
                 QVERIFY(waitUntil([&] { return !tip || !tip->property("visible").toBool(); }));
                 QVERIFY(w.input->moveTo(centre));
                 QVERIFY2(waitUntil(placedOnTarget), qPrintable(key));
+                // Its wait started before this: ended by this deadline, with the slack Qt allows a
+                // coarse timer.
+                waitEnds.emplace(delay * 6 / 5 + 20, Qt::PreciseTimer);
                 waiting = !tip->property("visible").toBool();
             }
-            if (!waiting)
-                QSKIP("each time, the tooltip opened before the screen could change");
-            // The screen changed from the keys, as Ctrl+2 changes it, sent straight to the window so
-            // it comes while the tip still waits.
-            QTest::keyClick(w.window(), Qt::Key_2, Qt::ControlModifier);
-            // Past the end of the wait: a precise timer started after the tooltip's, longer than its
-            // wait with the slack Qt allows a coarse one.
-            bool waited = false;
-            QTimer::singleShot(
-                std::chrono::milliseconds(delay * 6 / 5 + 100), Qt::PreciseTimer, [&] { waited = true; });
-            QVERIFY(waitUntil([&] { return waited; }));
-            QVERIFY2(!tip->property("visible").toBool(), qPrintable(key));
+            QVERIFY2(waiting, qPrintable(key + QStringLiteral(": each time, the tooltip opened before the keys came")));
+            // Ctrl+2 handled in a turn of its own, as the program handles a key: the screen changes,
+            // the control leaves the window, and is deleted only in the turns after it.
+            for (const QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease })
+                QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
+                    w.window(), type, Qt::Key_2, Qt::ControlModifier, QStringLiteral("2"));
+            QVERIFY2(
+                target && !target->window(), qPrintable(key + QStringLiteral(": still in the window, or deleted")));
+            // That turn lasts past the tip's wait, as the first build of the tasks screen makes it last
+            // in the program: the turns after it find the wait over.
+            QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, waitEnds->remainingTime())));
+            QVERIFY(waitUntil([&] { return !target; }));
+            // A tip shown now is over a control of the new screen, where the pointer rests.
+            QVERIFY2(!tip->property("visible").toBool() || isShown(tip->property("parent").value<QQuickItem *>()),
+                qPrintable(key));
             QVERIFY(isShown(w.item(QStringLiteral("tasksScreen"))));
         }
-    }
-
-private:
-    // The workspace's screens, then the gates, at `size`; every place of the sources that draws a field
-    // or a control's state measured on the way.
-    void walkEveryScreen(QSize size)
-    {
-        QStringList contrastFaults;
-        MeasuredPlaces places;
-        walkTheWorkspace(size, contrastFaults, places);
-        if (QTest::currentTestFailed())
-            return;
-        shootTheGates(size, contrastFaults, places);
-        if (QTest::currentTestFailed())
-            return;
-        // Every editable text and every control's state of the sources was read, in both themes.
-        contrastFaults += unmeasuredPlaces(places);
-        QVERIFY2(noContrastFaults(contrastFaults),
-            "contrast below what it needs, a control moved under the pointer, or a place of the sources not "
-            "measured: each listed above");
     }
 
     // The gates a person meets before the workspace, each in a window of its own: signing in, whose
