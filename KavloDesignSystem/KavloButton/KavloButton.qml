@@ -248,10 +248,14 @@ Item {
     }
 
     // A click puts the tooltip away until the pointer leaves; nothing beneath a sheet or the search
-    // shows one over it.
+    // shows one over it. Nor does a button no longer shown: the tooltip waits a moment before it
+    // opens, and a button that leaves the window in that moment (Ctrl+2 under a resting pointer takes
+    // the channel's header away) or is hidden keeps its hover; its wait would end in a tooltip over
+    // nothing, or, out of the window, in a warning that there is no window to open it in.
     property bool tipDismissed: false
     onIsHoveredChanged: if (!isHovered) tipDismissed = false
-    Controls.ToolTip.visible: hover.hovered && help !== "" && !tipDismissed && KavloModal.frontmost
+    Controls.ToolTip.visible: hover.hovered && visible && Window.window !== null && help !== "" && !tipDismissed
+                              && KavloModal.frontmost
     Controls.ToolTip.text: help
     Controls.ToolTip.delay: 500
 }

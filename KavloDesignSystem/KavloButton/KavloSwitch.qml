@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Kavlo.DesignSystem
 
-// The one switch of the design: a capsule track with a round knob, the accent when on and a grey outline
-// colour when off (3:1 against the page or sheet), the knob white, at 3:1 against the track it rides
+// The one switch of the design: a capsule track with a round knob, the accent when on (shaded in light to
+// keep 3:1 against every surface) and a grey outline colour when off (3:1 against the page or sheet), the knob white, at 3:1 against the track it rides
 // in, on and off. Turning it slides the knob and passes the track's
 // colour over with the fast animation. An optional `text` stands after it, read as its name. Off
 // (`enabled: false`) it fades as a whole.
@@ -43,7 +43,15 @@ Controls.Switch {
             KavloTheme.isDark;
             return KavloTheme.isDark ? KavloTheme.withOpacity(KavloTheme.textTertiary, 0.6) : KavloTheme.controlOutline;
         }
-        color: KavloTheme.mix(offColour, KavloTheme.accent, control.onAmount)
+        // On, the accent; in light the focus ring's shade of it, which keeps 3:1 against every surface
+        // a switch stands on (the accent alone fell just short on the settings' cards) and leaves the
+        // white knob stronger still. In dark the accent keeps 3:1 there, and a lighter one would not
+        // leave the knob its 3:1.
+        readonly property color onColour: {
+            KavloTheme.isDark;
+            return KavloTheme.isDark ? KavloTheme.accent : KavloTheme.focusRing;
+        }
+        color: KavloTheme.mix(offColour, onColour, control.onAmount)
         Rectangle {
             objectName: "switchKnob"
             width: 20

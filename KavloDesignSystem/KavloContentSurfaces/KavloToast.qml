@@ -14,7 +14,9 @@ Item {
 
     readonly property real textWidth: Math.max(0, maximumWidth - 24 - icon.width - row.spacing)
 
-    implicitWidth: row.implicitWidth + 24
+    // Whole pixels: placed from the window's right edge, a fractional width would stand its outline
+    // between pixels.
+    implicitWidth: Math.ceil(row.implicitWidth + 24)
     implicitHeight: row.implicitHeight + 16
 
     KavloGlassSurface {

@@ -44,6 +44,8 @@ Item {
         if (picker.dialog) {
             picker.keysCameFrom = picker.Window.activeFocusItem;
             picker.dialog.open();
+            // Qt's own dialog, drawn in the window: its parts of fixed colours take the window's palette.
+            KavloFileDialogLook.dress(picker);
         } else {
             picker.failed("The file dialog is unavailable.");
         }

@@ -44,11 +44,15 @@ FocusScope {
                 role: "chrome"
                 cornerRadius: 18
             }
-            // Outlined as a field is, so it shows against the panel.
-            KavloOutline {
+            // Outlined as a field is, so it shows against the panel, a pixel wider while it holds the keys.
+            KavloFieldOutline {
                 objectName: "searchFieldOutline"
                 radius: 18
-                border.color: KavloTheme.controlOutline
+                focused: input.activeFocus
+                hovered: searchHover.hovered
+            }
+            HoverHandler {
+                id: searchHover
             }
             // The field's ring goes round its whole capsule, the symbol with it.
             KavloFocusRing {

@@ -39,7 +39,9 @@ KavloTextFieldLook kavloTextFieldLook(const KavloThemeProtocol &theme, const Kav
         // brings it to full strength.
         look.borderColor = theme.textTertiary().withFactor(state.hovered ? 1.0 : KavloColor::controlOutlineOpacity);
     }
-    look.borderWidth = state.focused ? 1.2 : 1.0;
+    // Focus adds a whole device pixel to the outline (outlines stand on whole pixels, so anything less
+    // draws as the resting line): a field in error, which keeps its colour, shows its focus so too.
+    look.borderWidth = state.focused ? 2.0 : 1.0;
     look.showsFloatingLabel = state.hasText || state.focused;
     look.showsInFieldPlaceholder = !look.showsFloatingLabel;
     look.solidFill = theme.isDark() ? KavloColorValue::rgbF(0.14, 0.15, 0.17, 0.76)

@@ -31,9 +31,11 @@ Rectangle {
 
     // A control the keys reach below or above the fold of a scrolling area, or beside it, is
     // scrolled into view, clear of any header or footer drawn over the area, so the ring and the
-    // control's label are seen; the pointer never scrolls anything this way, as a click shows no ring.
+    // control's label are seen. Only while the keys lead: a ring that shows on a click (a row made
+    // current in a list that holds the keys, the window brought back to the front) scrolls nothing,
+    // and what lies under the pointer stays there.
     function reveal() {
-        if (ring.shown)
+        if (ring.shown && KavloFocusVisibility.keysLead)
             KavloFocusVisibility.reveal(ring, ring.revealItem);
     }
     // Again once the next frame has laid the window out: a control made with the keys on it (a line
@@ -41,11 +43,14 @@ Rectangle {
     onShownChanged: {
         if (!shown)
             return;
-        // The linter of Qt 6.4 types Qt.callLater as a plain value, not a method ("disable type").
-        Qt.callLater(ring.reveal); // qmllint disable type
-        KavloFocusVisibility.revealAfterLayout(ring, ring.revealItem);
-        // And while it shows, as its area's content grows or shrinks around it (an action that adds
-        // an entry above the control pushes it down): it stays drawn whole.
+        if (KavloFocusVisibility.keysLead) {
+            // The linter of Qt 6.4 types Qt.callLater as a plain value, not a method ("disable type").
+            Qt.callLater(ring.reveal); // qmllint disable type
+            KavloFocusVisibility.revealAfterLayout(ring, ring.revealItem);
+        }
+        // And while it shows, as its area's content grows or shrinks around it while the keys lead (an
+        // action from the keys adds an entry above the control and pushes it down): it stays drawn
+        // whole.
         KavloFocusVisibility.keepInView(ring, ring.revealItem);
     }
 

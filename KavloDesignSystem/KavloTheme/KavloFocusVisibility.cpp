@@ -1,5 +1,6 @@
 #include "KavloDesignSystem/KavloTheme/KavloFocusVisibility.h"
 
+#include "KavloDesignSystem/KavloTheme/KavloScrollAnchor.h"
 #include "KavloDesignSystem/Tokens/KavloTypography.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 #include <QFocusEvent>
 #include <QJSEngine>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -180,6 +182,7 @@ KavloFocusVisibility *KavloFocusVisibility::create(QQmlEngine *, QJSEngine *)
 }
 
 KavloFocusVisibility::KavloFocusVisibility()
+    : m_anchor(new KavloScrollAnchor(this))
 {
     // Focus events reach an item through the application, so its filter sees every one of them,
     // whichever item or window they are sent to.
@@ -286,7 +289,7 @@ void KavloFocusVisibility::revealAfterLayout(QQuickItem *ring, QQuickItem *contr
             QMetaObject::invokeMethod(
                 self,
                 [self, ring, control] {
-                    if (ring && ring->property("shown").toBool())
+                    if (ring && ring->property("shown").toBool() && self->keysLead())
                         self->reveal(ring, control);
                 },
                 Qt::QueuedConnection);
@@ -302,7 +305,8 @@ void KavloFocusVisibility::keepInView(QQuickItem *ring, QQuickItem *control)
     if (!ring)
         return;
     const auto again = [this, ring = QPointer<QQuickItem>(ring), control = QPointer<QQuickItem>(control)] {
-        if (ring && ring->property("shown").toBool())
+        // A change the keys did not lead keeps the content under the pointer instead.
+        if (ring && ring->property("shown").toBool() && m_keysLead)
             revealAfterLayout(ring, control);
     };
     for (QQuickItem *item = ring->parentItem(); item; item = item->parentItem()) {
@@ -325,6 +329,7 @@ bool KavloFocusVisibility::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress:
         m_lastPressWasKey = true;
+        setKeysLead(true);
         // A move the keys make without moving the focus (between a switch's segments, a list's rows,
         // a calendar's days) shows where they are, as a move of the focus itself does.
         if (movesTheKeys(static_cast<QKeyEvent *>(event)->key()))
@@ -335,15 +340,59 @@ bool KavloFocusVisibility::eventFilter(QObject *watched, QEvent *event)
     case QEvent::TouchBegin:
     case QEvent::TabletPress:
         m_lastPressWasKey = false;
+        setKeysLead(false);
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            followPointer(watched, event);
         break;
-    case QEvent::FocusIn:
-        setFromKeyboard(
-            afterFocusChange(static_cast<QFocusEvent *>(event)->reason(), m_fromKeyboard, m_lastPressWasKey));
+    case QEvent::Wheel:
+        setKeysLead(false);
+        followPointer(watched, event);
         break;
+    case QEvent::MouseMove:
+    case QEvent::Enter:
+    case QEvent::Leave:
+        followPointer(watched, event);
+        break;
+    case QEvent::FocusIn: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        setFromKeyboard(afterFocusChange(reason, m_fromKeyboard, m_lastPressWasKey));
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+            setKeysLead(true);
+        break;
+    }
     default:
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void KavloFocusVisibility::followPointer(QObject *watched, QEvent *event)
+{
+    // A pointer event reaches the window first, then the items it is delivered to: the window's says
+    // where the pointer stands.
+    auto *window = qobject_cast<QQuickWindow *>(watched);
+    if (!window)
+        return;
+    if (event->type() == QEvent::Leave) {
+        m_anchor->pointerAt(window, std::nullopt);
+        return;
+    }
+    const QPointF point = static_cast<QSinglePointEvent *>(event)->scenePosition();
+    // A move to a new place is the user working with the pointer; the window's own repeats of where
+    // it stands are not.
+    if (event->type() == QEvent::MouseMove && m_pointerPlace && *m_pointerPlace != point)
+        setKeysLead(false);
+    m_pointerPlace = point;
+    m_anchor->pointerAt(window, point);
+}
+
+void KavloFocusVisibility::setKeysLead(bool keysLead)
+{
+    m_anchor->setKeysLead(keysLead);
+    if (keysLead == m_keysLead)
+        return;
+    m_keysLead = keysLead;
+    emit keysLeadChanged();
 }
 
 void KavloFocusVisibility::setFromKeyboard(bool fromKeyboard)

@@ -5,15 +5,19 @@
 
 #include <QMetaType>
 #include <QObject>
+#include <QPointF>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 
 class QQmlEngine;
 class QJSEngine;
 class QQuickItem;
 
 namespace kavlo {
+
+class KavloScrollAnchor;
 
 //! One axis of a scrolling area, and the stretch of its content to be seen along it, all in the
 //! content's coordinates (where the seen part starts at `offset`).
@@ -43,11 +47,19 @@ struct RevealAxis {
 //! does not. A move of the keys within the control that holds them (an arrow, Home, End, Page Up or
 //! Page Down) shows it too, though the focus stays where it was. A window that comes back to the
 //! front, a popup and the menu bar leave it as it was.
+//!
+//! Nothing moves under the pointer. A layout change the keys caused (an action from the keys adds an
+//! entry above the control that holds them) keeps the ring in view; one the pointer caused, or that
+//! comes on its own while the user works with the pointer (a toast, data arriving), keeps the content
+//! under the pointer where it was (`KavloScrollAnchor`) and scrolls to no ring. Which one leads is the
+//! user's last input: a key (or a move of the focus by Tab, Backtab or a mnemonic), against a press
+//! of a pointer's button, a turn of the wheel or a move of the pointer.
 class KavloFocusVisibility : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool fromKeyboard READ fromKeyboard NOTIFY fromKeyboardChanged)
+    Q_PROPERTY(bool keysLead READ keysLead NOTIFY keysLeadChanged)
 
 public:
     //! The process-wide instance, watching the application's events from its creation.
@@ -56,6 +68,8 @@ public:
     static KavloFocusVisibility *create(QQmlEngine *, QJSEngine *);
 
     [[nodiscard]] bool fromKeyboard() const { return m_fromKeyboard; }
+    //! Whether the user works with the keys now (see above): layout changes then keep the ring in view.
+    [[nodiscard]] bool keysLead() const { return m_keysLead; }
 
     //! The focus was put back where it was by code (a layer closed): the ring follows how the user
     //! last worked, as after any focus moved by code, also when the focus had already landed there.
@@ -75,10 +89,11 @@ public:
     //! on it (a line just added) stands where its column puts it only then.
     Q_INVOKABLE void revealAfterLayout(QQuickItem *ring, QQuickItem *control);
     //! While `ring` shows, `revealAfterLayout` each time what a scrolling area around it holds grows or
-    //! shrinks (an entry added above the control pushes it down, past the area's edge): the ring stays
-    //! drawn whole inside the area, as after the action that moved it. Lists that place their own rows
-    //! (a list view's, which keep the reader's place) are left to themselves. One ring at a time: the
-    //! ring shown last.
+    //! shrinks while the keys lead (an entry added above the control pushes it down, past the area's
+    //! edge): the ring stays drawn whole inside the area, as after the action that moved it. A change
+    //! while the pointer leads scrolls to no ring: the content under the pointer stays where it was.
+    //! Lists that place their own rows (a list view's, which keep the reader's place) are left to
+    //! themselves. One ring at a time: the ring shown last.
     Q_INVOKABLE void keepInView(QQuickItem *ring, QQuickItem *control);
     //! The offset that shows the axis's stretch (unchanged when it is seen already), kept within the
     //! area's offsets.
@@ -88,6 +103,7 @@ public:
 
 signals:
     void fromKeyboardChanged();
+    void keysLeadChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -95,9 +111,16 @@ protected:
 private:
     KavloFocusVisibility();
     void setFromKeyboard(bool fromKeyboard);
+    void setKeysLead(bool keysLead);
+    //! The pointer's place over a window from a pointer event sent to it, or none as it leaves.
+    void followPointer(QObject *watched, QEvent *event);
 
     bool m_fromKeyboard = false;
     bool m_lastPressWasKey = false;
+    bool m_keysLead = false;
+    KavloScrollAnchor *m_anchor = nullptr;
+    //! Where the pointer last stood over a window.
+    std::optional<QPointF> m_pointerPlace;
     //! The areas `keepInView` watches for the ring shown last, and what each change of theirs does.
     QList<QMetaObject::Connection> m_keptInView;
     std::function<void()> m_keepRing;

@@ -1,12 +1,21 @@
+#include "KavloDesignSystem/KavloTheme/KavloAccessible.h"
 #include "KavloDesignSystem/KavloTheme/KavloColor.h"
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloApp/Support/DrawnContrast.h"
+#include "tests/KavloApp/Support/DrawnFrames.h"
+#include "tests/KavloApp/Support/LayerInventory.h"
+#include "tests/KavloApp/Support/QmlSourcePlaces.h"
 #include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/TextExtent.h"
 
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QPointer>
 #include <QTest>
+#include <QThread>
+#include <qpa/qwindowsysteminterface.h>
 
 namespace WindowScreensSuite {
 
@@ -132,18 +141,134 @@ QStringList headerTextFaults(QQuickItem *header)
     return faults;
 }
 
+// The places of the sources a walk measured, each with what it was measured in: a field's ("field
+// <place>") with the themes ("light", "dark") and "focused" where it held the keys; a control's state
+// ("state <place>", for the place of the control and of each item round it) with the themes and, for a
+// switch, "on" and "off".
+using MeasuredPlaces = QHash<QString, QSet<QString>>;
+
 // Saves the window as `name` in light and dark, and reads in each frame the contrast of every text and
 // control it draws against what is drawn behind it, and whether every outline and line stands on whole
-// pixels (DrawnContrast.h): the faults found.
-QStringList shootAndMeasure(const RealWindow &w, const QString &name)
+// pixels (DrawnContrast.h): the faults found. The places of the fields measured are added to `places`.
+QStringList shootAndMeasure(const RealWindow &w, const QString &name, MeasuredPlaces *places = nullptr)
 {
     QStringList faults;
     w.shoot(name, [&](const QString &mode, const QImage &frame) {
         const QString where
             = QStringLiteral("%1 at %2x%3, %4").arg(name).arg(w.window()->width()).arg(w.window()->height()).arg(mode);
-        faults += drawnContrastFaults(w.window(), frame, where);
+        QList<DrawnContrast> measured;
+        faults += drawnContrastFaults(w.window(), frame, where, &measured);
         faults += linesOffWholePixels(w.window(), where);
+        for (const DrawnContrast &measure : std::as_const(measured)) {
+            if (!places)
+                break;
+            if (measure.kind.startsWith(QLatin1String("field"))) {
+                QSet<QString> &seen = (*places)[QStringLiteral("field ") + measure.sites.value(0)];
+                seen.insert(mode);
+                if (measure.focused)
+                    seen.insert(QStringLiteral("focused"));
+            } else if (measure.kind == QLatin1String("switch") || measure.kind == QLatin1String("selected")
+                || measure.kind == QLatin1String("checked")) {
+                for (const QString &place : measure.sites) {
+                    QSet<QString> &seen = (*places)[QStringLiteral("state ") + place];
+                    seen.insert(mode);
+                    if (measure.kind == QLatin1String("switch"))
+                        seen.insert(measure.what.endsWith(QLatin1String("(on)")) ? QStringLiteral("on")
+                                                                                 : QStringLiteral("off"));
+                }
+            }
+        }
     });
+    return faults;
+}
+
+// Each place of the sources that `places` does not hold measured in both themes: an editable text
+// whose edge nothing read, a control's state that nothing read on the surface it is drawn on there (a
+// switch on and off). A place added to the sources fails here until the walk shows it.
+QStringList unmeasuredPlaces(const MeasuredPlaces &places)
+{
+    QStringList problems;
+    const QStringList editable = editableTextPlaces(problems);
+    const QStringList states = stateControlPlaces(problems);
+    if (editable.size() < 5 || states.size() < 10)
+        problems.append(QStringLiteral("%1 editable texts and %2 state controls found in the sources")
+                            .arg(editable.size())
+                            .arg(states.size()));
+    const auto check = [&](const QString &kind, const QString &place) {
+        const QSet<QString> seen = places.value(kind + u' ' + place);
+        QStringList missing;
+        for (const QString &theme : { QStringLiteral("light"), QStringLiteral("dark") }) {
+            if (!seen.contains(theme))
+                missing.append(theme);
+        }
+        if (seen.contains(QStringLiteral("on")) != seen.contains(QStringLiteral("off")))
+            missing.append(seen.contains(QStringLiteral("on")) ? QStringLiteral("off") : QStringLiteral("on"));
+        if (!missing.isEmpty())
+            problems.append(QStringLiteral("the %1 at %2 was not measured %3")
+                                .arg(kind == QLatin1String("field") ? QStringLiteral("editable text")
+                                                                    : QStringLiteral("state control"),
+                                    place, missing.join(QStringLiteral(", "))));
+    };
+    for (const QString &place : editable)
+        check(QStringLiteral("field"), place);
+    for (const QString &place : states)
+        check(QStringLiteral("state"), place);
+    return problems;
+}
+
+// Where a frame drew an item, for every frame synced for drawing while it watches (read on the render
+// thread as the frame is synced, the GUI thread waiting).
+class DrawnBoxes final : public QObject {
+public:
+    DrawnBoxes(QQuickWindow *window, QQuickItem *item)
+        : m_item(item)
+    {
+        connect(
+            window, &QQuickWindow::afterSynchronizing, this,
+            [this] {
+                QMutexLocker lock(&m_mutex);
+                m_boxes.append(drawnBox(m_item));
+            },
+            Qt::DirectConnection);
+    }
+    [[nodiscard]] QList<std::optional<DrawnBox>> take()
+    {
+        QMutexLocker lock(&m_mutex);
+        return std::exchange(m_boxes, {});
+    }
+
+private:
+    QMutex m_mutex;
+    QQuickItem *m_item;
+    QList<std::optional<DrawnBox>> m_boxes;
+};
+
+// What the frames drawn since `boxes` last gave them did wrong: the control left the place it was drawn
+// at before (`before`, its top), or no longer lay under the pointer at `pointer`.
+QStringList movedUnderThePointer(DrawnBoxes &boxes, const QRectF &before, QPointF pointer, const QString &where)
+{
+    QStringList faults;
+    const QList<std::optional<DrawnBox>> frames = boxes.take();
+    if (frames.isEmpty())
+        faults.append(where + QStringLiteral(": no frame drawn"));
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        const std::optional<DrawnBox> &frame = frames.at(i);
+        if (!frame || frame->opacity <= 0)
+            faults.append(QStringLiteral("%1, frame %2: not drawn").arg(where).arg(i));
+        else if (std::abs(frame->box.top() - before.top()) > 0.5 || !frame->box.contains(pointer))
+            faults.append(
+                QStringLiteral("%1, frame %2: drawn at (%3, %4) %5x%6, was at (%7, %8), the pointer at (%9, %10)")
+                    .arg(where)
+                    .arg(i)
+                    .arg(frame->box.x())
+                    .arg(frame->box.y())
+                    .arg(frame->box.width())
+                    .arg(frame->box.height())
+                    .arg(before.x())
+                    .arg(before.y())
+                    .arg(pointer.x())
+                    .arg(pointer.y()));
+    }
     return faults;
 }
 
@@ -298,8 +423,150 @@ private slots:
         QVERIFY2(noContrastFaults(contrastFaults), "contrast below what it needs, each listed above");
     }
 
+    // Each tooltip of the sources, its control taken out of the window while the tip waits to open.
+    void aTooltipWhoseControlLeavesTheWindowOpensNowhere()
+    {
+        RealWindow w;
+        QVERIFY(w.load(QSize(1180, 760)));
+        const auto channel = firstOfKind(w.model(), ConversationKind::channel);
+        QVERIFY(channel);
+        tooltipsWhoseControlLeavesTheWindow(w, *channel);
+    }
+
 private:
+    // The workspace's screens, then the gates, at `size`; every place of the sources that draws a field
+    // or a control's state measured on the way.
     void walkEveryScreen(QSize size)
+    {
+        QStringList contrastFaults;
+        MeasuredPlaces places;
+        walkTheWorkspace(size, contrastFaults, places);
+        if (QTest::currentTestFailed())
+            return;
+        shootTheGates(size, contrastFaults, places);
+        if (QTest::currentTestFailed())
+            return;
+        // Every editable text and every control's state of the sources was read, in both themes.
+        contrastFaults += unmeasuredPlaces(places);
+        QVERIFY2(noContrastFaults(contrastFaults),
+            "contrast below what it needs, a control moved under the pointer, or a place of the sources not "
+            "measured: each listed above");
+    }
+
+    // A tooltip waits a moment under a resting pointer before it opens, and its control may leave the
+    // window in that moment: Ctrl+2 with the pointer on a button of the channel's header takes the
+    // conversation's page out of the window at once, and deletes it only some turns of the event loop
+    // later (the screen's loaders each let their item go a turn after the other). A wait that ends in
+    // those turns, as it does when the keys' own turn lasts past it (the tasks screen built for the
+    // first time), must open nothing and print nothing: the window's log stays empty ("cannot find
+    // any window to open popup in" fails it). Each tooltip of the sources (the layer inventory's, which
+    // its own test holds to them), the pointer resting on a control that shows it, the screen changed
+    // from the keys while it waits, and the keys' turn made to last past its wait.
+    void tooltipsWhoseControlLeavesTheWindow(RealWindow &w, const Conversation &channel)
+    {
+        const QList<std::pair<QString, std::function<QQuickItem *()>>> tooltips {
+            { QStringLiteral("KavloDesignSystem/KavloButton/KavloButton.qml#button.ToolTip"),
+                [&] { return w.item(QStringLiteral("headerAction_editChannel")); } },
+            { QStringLiteral("KavloFeatures/Chat/Screen/ChatMessageRow.qml#rowArea.ToolTip"),
+                [&] {
+                    const QList<QQuickItem *> rows = findAllShown(w.window()->contentItem(), QStringLiteral("rowArea"));
+                    return rows.isEmpty() ? nullptr : rows.constLast();
+                } },
+        };
+        QString error;
+        QStringList inventory;
+        for (const InventoryEntry &entry : layerInventory(error)) {
+            if (entry.kind == QLatin1String("tooltip"))
+                inventory.append(entry.key);
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QStringList tried;
+        for (const auto &[key, control] : tooltips)
+            tried.append(key);
+        QCOMPARE(tried, inventory);
+
+        for (const auto &[key, control] : tooltips) {
+            if (!isShown(control()))
+                QVERIFY(w.click(rowName(channel)));
+            QVERIFY(waitUntil([&] { return isShown(control()) && w.waitStill(control()); }));
+            const QPointer<QQuickItem> target = control();
+            // The tooltip attached to it (an attached object is a child of what it is attached to).
+            QObject *attached = nullptr;
+            for (QObject *child : target->findChildren<QObject *>(Qt::FindDirectChildrenOnly)) {
+                if (QByteArray(child->metaObject()->className()).startsWith("QQuickToolTipAttached"))
+                    attached = child;
+            }
+            QVERIFY2(attached, qPrintable(key));
+            const int delay = attached->property("delay").toInt();
+            QVERIFY2(delay > 0, qPrintable(key));
+            // Asked to show and waiting: the pointer rests on its control, the shared tip placed on it
+            // and not shown yet (it shows once its wait ends). A machine too slow to catch it waiting
+            // tries again, the pointer moved off and back.
+            const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+            QObject *tip = nullptr;
+            bool waiting = false;
+            const auto placedOnTarget = [&] {
+                tip = attached->property("toolTip").value<QObject *>();
+                return tip && tip->property("parent").value<QQuickItem *>() == target;
+            };
+            std::optional<QDeadlineTimer> waitEnds;
+            for (int attempt = 0; attempt < 3 && !waiting; ++attempt) {
+                QVERIFY(w.input->moveTo(QPointF(w.window()->width() - 2, w.window()->height() - 2)));
+                QVERIFY(waitUntil([&] { return !tip || !tip->property("visible").toBool(); }));
+                QVERIFY(w.input->moveTo(centre));
+                QVERIFY2(waitUntil(placedOnTarget), qPrintable(key));
+                // Its wait started before this: ended by this deadline, with the slack Qt allows a
+                // coarse timer.
+                waitEnds.emplace(delay * 6 / 5 + 20, Qt::PreciseTimer);
+                waiting = !tip->property("visible").toBool();
+            }
+            QVERIFY2(waiting, qPrintable(key + QStringLiteral(": each time, the tooltip opened before the keys came")));
+            // Ctrl+2 handled in a turn of its own, as the program handles a key: the screen changes,
+            // the control leaves the window, and is deleted only in the turns after it.
+            for (const QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease })
+                QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
+                    w.window(), type, Qt::Key_2, Qt::ControlModifier, QStringLiteral("2"));
+            QVERIFY2(
+                target && !target->window(), qPrintable(key + QStringLiteral(": still in the window, or deleted")));
+            // That turn lasts past the tip's wait, as the first build of the tasks screen makes it last
+            // in the program: the turns after it find the wait over.
+            QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, waitEnds->remainingTime())));
+            QVERIFY(waitUntil([&] { return !target; }));
+            // A tip shown now is over a control of the new screen, where the pointer rests.
+            QVERIFY2(!tip->property("visible").toBool() || isShown(tip->property("parent").value<QQuickItem *>()),
+                qPrintable(key));
+            QVERIFY(isShown(w.item(QStringLiteral("tasksScreen"))));
+        }
+    }
+
+    // The gates a person meets before the workspace, each in a window of its own: signing in, whose
+    // segments choose signing in or up, and setting a workspace up, whose segments choose creating or
+    // joining one.
+    void shootTheGates(QSize size, QStringList &contrastFaults, MeasuredPlaces &places)
+    {
+        for (const QString &gate :
+            { QStringLiteral("authenticationModeControl"), QStringLiteral("setupModeControl") }) {
+            RealWindow w;
+            QVERIFY(w.loadWith(
+                [&](ModelHarness &harness) -> KavloAppModel & {
+                    if (gate == QLatin1String("setupModeControl")) {
+                        harness.workspaces->answerNoWorkspaces = true;
+                        return harness.make();
+                    }
+                    harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
+                    return harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(true));
+                },
+                size));
+            QVERIFY(waitUntil([&] { return isShown(w.item(gate)) && w.waitStill(w.item(gate)); }));
+            QVERIFY(w.waitForFrame());
+            contrastFaults += shootAndMeasure(w,
+                gate == QLatin1String("setupModeControl") ? QStringLiteral("workspace-setup-gate")
+                                                          : QStringLiteral("sign-in-gate"),
+                &places);
+        }
+    }
+
+    void walkTheWorkspace(QSize size, QStringList &contrastFaults, MeasuredPlaces &fieldPlaces)
     {
         RealWindow w;
         QVERIFY(w.load(size));
@@ -312,11 +579,11 @@ private:
         // The button named `button` inside the shown item `holder`.
         const auto inside
             = [&](const QString &holder, const QString &button) { return findItem(w.item(holder), button); };
-        QStringList contrastFaults;
         const auto shoot = [&](const QString &name) {
             QVERIFY(w.waitForFrame());
-            contrastFaults += shootAndMeasure(w, name);
+            contrastFaults += shootAndMeasure(w, name, &fieldPlaces);
         };
+        bool advancedByAClick = false;
 
         QVERIFY(shown(QStringLiteral("dashboardScreen")));
         shoot(QStringLiteral("dashboard"));
@@ -397,18 +664,32 @@ private:
         // refusal here, to read the field's error look on the sheet a form would draw it on.
         const auto taken = firstOfKind(model, ConversationKind::channel);
         QVERIFY(taken);
+        QVERIFY(w.click(findItem(w.item(QStringLiteral("channelNameField")), QStringLiteral("fieldInput"))));
         QVERIFY(w.type(taken->name));
         QVERIFY(w.click(inside(QStringLiteral("newChannelSheet"), QStringLiteral("submitButton"))));
         w.settle(1s);
         QVERIFY(shown(QStringLiteral("channelError")));
         QQuickItem *nameField = w.item(QStringLiteral("channelNameField"));
         QVERIFY(nameField->setProperty("error", w.item(QStringLiteral("channelError"))->property("text")));
+        // The channel made private, its switch on, and a member ticked among the others.
+        QVERIFY(w.click(QStringLiteral("privateChannelSwitch")));
+        QTRY_VERIFY(w.item(QStringLiteral("privateChannelSwitch"))->property("checked").toBool());
+        QVERIFY(shown(QStringLiteral("channelMemberList")));
+        const QList<QQuickItem *> members
+            = findAllShown(w.item(QStringLiteral("newChannelSheet")), QStringLiteral("channelMemberRow"));
+        QVERIFY(!members.isEmpty());
+        QVERIFY(w.click(members.constFirst()));
         shoot(QStringLiteral("new-channel-name-taken"));
         QVERIFY(w.click(inside(QStringLiteral("newChannelSheet"), QStringLiteral("cancelButton"))));
         QVERIFY(gone(QStringLiteral("newChannelSheet")));
 
         QVERIFY(w.key(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier));
         QVERIFY(shown(QStringLiteral("newDirectMessageSheet")));
+        // A teammate chosen among the others.
+        const QList<QQuickItem *> teammates
+            = findAllShown(w.item(QStringLiteral("newDirectMessageSheet")), QStringLiteral("teammateRow"));
+        QVERIFY(teammates.size() > 1);
+        QVERIFY(w.click(teammates.constFirst()));
         shoot(QStringLiteral("new-direct-message"));
         QVERIFY(w.click(inside(QStringLiteral("newDirectMessageSheet"), QStringLiteral("cancelButton"))));
         QVERIFY(gone(QStringLiteral("newDirectMessageSheet")));
@@ -429,6 +710,23 @@ private:
         QVERIFY(w.key(Qt::Key_2, Qt::ControlModifier));
         QVERIFY(shown(QStringLiteral("tasksScreen")));
         shoot(QStringLiteral("tasks"));
+        // The other layouts, each with the task the inspector shows among its likes; then back to the
+        // first.
+        QQuickItem *modes = w.item(QStringLiteral("taskViewModePicker"));
+        const QString firstMode = tasks->taskViewModeRawValue();
+        for (const QString &segment :
+            { QStringLiteral("segment0"), QStringLiteral("segment1"), QStringLiteral("segment2") }) {
+            QQuickItem *option = findItem(modes, segment);
+            QVERIFY(option);
+            if (KavloAccessible::of(option) && KavloAccessible::of(option)->selected())
+                continue;
+            QVERIFY(w.click(option));
+            w.settle(1s);
+            QVERIFY(w.waitStill(option));
+            shoot(QStringLiteral("tasks-") + segment);
+        }
+        tasks->setTaskViewModeRawValue(firstMode);
+        w.settle(1s);
 
         // The first task of the screen's layout opens in the inspector, and from there in the sheet.
         QQuickItem *task = nullptr;
@@ -442,6 +740,47 @@ private:
         QTRY_VERIFY(tasks->selectedTask().has_value());
         QVERIFY(shown(QStringLiteral("inspectorEditInSheet")));
         shoot(QStringLiteral("task-inspector"));
+        // A click on Advance status adds an entry to the task's activity above the button: where the
+        // inspector runs past its panel, the panel scrolls by as much in the same frame, and the button
+        // stays under the pointer in every frame.
+        {
+            QQuickItem *inspector = w.item(QStringLiteral("inspectorScroll"));
+            QVERIFY(inspector);
+            // A task that moves on, whose inspector runs past its panel.
+            const auto overflows = [&](const Task &each) {
+                if (each.status == TaskStatus::done)
+                    return false;
+                tasks->selectTask(each.id());
+                w.settle();
+                return w.waitForFrame() && isShown(w.item(QStringLiteral("inspectorAdvance")))
+                    && inspector->property("contentHeight").toReal() > inspector->height();
+            };
+            const auto shownTask = tasks->selectedTask();
+            QVERIFY(shownTask);
+            const QList<Task> all = tasks->tasks();
+            QQuickItem *advance = nullptr;
+            if (std::find_if(all.cbegin(), all.cend(), overflows) != all.cend()) {
+                advance = w.item(QStringLiteral("inspectorAdvance"));
+                QVERIFY(w.scrollIntoView(advance));
+                DrawnBoxes boxes(w.window(), advance);
+                QVERIFY(w.waitForFrame());
+                const QList<std::optional<DrawnBox>> drawn = boxes.take();
+                QVERIFY(!drawn.isEmpty() && drawn.constLast());
+                const QRectF before = drawn.constLast()->box;
+                const qreal height = inspector->property("contentHeight").toReal();
+                QVERIFY(w.input->click(before.center()));
+                w.settle(1s);
+                QVERIFY(waitUntil([&] { return inspector->property("contentHeight").toReal() > height; }));
+                QVERIFY(w.waitStill(advance));
+                contrastFaults
+                    += movedUnderThePointer(boxes, before, before.center(), QStringLiteral("Advance status"));
+                advancedByAClick = true;
+            }
+            // Back to the task the layout showed first.
+            tasks->selectTask(shownTask->id());
+            w.settle();
+            QVERIFY(w.waitForFrame());
+        }
         QVERIFY(w.click(QStringLiteral("inspectorEditInSheet")));
         QVERIFY(shown(QStringLiteral("taskEditorSheet")));
         // Two subtasks added, the first ticked: a ticked box beside one that is not.
@@ -455,12 +794,32 @@ private:
         QVERIFY(w.click(firstButtonIn(subtasks.constFirst())));
         QTRY_VERIFY(firstButtonIn(subtasks.constFirst())->property("isChecked").toBool());
         shoot(QStringLiteral("edit-task"));
+        // Its due date's calendar open: the day due chosen among the others.
+        if (!isShown(w.item(QStringLiteral("dueDateButton"))))
+            QVERIFY(w.click(inside(QStringLiteral("taskEditorSheet"), QStringLiteral("setDueDate"))));
+        QVERIFY(w.click(inside(QStringLiteral("taskEditorSheet"), QStringLiteral("dueDateButton"))));
+        QVERIFY(shown(QStringLiteral("dueDateMonthGrid")));
+        shoot(QStringLiteral("due-date-calendar"));
+        QVERIFY(w.key(Qt::Key_Escape));
+        QVERIFY(gone(QStringLiteral("dueDateMonthGrid")));
         QVERIFY(w.click(QStringLiteral("taskEditorCancel")));
         QVERIFY(gone(QStringLiteral("taskEditorSheet")));
 
         QVERIFY(w.click(QStringLiteral("projectsAction")));
         QVERIFY(shown(QStringLiteral("projectManagementSheet")));
         shoot(QStringLiteral("projects"));
+        // The editor below the rows, scrolled to as a person scrolls to it: its summary is an editable
+        // area as its name field is.
+        QQuickItem *summary = w.item(QStringLiteral("projectSummaryEditor"));
+        if (!isShown(summary)) {
+            const QList<QQuickItem *> projects
+                = findAllShown(w.item(QStringLiteral("projectManagementSheet")), QStringLiteral("projectRow"));
+            QVERIFY(!projects.isEmpty());
+            QVERIFY(w.click(projects.constFirst()));
+            QVERIFY(waitUntil([&] { return isShown(summary = w.item(QStringLiteral("projectSummaryEditor"))); }));
+        }
+        QVERIFY(w.scrollIntoView(summary));
+        shoot(QStringLiteral("projects-editor"));
         QVERIFY(w.click(inside(QStringLiteral("projectManagementSheet"), QStringLiteral("doneButton"))));
         QVERIFY(gone(QStringLiteral("projectManagementSheet")));
 
@@ -499,9 +858,88 @@ private:
         const QStringList headerFaults = headerTextFaults(w.item(QStringLiteral("settingsHeader")));
         QVERIFY2(headerFaults.isEmpty(), qPrintable(headerFaults.join(u'\n')));
         shoot(QStringLiteral("settings"));
+        // The keys on Choose photo, as Tab puts them there, with their ring.
+        w.item(QStringLiteral("choosePhoto"))->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(waitUntil(
+            [&] { return isShown(findItem(w.item(QStringLiteral("choosePhoto")), QStringLiteral("focusRing"))); }));
         // Its preferences, scrolled to as a person scrolls to them: the switches, on and off.
-        QVERIFY(w.scrollIntoView(w.item(QStringLiteral("switchCompactsidebar"))));
+        QQuickItem *compact = w.item(QStringLiteral("switchCompactsidebar"));
+        QVERIFY(w.scrollIntoView(compact));
         shoot(QStringLiteral("settings-preferences"));
+
+        // A click on the compact sidebar's switch lays the page out again (the cards take the room the
+        // sidebar gives up) while the keys rest, with their ring, on Choose photo: nothing moves under
+        // the pointer. In every frame the switch stays where it was drawn
+        // and under the pointer, so a second click at the same place turns it back: in light, then in
+        // dark.
+        {
+            const QString previousMode = KavloThemeObject::instance()->modeOverride();
+            DrawnBoxes boxes(w.window(), compact);
+            QStringList moved;
+            for (const QString &mode : { QStringLiteral("light"), QStringLiteral("dark") }) {
+                KavloThemeObject::instance()->setModeOverride(mode);
+                QVERIFY(w.waitStill(compact));
+                const QList<std::optional<DrawnBox>> drawn = boxes.take();
+                QVERIFY(!drawn.isEmpty() && drawn.constLast());
+                const QRectF before = drawn.constLast()->box;
+                const bool wasOn = model.compactSidebarEnabled();
+                QVERIFY(w.input->click(before.center()));
+                w.settle();
+                QVERIFY(waitUntil([&] {
+                    return model.compactSidebarEnabled() != wasOn
+                        && w.item(QStringLiteral("sidebar"))->width() == (wasOn ? 248 : 220);
+                }));
+                QVERIFY(w.waitStill(compact));
+                moved += movedUnderThePointer(boxes, before, before.center(),
+                    QStringLiteral("%1, %2").arg(
+                        mode, wasOn ? QStringLiteral("turned off") : QStringLiteral("turned on")));
+                // Moved away, it is no longer where a second click would land.
+                if (!moved.isEmpty())
+                    break;
+                // The switch on, on its card.
+                if (!wasOn) {
+                    shoot(QStringLiteral("settings-compact-sidebar"));
+                    (void)boxes.take();
+                }
+            }
+            KavloThemeObject::instance()->setModeOverride(previousMode);
+            QVERIFY(!moved.isEmpty() || !model.compactSidebarEnabled());
+            // Reported with the walk's other faults, at its end.
+            contrastFaults += moved;
+        }
+
+        // The profile picture's file dialog, Qt's own drawn in the window: its texts read in both
+        // themes on the window's palette.
+        QVERIFY(w.click(QStringLiteral("choosePhoto")));
+        QQuickItem *dialogTitle = nullptr;
+        QVERIFY(waitUntil([&] {
+            dialogTitle = w.item(QStringLiteral("dialogTitleBarLabel"));
+            return isShown(dialogTitle) && w.waitStill(dialogTitle);
+        }));
+        QQuickItem *dialog = dialogTitle;
+        while (dialog->parentItem() && !dialog->parentItem()->inherits("QQuickOverlay"))
+            dialog = dialog->parentItem();
+        QVERIFY(w.waitForFrame());
+        w.shoot(QStringLiteral("profile-picture-dialog"), [&](const QString &mode, const QImage &frame) {
+            QList<DrawnContrast> measured;
+            const QString where = QStringLiteral("profile picture dialog at %1x%2, %3")
+                                      .arg(w.window()->width())
+                                      .arg(w.window()->height())
+                                      .arg(mode);
+            std::ignore = drawnContrastFaults(w.window(), frame, where, &measured, dialog);
+            int texts = 0;
+            for (const DrawnContrast &measure : std::as_const(measured)) {
+                if (measure.kind != QLatin1String("text") && measure.kind != QLatin1String("large text"))
+                    continue;
+                ++texts;
+                if (!measure.passes())
+                    contrastFaults.append(where + QStringLiteral(": ") + measure.describe());
+            }
+            if (texts < 3)
+                contrastFaults.append(QStringLiteral("%1: %2 texts measured").arg(where).arg(texts));
+        });
+        QVERIFY(w.key(Qt::Key_Escape));
+        QVERIFY(waitUntil([&] { return !isShown(w.item(QStringLiteral("dialogTitleBarLabel"))); }));
 
         QVERIFY(w.click(QStringLiteral("workspaceAdmin")));
         QVERIFY(shown(QStringLiteral("inviteManagementView")));
@@ -520,7 +958,8 @@ private:
         shoot(QStringLiteral("dashboard-compact-sidebar"));
         model.setCompactSidebarEnabled(false);
         QVERIFY(waitUntil([&] { return w.item(QStringLiteral("sidebar"))->width() == 248; }));
-        QVERIFY2(noContrastFaults(contrastFaults), "contrast below what it needs, each listed above");
+        // The smallest window has a task whose inspector runs past its panel.
+        QVERIFY(advancedByAClick || size != QSize(1180, 760));
     }
 };
 

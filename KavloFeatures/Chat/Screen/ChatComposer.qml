@@ -54,7 +54,7 @@ FocusScope {
         font: KavloTokens.font("body")
     }
 
-    // The field has no frame of its own: its focus ring follows the composer's glass around it.
+    // The field's focus ring follows the composer's glass around it, round the chips and Send too.
     Item {
         x: shell.x
         y: shell.y
@@ -212,10 +212,24 @@ FocusScope {
                                                                 4 * composer.lineHeight)
                     height: Math.max(38, textHeight + 12)
 
+                    // The field's own edge inside the composer's glass, which holds the chips and
+                    // Send too: a pixel wider while it holds the keys.
+                    KavloFieldOutline {
+                        radius: 10
+                        focused: edit.activeFocus
+                        hovered: fieldHover.hovered
+                    }
+                    HoverHandler {
+                        id: fieldHover
+                        cursorShape: Qt.IBeamCursor
+                    }
+
                     Flickable {
                         id: fieldFlick
                         anchors.left: parent.left
                         anchors.right: parent.right
+                        anchors.leftMargin: 10
+                        anchors.rightMargin: 10
                         anchors.verticalCenter: parent.verticalCenter
                         height: field.textHeight
                         contentWidth: width
@@ -280,8 +294,8 @@ FocusScope {
                         objectName: "composerPlaceholder"
                         // The field is read by this name.
                         readByHolder: true
-                        anchors.left: parent.left
-                        anchors.right: parent.right
+                        anchors.left: fieldFlick.left
+                        anchors.right: fieldFlick.right
                         anchors.top: fieldFlick.top
                         visible: edit.text.length === 0
                         text: composer.placeholder

@@ -118,14 +118,15 @@ Item {
         objectName: "rowArea"
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton
-        // A click puts the tooltip away until the pointer leaves the row.
+        // A click puts the tooltip away until the pointer leaves the row. A row no longer shown (its
+        // page left the window, keeping the row's hover, while the tooltip waited) opens none.
         property bool tipDismissed: false
         readonly property bool pointerInRow: rowHover.hovered
         onPressed: tipDismissed = true
         onPointerInRowChanged: if (!pointerInRow) tipDismissed = false
         onDoubleClicked: row.activate()
-        Controls.ToolTip.visible: pointerInRow && row.canThreadReply && !rowMenu.opened && !tipDismissed
-                                  && row.KavloModal.frontmost
+        Controls.ToolTip.visible: pointerInRow && visible && Window.window !== null && row.canThreadReply
+                                  && !rowMenu.opened && !tipDismissed && row.KavloModal.frontmost
         Controls.ToolTip.text: "Double-click to reply in thread"
         Controls.ToolTip.delay: 800
     }

@@ -34,7 +34,9 @@ QString accessibilityHint(SearchResultKind kind)
 
 QString accessibilityLabel(const QString &title, const QString &subtitle)
 {
-    return title + QStringLiteral(", ") + subtitle;
+    // A reader pauses at a comma: with nothing after it, the name would end in a pause.
+    const QString detail = subtitle.trimmed();
+    return detail.isEmpty() ? title : title + QStringLiteral(", ") + detail;
 }
 
 } // namespace kavlo::SearchResultRowPresenter

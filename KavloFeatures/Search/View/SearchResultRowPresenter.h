@@ -13,7 +13,7 @@ namespace kavlo::SearchResultRowPresenter {
 //! What activating the row does, for assistive technology.
 [[nodiscard]] QString accessibilityHint(SearchResultKind kind);
 
-//! The title, ", " and the subtitle; an empty subtitle still leaves the ", ".
+//! The title, ", " and the subtitle; the title alone for a result without a subtitle.
 [[nodiscard]] QString accessibilityLabel(const QString &title, const QString &subtitle);
 
 } // namespace kavlo::SearchResultRowPresenter

@@ -198,6 +198,17 @@ Column {
                     Accessible.name: dayCell.model.date.toLocaleDateString(grid.locale, Locale.LongFormat) // qmllint disable
                     KavloAccessible.selected: isDue
                     KavloAccessible.keyCurrent: dayCell.isFocused && grid.activeFocus
+                    // The day due stands on a filled mark, 3:1 against the calendar round it (the accent
+                    // in the focus ring's shade, which keeps that on every surface): a colour of its
+                    // number alone told it from the other days by colour only.
+                    Rectangle {
+                        objectName: "dueDayMark"
+                        visible: dayCell.isDue
+                        anchors.fill: parent
+                        anchors.margins: 2
+                        radius: 6
+                        color: KavloTheme.focusRing
+                    }
                     KavloText {
                         anchors.fill: parent
                         readByHolder: true
@@ -205,8 +216,12 @@ Column {
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         textStyle: dayCell.isDue ? "bodyBold" : "callout"
-                        color: dayCell.isDue ? KavloTheme.accent
-                            : (dayCell.model.month === grid.month ? KavloTheme.textPrimary : KavloTheme.textTertiary)
+                        color: {
+                            KavloTheme.isDark;
+                            if (dayCell.isDue)
+                                return KavloTheme.readableText(KavloTheme.textPrimary, KavloTheme.focusRing);
+                            return dayCell.model.month === grid.month ? KavloTheme.textPrimary : KavloTheme.textTertiary;
+                        }
                     }
                     KavloFocusRing {
                         target: grid

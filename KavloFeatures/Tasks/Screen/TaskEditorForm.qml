@@ -85,6 +85,8 @@ FocusScope {
                     height: Math.max(96, details.implicitHeight)
                     TaskFieldBackground {
                         anchors.fill: parent
+                        focused: details.activeFocus
+                        hovered: details.hovered
                     }
                     TextArea {
                         id: details
@@ -264,6 +266,8 @@ FocusScope {
                                 height: 34
                                 TaskFieldBackground {
                                     anchors.fill: parent
+                                    focused: subtaskTitle.activeFocus
+                                    hovered: subtaskTitle.hovered
                                 }
                                 TextField {
                                     id: subtaskTitle

@@ -363,6 +363,17 @@ FocusScope {
                         CardBackground {
                             anchors.fill: parent
                         }
+                        // Outlined as the name field above it is: the card's own faint line does
+                        // not tell an editable area from the sheet.
+                        KavloFieldOutline {
+                            radius: 12
+                            focused: summaryEditor.activeFocus
+                            hovered: summaryHover.hovered
+                        }
+                        HoverHandler {
+                            id: summaryHover
+                            cursorShape: Qt.IBeamCursor
+                        }
                         TextEdit {
                             id: summaryEditor
                             objectName: "projectSummaryEditor"

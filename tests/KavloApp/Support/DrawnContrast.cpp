@@ -15,6 +15,8 @@
 #include <QMetaProperty>
 #include <QQmlListReference>
 #include <QQuickItem>
+#include <QtQml/private/qqmlcontextdata_p.h>
+#include <QtQml/private/qqmldata_p.h>
 #include <QtQuick/private/qquickaccessibleattached_p.h>
 #include <QtQuick/private/qquickitem_p.h>
 #include <QtQuick/private/qquickrectangle_p.h>
@@ -186,6 +188,19 @@ QRectF sceneRect(const QQuickItem *item)
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
+// The places in the QML sources of `item` and of every item round it, innermost first: a state control
+// made by a component of the design system is known by where a screen puts it.
+QStringList placesRound(const QQuickItem *item)
+{
+    QStringList places;
+    for (const QQuickItem *it = item; it; it = it->parentItem()) {
+        const QString place = sourcePlace(it);
+        if (!place.isEmpty() && !places.contains(place))
+            places.append(place);
+    }
+    return places;
+}
+
 // The part of `item` the window shows: its box inside every clipping item round it and the window.
 QRectF shownArea(const QQuickItem *item)
 {
@@ -243,8 +258,30 @@ struct Found {
     QList<std::pair<QQuickItem *, bool>> choices;
 };
 
+// A control other than `input` inside `box` that stands above or below the input's line (a chip, a
+// button under the text): a box round it is a panel holding the text among other things, not the
+// text's own field. One beside the text on its line (a search field's clear button) is part of it.
+bool holdsControlsAboveOrBelow(QQuickItem *box, QQuickItem *input)
+{
+    const QRectF line = sceneRect(input);
+    QList<QQuickItem *> pending = box->childItems();
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item == input || !item->isVisible() || item->opacity() <= 0)
+            continue;
+        pending.append(item->childItems());
+        if (!item->activeFocusOnTab())
+            continue;
+        const QRectF area = sceneRect(item);
+        if (area.top() < line.top() - 2 || area.bottom() > line.bottom() + 2)
+            return true;
+    }
+    return false;
+}
+
 // The box that draws an editable text's field: the nearest item, from the input up, that holds an
-// item filling it besides the input's own branch (its background, its border, its glass).
+// item filling it besides the input's own branch (its background, its border, its glass), unless that
+// box holds other controls above or below the text: a bare text has no field of its own then.
 QQuickItem *fieldBox(QQuickItem *input)
 {
     QQuickItem *branch = nullptr;
@@ -258,7 +295,7 @@ QQuickItem *fieldBox(QQuickItem *input)
             if (std::abs(childArea.left() - area.left()) <= 1.5 && std::abs(childArea.top() - area.top()) <= 1.5
                 && std::abs(childArea.right() - area.right()) <= 1.5
                 && std::abs(childArea.bottom() - area.bottom()) <= 1.5)
-                return box;
+                return holdsControlsAboveOrBelow(box, input) ? nullptr : box;
         }
     }
     return nullptr;
@@ -343,6 +380,25 @@ bool underAnOpenPopup(const QQuickItem *item)
     return false;
 }
 
+// Whether `item` lies in an open pop-up (a calendar, a picker's list) drawn over the frontmost layer or
+// the page: opened from what holds the keys, it stands in front of it, though it is no layer of its own.
+bool inAPopupInFront(const QQuickItem *item)
+{
+    QQuickItem *front = KavloModal::frontmostLayerOf(item->window());
+    QQuickItem *popup = const_cast<QQuickItem *>(item);
+    while (popup->parentItem() && !popup->parentItem()->inherits("QQuickOverlay"))
+        popup = popup->parentItem();
+    if (!popup->parentItem() || !popup->isVisible() || popup->opacity() <= 0)
+        return false;
+    return !front || (popup != front && !popup->isAncestorOf(front) && KavloModal::isDrawnAbove(popup, front));
+}
+
+// Whether `item` is shown in front: in the frontmost layer, or in a pop-up opened over it.
+bool inFront(const QQuickItem *item)
+{
+    return KavloModal::isFrontmost(item) || inAPopupInFront(item);
+}
+
 void collect(QQuickItem *item, Found &found)
 {
     if (!item->isVisible() || item->opacity() <= 0 || isCulled(item))
@@ -356,18 +412,19 @@ void collect(QQuickItem *item, Found &found)
     if (isText(item)) {
         found.texts.append(item);
         if (!item->property("text").toString().trimmed().isEmpty() && (!isSymbol(item) || symbolTellsSomething(item))
-            && KavloModal::isFrontmost(item) && !isInactive(item) && !shownArea(item).isEmpty())
+            && inFront(item) && !isInactive(item) && !shownArea(item).isEmpty())
             found.measuredTexts.append(item);
-        if (isEditable(item) && KavloModal::isFrontmost(item) && !isInactive(item) && !shownArea(item).isEmpty())
+        // A field under an open pop-up shows the pop-up there, not its edge.
+        if (isEditable(item) && inFront(item) && !isInactive(item) && !shownArea(item).isEmpty()
+            && !underAnOpenPopup(item))
             found.fields.append(std::make_tuple(item, fieldBox(item), showsError(item)));
-    } else if (isIndicatorControl(item) && KavloModal::isFrontmost(item) && !isInactive(item)
-        && !shownArea(item).isEmpty()) {
+    } else if (isIndicatorControl(item) && inFront(item) && !isInactive(item) && !shownArea(item).isEmpty()) {
         found.indicatorControls.append(item);
     } else if (const auto state = choiceState(item);
-               state && KavloModal::isFrontmost(item) && !isInactive(item) && !shownArea(item).isEmpty()) {
+               state && inFront(item) && !isInactive(item) && !shownArea(item).isEmpty()) {
         found.choices.append({ item, *state });
-    } else if (item->inherits("QQuickComboBox") && KavloModal::isFrontmost(item) && !isInactive(item)
-        && !shownArea(item).isEmpty() && !underAnOpenPopup(item)) {
+    } else if (item->inherits("QQuickComboBox") && inFront(item) && !isInactive(item) && !shownArea(item).isEmpty()
+        && !underAnOpenPopup(item)) {
         found.pickers.append(item);
     }
     const auto children = item->childItems();
@@ -542,12 +599,16 @@ QRectF visibleArea(const QQuickItem *item)
 std::optional<DrawnContrast> measureField(QQuickItem *input, QQuickItem *box, bool inError, const Frames &frames)
 {
     DrawnContrast measure;
+    measure.focused = input->hasActiveFocus();
     measure.kind = inError ? QStringLiteral("field in error") : QStringLiteral("field");
+    if (measure.focused)
+        measure.kind += QStringLiteral(", focused");
     measure.required = KavloColor::nonTextContrast;
     measure.what = nameOf(input);
+    measure.sites = { sourcePlace(input) };
     if (!box) {
         measure.ratio = 1;
-        measure.detail = QStringLiteral("no item round it draws a field");
+        measure.detail = QStringLiteral("no item round it draws a field of its own");
         return measure;
     }
     // The window's part the field's outline lies in: a field scrolled partly out of its page is judged
@@ -565,6 +626,16 @@ std::optional<DrawnContrast> measureField(QQuickItem *input, QQuickItem *box, bo
                          .arg(border ? border->second.name(QColor::HexArgb) : QStringLiteral("none"))
                          .arg(border ? border->first : 1.0, 0, 'f', 2)
                          .arg(*fill, 0, 'f', 2);
+    if (measure.focused) {
+        // Focus adds a device pixel to the edge: its second row of pixels inward, against the surface
+        // outside, shows as the first does.
+        const double second = outlineContrast(sceneRect(box), frames, shown, 1, 1, [&frames](QPoint p, QPoint outside) {
+            return contrast(Frames::at(frames.withoutTexts, p.x(), p.y()),
+                Frames::at(frames.withoutTexts, outside.x(), outside.y()));
+        }).value_or(1);
+        measure.ratio = std::min(measure.ratio, second);
+        measure.detail += QStringLiteral(", its edge's second pixel %1:1").arg(second, 0, 'f', 2);
+    }
     return measure;
 }
 
@@ -638,6 +709,7 @@ DrawnContrast measureIndicator(QQuickItem *control, const Frames &frames)
     measure.required = KavloColor::nonTextContrast;
     measure.what = nameOf(control)
         + (control->property("checked").toBool() ? QStringLiteral(" (on)") : QStringLiteral(" (off)"));
+    measure.sites = placesRound(control);
     auto *indicator = control->property("indicator").value<QQuickItem *>();
     if (!indicator || !indicator->isVisible()) {
         measure.ratio = 1;
@@ -913,6 +985,7 @@ DrawnContrast measureState(QQuickItem *member, const QList<QQuickItem *> &likes,
     const QString name
         = accessible && !accessible->name().isEmpty() ? accessible->name() : member->property("text").toString();
     measure.what = nameOf(member) + (name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name.simplified()));
+    measure.sites = placesRound(member);
     const StateCues found = stateCues(member, likes, !selectable);
     const QList<QQuickItem *> &cues = found.parts;
     if (found.colourAlone) {
@@ -977,10 +1050,18 @@ QString DrawnContrast::describe() const
         .arg(detail);
 }
 
-QList<DrawnContrast> measureDrawnContrast(QQuickWindow *window, const QImage &drawn)
+QString sourcePlace(const QObject *object)
+{
+    const QQmlData *data = object ? QQmlData::get(object) : nullptr;
+    if (!data || !data->outerContext)
+        return QString();
+    return data->outerContext->url().fileName() + u':' + QString::number(data->lineNumber);
+}
+
+QList<DrawnContrast> measureDrawnContrast(QQuickWindow *window, const QImage &drawn, QQuickItem *within)
 {
     Found found;
-    collect(window->contentItem(), found);
+    collect(within ? within : window->contentItem(), found);
 
     Frames frames;
     frames.drawn = drawn.convertToFormat(QImage::Format_RGB32);
@@ -1087,10 +1168,13 @@ QStringList linesOffWholePixels(QQuickWindow *window, const QString &where)
     return faults;
 }
 
-QStringList drawnContrastFaults(QQuickWindow *window, const QImage &drawn, const QString &where)
+QStringList drawnContrastFaults(QQuickWindow *window, const QImage &drawn, const QString &where,
+    QList<DrawnContrast> *measuredOut, QQuickItem *within)
 {
     QStringList faults;
-    const QList<DrawnContrast> measured = measureDrawnContrast(window, drawn);
+    const QList<DrawnContrast> measured = measureDrawnContrast(window, drawn, within);
+    if (measuredOut)
+        measuredOut->append(measured);
     // KAVLO_DRAWN_CONTRAST_LOG names a file every measurement is added to, the passing ones too.
     QFile log(QString::fromLocal8Bit(qgetenv("KAVLO_DRAWN_CONTRAST_LOG")));
     if (!log.fileName().isEmpty() && log.open(QIODevice::Append | QIODevice::Text)) {

@@ -11,9 +11,12 @@
 //!   A symbol of the icon font that alone tells what a control is or what state it is in (an icon
 //!   button's, a check box's tick), 3:1; one beside words that say the same decorates.
 //! - Every editable field (a text input or edit that is not read-only): the outline of its box (the
-//!   nearest item round it that draws its background), its border or its fill, each as the frame draws
-//!   it, against the surface drawn just outside it, 3:1 on every side in view. A field in error (a
-//!   text field given its `error`) by its border alone, the error's cue. Every line is read from its
+//!   nearest item round it that draws its background, and holds no other control: a card or a glass
+//!   round a bare text and other controls is no edge of the text's), its border or its fill, each as
+//!   the frame draws it, against the surface drawn just outside it, 3:1 on every side in view. A field
+//!   in error (a text field given its `error`) by its border alone, the error's cue. A field that holds
+//!   the keys draws its edge a device pixel wider than at rest, where every edge at rest is one: its
+//!   second row of pixels inward keeps 3:1 too, on every side in view. Every line is read from its
 //!   pixels, never from the colour its item declares: a border laid across two rows of pixels shows at
 //!   part strength in each, and is measured so.
 //! - Every picker (a pop-up menu's button): the outline of its box as drawn, 3:1 on every side in view.
@@ -41,6 +44,7 @@
 //! changes, and every text is drawn again as it was afterwards.
 
 #include <QImage>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringList>
 
@@ -55,17 +59,30 @@ struct DrawnContrast {
     double ratio = 21;
     double required = 0;
     QString detail;
+    //! Where in the QML sources what was measured is declared ("KavloTextField.qml:123": a field's
+    //! editable text), and the places of the items round it, innermost first: one measure per place of
+    //! the sources that a walk can hold to the sources' list of such places.
+    QStringList sites;
+    //! A field that held the keys.
+    bool focused = false;
 
     [[nodiscard]] bool passes() const { return ratio >= required; }
     [[nodiscard]] QString describe() const;
 };
 
 //! Every measurement over `window` as it stands, where `drawn` is a grab of it as it stands now (the
-//! frame the caller saved, grabbed in the same theme with nothing changed since).
-[[nodiscard]] QList<DrawnContrast> measureDrawnContrast(QQuickWindow *window, const QImage &drawn);
+//! frame the caller saved, grabbed in the same theme with nothing changed since). With `within`, only
+//! of what that item holds (a dialog of Qt's own, which is no layer of the window's).
+[[nodiscard]] QList<DrawnContrast> measureDrawnContrast(
+    QQuickWindow *window, const QImage &drawn, QQuickItem *within = nullptr);
 
-//! The measurements below what they require, described, each prefixed with `where`.
-[[nodiscard]] QStringList drawnContrastFaults(QQuickWindow *window, const QImage &drawn, const QString &where);
+//! Where the QML sources declare `object`: "<file name>:<line>", or "" for an object no document made.
+[[nodiscard]] QString sourcePlace(const QObject *object);
+
+//! The measurements below what they require, described, each prefixed with `where`; every measurement
+//! is added to `measured` when given. `within` as for `measureDrawnContrast`.
+[[nodiscard]] QStringList drawnContrastFaults(QQuickWindow *window, const QImage &drawn, const QString &where,
+    QList<DrawnContrast> *measured = nullptr, QQuickItem *within = nullptr);
 
 //! Every outline and separator shown in the frontmost layer that lies off whole device pixels, each
 //! described and prefixed with `where`: a rectangle's border whose edges or width fall between pixels,

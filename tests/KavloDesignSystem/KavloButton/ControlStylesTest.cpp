@@ -299,7 +299,7 @@ private Q_SLOTS:
         style.setFocusAmount(0.5);
         QCOMPARE(style.floatingLabelAmount(), 0.5);
         QCOMPARE(style.inFieldPlaceholderAmount(), 0.5);
-        QVERIFY(qFuzzyCompare(style.borderWidth(), 1.1));
+        QVERIFY(qFuzzyCompare(style.borderWidth(), 1.5));
         const QColor halfway = style.labelColor();
         style.setFocusAmount(0);
         const QColor unfocused = style.labelColor();
@@ -318,7 +318,7 @@ private Q_SLOTS:
         const QColor errorColour = style.labelColor();
         style.setFocusAmount(0.5);
         QCOMPARE(style.labelColor(), errorColour);
-        QVERIFY(qFuzzyCompare(style.borderWidth(), 1.1));
+        QVERIFY(qFuzzyCompare(style.borderWidth(), 1.5));
     }
 
     void textFieldStatesDecideInOrder_data()
@@ -344,10 +344,11 @@ private Q_SLOTS:
                                       << lightTheme.textTertiary() << lightTheme.textTertiary() << 1.0;
         // Hovering a focused field changes nothing visible.
         QTest::newRow("focus beats hover")
-            << false << true << true << false << C::accent() << C::accent() << C::accent() << 1.2;
-        // An error keeps its colours under focus, though the border still widens.
+            << false << true << true << false << C::accent() << C::accent() << C::accent() << 2.0;
+        // An error keeps its colours under focus; the border widens by a whole pixel, so focus shows there
+        // too.
         QTest::newRow("error beats focus") << true << true << false << false << lightTheme.error() << lightTheme.error()
-                                           << lightTheme.error().withFactor(KavloColor::controlOutlineOpacity) << 1.2;
+                                           << lightTheme.error().withFactor(KavloColor::controlOutlineOpacity) << 2.0;
         QTest::newRow("error at rest") << true << false << true << true << lightTheme.error() << lightTheme.error()
                                        << lightTheme.error().withFactor(KavloColor::controlOutlineOpacity) << 1.0;
     }

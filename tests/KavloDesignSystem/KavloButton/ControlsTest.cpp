@@ -464,16 +464,18 @@ Column {
         QVERIFY(label && inField && input);
         QVERIFY(!label->isVisible());
         QVERIFY(inField->isVisible());
+        auto *border
+            = email->findChild<QQuickItem *>(QStringLiteral("fieldBorder"))->property("border").value<QObject *>();
+        // At rest a line of one device pixel at a scale of one.
+        QCOMPARE(border->property("width").toDouble(), 1.0);
 
         input->forceActiveFocus();
         QTRY_VERIFY(label->isVisible());
         QCOMPARE(label->property("text").toString(), QStringLiteral("EMAIL"));
         // The in-field placeholder fades out as the label fades in.
         QTRY_VERIFY(!inField->isVisible());
-        auto *border
-            = email->findChild<QQuickItem *>(QStringLiteral("fieldBorder"))->property("border").value<QObject *>();
-        // The focused width of the design, 1.2, drawn on whole device pixels: one at a scale of one.
-        QTRY_COMPARE(border->property("width").toDouble(), 1.0);
+        // Focus adds a whole device pixel to it: two at a scale of one.
+        QTRY_COMPARE(border->property("width").toDouble(), 2.0);
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(input);
         QVERIFY(accessible);
         QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Email"));

@@ -47,8 +47,11 @@ private slots:
 
         QTest::newRow("both") << QStringLiteral("#design") << QStringLiteral("Channel")
                               << QStringLiteral("#design, Channel");
-        QTest::newRow("empty subtitle keeps the separator")
-            << QStringLiteral("Ship it") << QString() << QStringLiteral("Ship it, ");
+        // A name that ends in a separator ends in a pause a reader speaks.
+        QTest::newRow("no subtitle, no separator")
+            << QStringLiteral("Ship it") << QString() << QStringLiteral("Ship it");
+        QTest::newRow("a blank subtitle, no separator")
+            << QStringLiteral("Ship it") << QStringLiteral("  ") << QStringLiteral("Ship it");
     }
 
     void labelJoinsTitleAndSubtitle()

@@ -1,0 +1,91 @@
+#include "KavloDesignSystem/KavloFilePicker/KavloFileDialogLook.h"
+
+#include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
+
+#include <QColor>
+#include <QMetaProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace kavlo {
+
+namespace {
+
+// The path bars of the file dialogs under `item` (a dialog's parts are items of the window's overlay).
+void collectPathBars(QQuickItem *item, QList<QQuickItem *> &bars)
+{
+    if (QByteArray(item->metaObject()->className()).contains("FolderBreadcrumbBar"))
+        bars.append(item);
+    const auto children = item->childItems();
+    for (QQuickItem *child : children)
+        collectPathBars(child, bars);
+}
+
+// Every colour of `from`'s groups (active, inactive, disabled) set on `to`'s.
+void copyPalette(const QObject *from, QObject *to)
+{
+    for (const char *group : { "active", "inactive", "disabled" }) {
+        const QObject *source = from->property(group).value<QObject *>();
+        QObject *target = to->property(group).value<QObject *>();
+        if (!source || !target)
+            continue;
+        const QMetaObject *meta = source->metaObject();
+        for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty role = meta->property(i);
+            if (role.metaType() == QMetaType::fromType<QColor>() && role.isWritable())
+                target->setProperty(role.name(), role.read(source));
+        }
+    }
+}
+
+} // namespace
+
+KavloFileDialogLook::KavloFileDialogLook(QObject *parent)
+    : QObject(parent)
+{
+    // Queued: the window's palette follows the theme through bindings that may run after this.
+    connect(KavloThemeObject::instance(), &KavloThemeObject::themeChanged, this, &KavloFileDialogLook::dressWindow,
+        Qt::QueuedConnection);
+}
+
+void KavloFileDialogLook::dress(QQuickItem *item)
+{
+    m_window = item ? item->window() : nullptr;
+    dressWindow();
+}
+
+void KavloFileDialogLook::dressWindow()
+{
+    if (!m_window)
+        return;
+    const QObject *windowPalette = m_window->property("palette").value<QObject *>();
+    QList<QQuickItem *> bars;
+    collectPathBars(m_window->contentItem(), bars);
+    for (QQuickItem *bar : std::as_const(bars)) {
+        // The dialog round the bar. It is made once and kept, and Qt Quick's pop-ups keep the palette
+        // their parts were made in when the window's changes (the theme turned since, or while it is
+        // up): each part that has a palette is given the window's anew.
+        QQuickItem *dialog = bar;
+        while (dialog && !dialog->inherits("QQuickPopupItem"))
+            dialog = dialog->parentItem();
+        QList<QQuickItem *> parts { dialog ? dialog : bar };
+        while (!parts.isEmpty()) {
+            QQuickItem *part = parts.takeFirst();
+            parts.append(part->childItems());
+            QObject *palette = part->property("palette").value<QObject *>();
+            if (!palette || !windowPalette)
+                continue;
+            copyPalette(windowPalette, palette);
+            // A marked file draws its name in the palette's highlighted text (the menus' white) over a
+            // faint tint of the highlight on the dialog's fill: the text colour reads there.
+            palette->setProperty("highlightedText", palette->property("text"));
+        }
+        // The bar's background is white whatever the palette: the base a field's text stands on.
+        auto *background = bar->property("background").value<QQuickItem *>();
+        const QObject *barPalette = bar->property("palette").value<QObject *>();
+        if (background && barPalette)
+            background->setProperty("color", barPalette->property("base").value<QColor>());
+    }
+}
+
+} // namespace kavlo
