@@ -762,6 +762,9 @@ private:
             if (std::find_if(all.cbegin(), all.cend(), overflows) != all.cend()) {
                 advance = w.item(QStringLiteral("inspectorAdvance"));
                 QVERIFY(w.scrollIntoView(advance));
+                // The inspector of the task just chosen settled (a button already in view was not
+                // scrolled to, and waited for by nothing): the box before the click is where it rests.
+                QVERIFY(w.waitStill(advance));
                 DrawnBoxes boxes(w.window(), advance);
                 QVERIFY(w.waitForFrame());
                 const QList<std::optional<DrawnBox>> drawn = boxes.take();
