@@ -84,7 +84,8 @@ public:
         MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken = {}) override;
     QCoro::Task<> markConversationRead(QUuid conversationID, QUuid userID) override;
     QCoro::Task<> setTypingState(QUuid conversationID, QUuid userID, bool isTyping) override;
-    AsyncStream<ConversationEvent> conversationEvents(QUuid workspaceID) override;
+    AsyncStream<ConversationEvent> conversationEvents(
+        QUuid workspaceID, std::optional<ConversationStreamBaseline> baseline = std::nullopt) override;
 
     // --- Row mappings ---------------------------------------------------------------------------
     //! A conversation from its row: name and topic trimmed (a blank name becomes "Conversation "

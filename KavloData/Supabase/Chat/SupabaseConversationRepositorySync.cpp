@@ -326,10 +326,38 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
         decorationUpdates.append(row);
     }
 
+    // After a baseline, the roots of the replies announced follow them, as stored now: the consumer
+    // may hold a root whose count covers a reply it never held, and a root from outside sets the
+    // count it shows. A root announced in this pass is read with the rows above.
+    QList<MessageRow> rootsOfReplies;
+    if (state.reportsRootsOfReplies) {
+        QList<QUuid> rootIDs;
+        for (const Announcement &announcement : std::as_const(plan)) {
+            if (announcement.created && announcement.row.parentMessageID)
+                rootIDs.append(*announcement.row.parentMessageID);
+        }
+        QList<QUuid> unread;
+        for (const QUuid &id : uniqued(rootIDs)) {
+            if (const auto planned = plannedRows.constFind(id); planned != plannedRows.constEnd())
+                rootsOfReplies.append(*planned);
+            else
+                unread.append(id);
+        }
+        QList<MessageRow> read;
+        if (!unread.isEmpty())
+            read = co_await messageRowsWithIDs(client->core(), unread);
+        for (const MessageRow &row : std::as_const(read)) {
+            if (fresh.contains(row.conversationID))
+                rootsOfReplies.append(row);
+        }
+    }
+
     QList<QUuid> messageIDs;
     for (const Announcement &announcement : std::as_const(plan))
         messageIDs.append(announcement.row.id);
     for (const MessageRow &row : std::as_const(decorationUpdates))
+        messageIDs.append(row.id);
+    for (const MessageRow &row : std::as_const(rootsOfReplies))
         messageIDs.append(row.id);
     messageIDs = uniqued(messageIDs);
     const DecorationReads decorations = co_await readDecorations(client, messageIDs);
@@ -369,6 +397,16 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
         if (&latest == &row)
             state.knownMessageRowsByID.insert(row.id, row);
     }
+    for (const MessageRow &row : std::as_const(rootsOfReplies)) {
+        MessageDecorations shown = decorations.decorationsOf(row.id, state.shownDecorations(row.id));
+        const MessageRow &latest = latestRow(state, row);
+        continuation.yield(ConversationEvent::messageUpdated(
+            makeMessage(latest, shown.attachments, shown.mentionedUserIDs, decorations.isComplete())));
+        state.recordShownDecorations(row.id, std::move(shown));
+        if (&latest == &row)
+            state.knownMessageRowsByID.insert(row.id, row);
+    }
+    state.reportsRootsOfReplies = false;
     // Every row read moves the boundaries, also those that were already delivered: the pass
     // read everything up to them.
     for (const MessageRow &row : created)

@@ -1,0 +1,258 @@
+// A workspace load over the live conversation stream: what the backend stores while the load reads
+// its snapshot, installs it and starts the stream again shows once, at once or with the stream's
+// first pass, whether the conversation is open or not, for every way a load begins.
+
+#include "KavloData/Supabase/Chat/SupabaseConversationRepository.h"
+#include "tests/KavloData/Supabase/Chat/ConversationStreamFixture.h"
+#include "tests/KavloFeatures/Support/ModelHarness.h"
+#include "tests/support/ChatDataCallFixture.h"
+#include "tests/support/ChatTablesDouble.h"
+#include "tests/support/CoroutineRun.h"
+#include "tests/support/KavloTest.h"
+
+#include <QTest>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace ModelReloadWindowSuite {
+
+using namespace kavlo;
+using namespace kavlo::test;
+
+namespace {
+
+std::string idText(const QUuid &id)
+{
+    return lowercaseUUIDString(id).toStdString();
+}
+
+const QUuid teammate = testID(91);
+const QUuid design = testID(10);
+const QUuid engineering = testID(11);
+const QUuid orrinGeneral = testID(12);
+
+nlohmann::json channelRow(const QUuid &id, const QUuid &workspace, const char *name, int lastActivity)
+{
+    return { { "id", idText(id) }, { "workspace_id", idText(workspace) }, { "name", name }, { "topic", "" },
+        { "kind", "channel" }, { "is_private", false }, { "created_by", nullptr }, { "created_at", timeText(0) },
+        { "updated_at", timeText(0) }, { "last_activity_at", timeText(lastActivity) }, { "archived_at", nullptr } };
+}
+
+nlohmann::json messageOf(int id, const QUuid &conversation, const QUuid &author, int created)
+{
+    return { { "id", idText(testID(id)) }, { "conversation_id", idText(conversation) }, { "author_id", idText(author) },
+        { "body", "Message " + std::to_string(id) }, { "parent_message_id", nullptr }, { "reply_count", 0 },
+        { "is_edited", false }, { "created_at", timeText(created) }, { "updated_at", timeText(created) } };
+}
+
+// The preview's services around the live conversation repository over the chat tables on the
+// loopback backend, its realtime feed driven by the test.
+struct LiveChatModel {
+    ChatDataCallFixture chat;
+    ChatTablesDouble tables { chat.backend, MockDemoData::Seed::tovhalID };
+    std::shared_ptr<QList<AsyncStream<RealtimeEvent>::Continuation>> feeds
+        = std::make_shared<QList<AsyncStream<RealtimeEvent>::Continuation>>();
+    ModelHarness harness;
+
+    LiveChatModel()
+    {
+        const QUuid kavlo = Seed::kavloWorkspaceID;
+        const QUuid orrin = Seed::orrinWorkspaceID;
+        for (const QUuid &workspace : { kavlo, orrin }) {
+            for (const QUuid &user : { QUuid(Seed::tovhalID), teammate })
+                tables.workspaceMemberships.push_back({ { "id", nullptr }, { "workspace_id", idText(workspace) },
+                    { "user_id", idText(user) }, { "role", "member" } });
+        }
+        tables.conversations.push_back(channelRow(design, kavlo, "design", 400));
+        tables.conversations.push_back(channelRow(engineering, kavlo, "engineering", 390));
+        tables.conversations.push_back(channelRow(orrinGeneral, orrin, "general", 380));
+        tables.messages.push_back(messageOf(200, design, teammate, 400));
+        tables.messages.push_back(messageOf(201, engineering, teammate, 390));
+        tables.messages.push_back(messageOf(202, orrinGeneral, teammate, 380));
+        // Reading a conversation marks it read for the user.
+        chat.backend.on("POST", QStringLiteral("/rest/v1/rpc/mark_conversation_read"))
+            .replyWith([this](const RecordedRequest &request) {
+                const nlohmann::json body
+                    = nlohmann::json::parse(request.body.begin(), request.body.end(), nullptr, false);
+                for (const char *key : { "conversation_id", "p_conversation_id" }) {
+                    if (body.is_object() && body.contains(key) && body[key].is_string())
+                        tables
+                            .unreadCounts[QString::fromStdString(body[key].get<std::string>()).toLower().toStdString()]
+                            = 0;
+                }
+                return ScriptedResponse(204);
+            });
+        auto open = [feeds = feeds](QUuid) {
+            auto made = AsyncStream<RealtimeEvent>::makeStream();
+            feeds->append(made.second);
+            return std::move(made.first);
+        };
+        harness.conversations = std::make_shared<SupabaseConversationRepository>(
+            chat.chat, std::move(open), ConversationFallbackPollingPolicy {}, harness.clock);
+    }
+
+    ~LiveChatModel() { harness.model.reset(); }
+
+    //! Stores a message, as a commit on the backend: its conversation's last activity and, for a
+    //! teammate's, the user's unread count move with it.
+    void commit(const nlohmann::json &row)
+    {
+        tables.messages.push_back(row);
+        const std::string conversation = row["conversation_id"].get<std::string>();
+        for (nlohmann::json &listed : tables.conversations) {
+            if (listed["id"] == conversation)
+                listed["last_activity_at"] = row["created_at"];
+        }
+        if (row["author_id"] != idText(Seed::tovhalID))
+            ++tables.unreadCounts[conversation];
+    }
+
+    //! The conversation's page read, of the load in question, has been answered.
+    [[nodiscard]] static bool isPageRead(const RecordedRequest &request, const QUuid &conversation)
+    {
+        return request.method == "GET" && request.path == u"/rest/v1/messages"
+            && request.queryItemValue(u"conversation_id") == QStringLiteral("eq.") + lowercaseUUIDString(conversation)
+            && request.hasQueryItem(u"limit");
+    }
+
+    //! The stream's batch windows and the engine's pass: the clock moves on until both are through.
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            harness.clock->advance(std::chrono::milliseconds(200));
+            runPendingTurns();
+        }
+    }
+
+    [[nodiscard]] int timelineCount(const QUuid &conversation, const QUuid &messageID) const
+    {
+        const MessageTimeline *timeline = harness.model->chat().messages(conversation);
+        if (!timeline)
+            return 0;
+        int count = 0;
+        for (qsizetype i = 0; i < timeline->size(); ++i)
+            count += timeline->at(i).id() == messageID ? 1 : 0;
+        return count;
+    }
+
+    [[nodiscard]] qint64 unreadCount(const QUuid &conversation) const
+    {
+        const Conversation *listed = harness.model->chat().conversations()->find(conversation);
+        return listed ? listed->unreadCount : -1;
+    }
+};
+
+} // namespace
+
+class ModelReloadWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A teammate's message stored right after the load read its conversation's page, and (on a
+    // reload) a teammate's and an own message that the old stream brought while the load went on,
+    // after that read: each shows once, from the install on where it was on screen, and the
+    // teammate's count in the unread count of a conversation that is not open.
+    void whatTheBackendStoresDuringALoadShowsOnce_data()
+    {
+        // How the load begins: the first load of a start-up, a reload of the open workspace (each
+        // caller but start-up and a switch reloads), or a switch from another workspace.
+        QTest::addColumn<QString>("load");
+        QTest::addColumn<bool>("conversationOpen");
+        QTest::newRow("start-up") << QStringLiteral("start-up") << false;
+        QTest::newRow("reload, conversation open") << QStringLiteral("reload") << true;
+        QTest::newRow("reload, conversation not open") << QStringLiteral("reload") << false;
+        QTest::newRow("switch to the workspace") << QStringLiteral("switch") << false;
+    }
+
+    void whatTheBackendStoresDuringALoadShowsOnce()
+    {
+        QFETCH(QString, load);
+        QFETCH(bool, conversationOpen);
+        const bool startUp = load == u"start-up";
+        const bool reload = load == u"reload";
+        const bool switchTo = load == u"switch";
+        LiveChatModel live;
+        ModelHarness &harness = live.harness;
+        const nlohmann::json lateTeammate = messageOf(300, design, teammate, 410);
+        const nlohmann::json carriedTeammate = messageOf(301, design, teammate, 411);
+        const nlohmann::json carriedOwn = messageOf(302, design, Seed::tovhalID, 412);
+        // The teammate's message commits just after the load read the design channel's page.
+        bool committed = false;
+        const auto commitAfterPageRead = [&](const RecordedRequest &request) {
+            if (!committed && LiveChatModel::isPageRead(request, design)) {
+                committed = true;
+                live.commit(lateTeammate);
+            }
+        };
+        if (startUp)
+            live.tables.afterAnswer = commitAfterPageRead;
+
+        KavloAppModel &model = harness.make();
+        if (switchTo)
+            model.setSelectedWorkspaceID(Seed::orrinWorkspaceID);
+        harness.bootstrap();
+        QTRY_COMPARE(model.appPhase(), KavloAppPhase::ready);
+        QCOMPARE(
+            model.selectedWorkspaceID(), std::optional(switchTo ? Seed::orrinWorkspaceID : Seed::kavloWorkspaceID));
+        QTRY_COMPARE(live.feeds->size(), 1);
+        live.feeds->constLast().yield(RealtimeEvent::connected());
+        live.settle();
+
+        if (!startUp) {
+            model.setSelection(
+                conversationOpen ? SidebarSelection::conversation(design) : SidebarSelection::dashboard());
+            live.settle();
+            live.tables.afterAnswer = commitAfterPageRead;
+            harness.workspaces->holds.held.insert(QStringLiteral("workspaceMembers"));
+            const auto load = observe(model.loadWorkspace(Seed::kavloWorkspaceID, switchTo, false));
+            QTRY_VERIFY(committed);
+            QTRY_VERIFY(harness.workspaces->holds.next(QStringLiteral("workspaceMembers")) != nullptr);
+            if (reload) {
+                // While the load waits for its other reads, the old stream brings two more.
+                live.commit(carriedTeammate);
+                live.commit(carriedOwn);
+                live.feeds->constLast().yield(insertOf(carriedTeammate));
+                live.feeds->constLast().yield(insertOf(carriedOwn));
+                QTRY_VERIFY((live.settle(), live.timelineCount(design, testID(302)) == 1));
+                QCOMPARE(live.timelineCount(design, testID(301)), 1);
+            }
+            harness.workspaces->holds.held.clear();
+            harness.workspaces->holds.next(QStringLiteral("workspaceMembers"))->open({});
+            QTRY_VERIFY(load->finished);
+            QCOMPARE(load->value, std::optional(true));
+            QCOMPARE(model.selectedWorkspaceID(), std::optional(Seed::kavloWorkspaceID));
+            if (reload) {
+                // What was on screen stays through the install.
+                QCOMPARE(live.timelineCount(design, testID(301)), 1);
+                QCOMPARE(live.timelineCount(design, testID(302)), 1);
+            }
+        }
+        QVERIFY(committed);
+
+        // The new stream joins and catches up as it would; whatever it announces, each message shows
+        // once, and the unread count is the backend's.
+        const qsizetype stream = live.feeds->size();
+        QVERIFY(stream >= 1);
+        live.feeds->constLast().yield(RealtimeEvent::connected());
+        QTRY_VERIFY((live.settle(), live.timelineCount(design, testID(300)) == 1));
+        live.settle();
+        QCOMPARE(live.timelineCount(design, testID(300)), 1);
+        QCOMPARE(live.timelineCount(design, testID(200)), 1);
+        if (reload) {
+            QCOMPARE(live.timelineCount(design, testID(301)), 1);
+            QCOMPARE(live.timelineCount(design, testID(302)), 1);
+        }
+        const qint64 teammatesMessages = reload ? 2 : 1;
+        QCOMPARE(live.unreadCount(design), conversationOpen ? 0 : teammatesMessages);
+        QCOMPARE(live.unreadCount(engineering), 0);
+        QCOMPARE(live.feeds->size(), stream);
+    }
+};
+
+KAVLO_TEST(ModelReloadWindowTest)
+
+} // namespace ModelReloadWindowSuite
+
+#include "ModelReloadWindowTest.moc"
