@@ -183,7 +183,7 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
         m_chatTimeline->pruneMessagePresentationCaches();
     });
     connect(m_hydration.get(), &WorkspaceHydration::notificationsLoaded, m_notifications.get(),
-        &WorkspaceNotifications::install);
+        [this](const QList<NotificationItem> &notifications) { m_notifications->install(notifications); });
 
     connect(m_toasts.get(), &ToastPresenter::toastChanged, this, &KavloAppModel::toastChanged);
     connectScreenContexts();
