@@ -12,6 +12,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -248,6 +249,40 @@ private slots:
         QCOMPARE(live.unreadCount(design), conversationOpen ? 0 : teammatesMessages);
         QCOMPARE(live.unreadCount(engineering), 0);
         QCOMPARE(live.feeds->size(), stream);
+    }
+
+    // The same window for the task and notification streams, over the preview store: a task
+    // changed and the notifications marked read after the load read them show as stored once the
+    // workspace is in, though the old streams brought them before the install.
+    void aTaskAndNotificationsChangedDuringALoadShowAsStored()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        QCOMPARE(model.appPhase(), KavloAppPhase::ready);
+        QVERIFY(model.workspaceNotifications()->list()->unreadCount() > 0);
+        QVERIFY(!model.tasksController()->tasks().isEmpty());
+        Task renamed = model.tasksController()->tasks().constFirst();
+        renamed.title = QStringLiteral("Renamed while the workspace loads");
+
+        harness.workspaces->holds.held.insert(QStringLiteral("workspaceMembers"));
+        const auto load = observe(model.loadWorkspace(Seed::kavloWorkspaceID, false, false));
+        runPendingTurns();
+        QVERIFY(harness.workspaces->holds.next(QStringLiteral("workspaceMembers")) != nullptr);
+        harness.store->update(renamed);
+        harness.store->markAllRead(Seed::kavloWorkspaceID);
+        runPendingTurns();
+        harness.workspaces->holds.held.clear();
+        harness.workspaces->holds.next(QStringLiteral("workspaceMembers"))->open({});
+        runPendingTurns();
+        QCOMPARE(load->value, std::optional(true));
+
+        const QList<Task> &tasks = model.tasksController()->tasks();
+        const auto shown
+            = std::find_if(tasks.cbegin(), tasks.cend(), [&](const Task &task) { return task.id() == renamed.id(); });
+        QVERIFY(shown != tasks.cend());
+        QCOMPARE(shown->title, renamed.title);
+        QCOMPARE(model.workspaceNotifications()->list()->unreadCount(), 0);
     }
 };
 
