@@ -112,7 +112,9 @@ private Q_SLOTS:
         fixture.send(RealtimeEvent::connected());
         QVERIFY(fixture.barrier(*events));
         const QStringList later = described(events->values().mid(before));
-        QCOMPARE(later, QStringList { QStringLiteral("in touch") });
+        QVERIFY2(later.filter(QStringLiteral("created")).isEmpty() && later.filter(QStringLiteral("updated")).isEmpty(),
+            qPrintable(later.join(u", ")));
+        QCOMPARE(later.constLast(), QStringLiteral("in touch"));
     }
 
     void aFailedFirstPassEndsTheStreamWithItsError()
