@@ -11,6 +11,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <stop_token>
 
 namespace kavlo {
 

@@ -17,6 +17,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <stop_token>
 
 namespace kavlo {
 
