@@ -48,7 +48,6 @@ void ConversationEventStreamState::beginFrom(const ConversationStreamBaseline &b
     primedMessageUpdateTimestamp = messageUpdateFloor();
     messageIDsAtPrimedUpdateTimestamp.clear();
     catchUpOwed = true;
-    reportsRootsOfReplies = true;
 }
 
 bool ConversationEventStreamState::isMessageAlreadyDelivered(const QUuid &id, Timestamp createdAt) const

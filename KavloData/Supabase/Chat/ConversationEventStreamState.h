@@ -107,10 +107,6 @@ struct ConversationEventStreamState {
     QHash<QUuid, MessageDecorations> shownDecorationsByMessage;
     //! Whether rows may have been missed since the last catch-up pass that succeeded.
     bool catchUpOwed = true;
-    //! Until a pass succeeds after the stream began from a consumer's baseline: each reply the pass
-    //! announces is followed by its root as stored. The consumer may hold the root with a reply
-    //! count that covers the reply already, and takes a root from outside as the count to show.
-    bool reportsRootsOfReplies = false;
     QSet<QUuid> inFlightConversationRefreshes;
 
     //! Begins from what a consumer holds rather than from what is stored: its conversations are

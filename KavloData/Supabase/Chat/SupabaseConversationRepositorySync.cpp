@@ -326,30 +326,30 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
         decorationUpdates.append(row);
     }
 
-    // After a baseline, the roots of the replies announced follow them, as stored now: the consumer
-    // may hold a root whose count covers a reply it never held, and a root from outside sets the
-    // count it shows. A root announced in this pass is read with the rows above.
+    // The roots of the replies announced follow them, as stored now, as the feed would have told
+    // of them: a root whose count covers a reply the consumer never held (new in this pass itself,
+    // or held from before a baseline) would otherwise show that reply twice, once in its count and
+    // once on top of it; a root from outside sets the count shown. A root announced in this pass
+    // is read with the rows above.
     QList<MessageRow> rootsOfReplies;
-    if (state.reportsRootsOfReplies) {
-        QList<QUuid> rootIDs;
-        for (const Announcement &announcement : std::as_const(plan)) {
-            if (announcement.created && announcement.row.parentMessageID)
-                rootIDs.append(*announcement.row.parentMessageID);
-        }
-        QList<QUuid> unread;
-        for (const QUuid &id : uniqued(rootIDs)) {
-            if (const auto planned = plannedRows.constFind(id); planned != plannedRows.constEnd())
-                rootsOfReplies.append(*planned);
-            else
-                unread.append(id);
-        }
-        QList<MessageRow> read;
-        if (!unread.isEmpty())
-            read = co_await messageRowsWithIDs(client->core(), unread);
-        for (const MessageRow &row : std::as_const(read)) {
-            if (fresh.contains(row.conversationID))
-                rootsOfReplies.append(row);
-        }
+    QList<QUuid> rootIDs;
+    for (const Announcement &announcement : std::as_const(plan)) {
+        if (announcement.created && announcement.row.parentMessageID)
+            rootIDs.append(*announcement.row.parentMessageID);
+    }
+    QList<QUuid> unreadRoots;
+    for (const QUuid &id : uniqued(rootIDs)) {
+        if (const auto planned = plannedRows.constFind(id); planned != plannedRows.constEnd())
+            rootsOfReplies.append(*planned);
+        else
+            unreadRoots.append(id);
+    }
+    QList<MessageRow> readRoots;
+    if (!unreadRoots.isEmpty())
+        readRoots = co_await messageRowsWithIDs(client->core(), unreadRoots);
+    for (const MessageRow &row : std::as_const(readRoots)) {
+        if (fresh.contains(row.conversationID))
+            rootsOfReplies.append(row);
     }
 
     QList<QUuid> messageIDs;
@@ -406,7 +406,6 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
         if (&latest == &row)
             state.knownMessageRowsByID.insert(row.id, row);
     }
-    state.reportsRootsOfReplies = false;
     // Every row read moves the boundaries, also those that were already delivered: the pass
     // read everything up to them.
     for (const MessageRow &row : created)

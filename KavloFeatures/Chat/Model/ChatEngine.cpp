@@ -3,6 +3,8 @@
 #include "KavloCore/Services/BackendReachability.h"
 #include "KavloCore/Services/ConversationRepository.h"
 
+#include <algorithm>
+
 namespace kavlo {
 
 ChatEngine::ChatEngine(ChatEngineHost &host, Clock &clock, ChatEngineDurations durations, QObject *parent)
@@ -199,15 +201,20 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
     dropPendingSends(droppedSends, {});
     // Stored messages held since the baseline's floor that the pages lack may have committed after
     // their page was read (the old stream brought them, or the user's own send): they stay where
-    // they show. Older ones a page lacks were there to read, so the backend no longer has them.
+    // they show. Older ones a page lacks were there to read, so the backend no longer has them; so
+    // were those before a page's oldest message, which the page left for the older pages.
     const ConversationStreamBaseline baseline = ConversationStreamBaseline::readBefore(snapshot.conversations);
     QList<Message> carried;
     if (sameWorkspace) {
-        const Timestamp floor = baseline.messagesFloor();
         for (const QUuid &conversationID : std::as_const(listed)) {
             const MessageTimeline *timeline = messages(conversationID);
             if (!timeline)
                 continue;
+            Timestamp floor = baseline.messagesFloor();
+            if (const auto paging = snapshot.paginationByConversation.constFind(conversationID);
+                paging != snapshot.paginationByConversation.cend() && paging->hasOlderMessages
+                && paging->oldestLoadedAt)
+                floor = std::max(floor, *paging->oldestLoadedAt);
             for (qsizetype i = timeline->indexAtOrAfter(floor, QUuid()); i < timeline->size(); ++i) {
                 const Message &held = timeline->at(i);
                 if (!keptRows.contains(held.id()) && !keptSends.contains(held.id()))

@@ -83,7 +83,9 @@ struct LiveChatModel {
                             .unreadCounts[QString::fromStdString(body[key].get<std::string>()).toLower().toStdString()]
                             = 0;
                 }
-                return ScriptedResponse(204);
+                ScriptedResponse answered;
+                answered.status = 204;
+                return answered;
             });
         auto open = [feeds = feeds](QUuid) {
             auto made = AsyncStream<RealtimeEvent>::makeStream();
@@ -151,104 +153,130 @@ class ModelReloadWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // A teammate's message stored right after the load read its conversation's page, and (on a
-    // reload) a teammate's and an own message that the old stream brought while the load went on,
-    // after that read: each shows once, from the install on where it was on screen, and the
-    // teammate's count in the unread count of a conversation that is not open.
+    // A teammate's message stored right after the load read its conversation's page (or, where the
+    // load reads no page of it, the conversation list), and (when the workspace was open) a
+    // teammate's and an own message that the old stream brought while the load went on, after that
+    // read: each shows once, from the install on where it was on screen, and the teammate's count
+    // in the unread count of a conversation that is not open.
     void whatTheBackendStoresDuringALoadShowsOnce_data()
     {
-        // How the load begins: the first load of a start-up, a reload of the open workspace (each
-        // caller but start-up and a switch reloads), or a switch from another workspace.
+        // How the load begins. Every caller of the load is one of these: the first load of a start-up
+        // (a full one, or the live service's fast first install); a reload of the open workspace
+        // (after lost access, a channel archived or restored); a switch from another workspace (a
+        // switch, a navigation, a workspace set up); the sign-in run again (a workspace archived,
+        // left or restored, the user's own role or membership changed), which in the live service
+        // installs the open workspace again through the fast first install.
         QTest::addColumn<QString>("load");
+        QTest::addColumn<bool>("live");
         QTest::addColumn<bool>("conversationOpen");
-        QTest::newRow("start-up") << QStringLiteral("start-up") << false;
-        QTest::newRow("reload, conversation open") << QStringLiteral("reload") << true;
-        QTest::newRow("reload, conversation not open") << QStringLiteral("reload") << false;
-        QTest::newRow("switch to the workspace") << QStringLiteral("switch") << false;
+        QTest::newRow("start-up") << QStringLiteral("start-up") << false << false;
+        QTest::newRow("start-up, fast first install") << QStringLiteral("start-up") << true << false;
+        QTest::newRow("reload, conversation open") << QStringLiteral("reload") << false << true;
+        QTest::newRow("reload, conversation not open") << QStringLiteral("reload") << false << false;
+        QTest::newRow("switch to the workspace") << QStringLiteral("switch") << false << false;
+        QTest::newRow("sign-in run again, conversation open") << QStringLiteral("sign-in again") << true << true;
+        QTest::newRow("sign-in run again, conversation not open") << QStringLiteral("sign-in again") << true << false;
     }
 
     void whatTheBackendStoresDuringALoadShowsOnce()
     {
         QFETCH(QString, load);
+        QFETCH(bool, live);
         QFETCH(bool, conversationOpen);
         const bool startUp = load == u"start-up";
-        const bool reload = load == u"reload";
         const bool switchTo = load == u"switch";
-        LiveChatModel live;
-        ModelHarness &harness = live.harness;
+        // The workspace was open and showed what the old stream brought.
+        const bool reinstall = !startUp && !switchTo;
+        LiveChatModel model;
+        ModelHarness &harness = model.harness;
         const nlohmann::json lateTeammate = messageOf(300, design, teammate, 410);
         const nlohmann::json carriedTeammate = messageOf(301, design, teammate, 411);
         const nlohmann::json carriedOwn = messageOf(302, design, Seed::tovhalID, 412);
-        // The teammate's message commits just after the load read the design channel's page.
+        // The teammate's message commits just after the load read the design channel's page; a fast
+        // first install reads the page of the open conversation only.
+        const bool readsPage = !live || conversationOpen;
         bool committed = false;
-        const auto commitAfterPageRead = [&](const RecordedRequest &request) {
-            if (!committed && LiveChatModel::isPageRead(request, design)) {
+        const auto commitAfterRead = [&](const RecordedRequest &request) {
+            const bool read = readsPage ? LiveChatModel::isPageRead(request, design)
+                                        : request.method == "GET" && request.path == u"/rest/v1/conversations";
+            if (!committed && read) {
                 committed = true;
-                live.commit(lateTeammate);
+                model.commit(lateTeammate);
             }
         };
         if (startUp)
-            live.tables.afterAnswer = commitAfterPageRead;
+            model.tables.afterAnswer = commitAfterRead;
 
-        KavloAppModel &model = harness.make();
+        KavloAppModel &app
+            = live ? harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings()) : harness.make();
         if (switchTo)
-            model.setSelectedWorkspaceID(Seed::orrinWorkspaceID);
+            app.setSelectedWorkspaceID(Seed::orrinWorkspaceID);
         harness.bootstrap();
-        QTRY_COMPARE(model.appPhase(), KavloAppPhase::ready);
-        QCOMPARE(
-            model.selectedWorkspaceID(), std::optional(switchTo ? Seed::orrinWorkspaceID : Seed::kavloWorkspaceID));
-        QTRY_COMPARE(live.feeds->size(), 1);
-        live.feeds->constLast().yield(RealtimeEvent::connected());
-        live.settle();
+        QTRY_COMPARE(app.appPhase(), KavloAppPhase::ready);
+        QCOMPARE(app.selectedWorkspaceID(), std::optional(switchTo ? Seed::orrinWorkspaceID : Seed::kavloWorkspaceID));
+        QTRY_COMPARE(model.feeds->size(), 1);
+        model.feeds->constLast().yield(RealtimeEvent::connected());
+        model.settle();
 
         if (!startUp) {
-            model.setSelection(
-                conversationOpen ? SidebarSelection::conversation(design) : SidebarSelection::dashboard());
-            live.settle();
-            live.tables.afterAnswer = commitAfterPageRead;
+            app.setSelection(conversationOpen ? SidebarSelection::conversation(design) : SidebarSelection::dashboard());
+            model.settle();
+            model.tables.afterAnswer = commitAfterRead;
+            const qsizetype streamsBefore = model.feeds->size();
             harness.workspaces->holds.held.insert(QStringLiteral("workspaceMembers"));
-            const auto load = observe(model.loadWorkspace(Seed::kavloWorkspaceID, switchTo, false));
+            std::shared_ptr<Observed<bool>> loading;
+            if (load == u"sign-in again")
+                harness.bootstrap();
+            else
+                loading = observe(app.loadWorkspace(Seed::kavloWorkspaceID, switchTo, false));
             QTRY_VERIFY(committed);
             QTRY_VERIFY(harness.workspaces->holds.next(QStringLiteral("workspaceMembers")) != nullptr);
-            if (reload) {
+            if (reinstall) {
                 // While the load waits for its other reads, the old stream brings two more.
-                live.commit(carriedTeammate);
-                live.commit(carriedOwn);
-                live.feeds->constLast().yield(insertOf(carriedTeammate));
-                live.feeds->constLast().yield(insertOf(carriedOwn));
-                QTRY_VERIFY((live.settle(), live.timelineCount(design, testID(302)) == 1));
-                QCOMPARE(live.timelineCount(design, testID(301)), 1);
+                model.commit(carriedTeammate);
+                model.commit(carriedOwn);
+                model.feeds->constLast().yield(insertOf(carriedTeammate));
+                model.feeds->constLast().yield(insertOf(carriedOwn));
+                QTRY_VERIFY((model.settle(), model.timelineCount(design, testID(302)) == 1));
+                QCOMPARE(model.timelineCount(design, testID(301)), 1);
             }
             harness.workspaces->holds.held.clear();
             harness.workspaces->holds.next(QStringLiteral("workspaceMembers"))->open({});
-            QTRY_VERIFY(load->finished);
-            QCOMPARE(load->value, std::optional(true));
-            QCOMPARE(model.selectedWorkspaceID(), std::optional(Seed::kavloWorkspaceID));
-            if (reload) {
-                // What was on screen stays through the install.
-                QCOMPARE(live.timelineCount(design, testID(301)), 1);
-                QCOMPARE(live.timelineCount(design, testID(302)), 1);
+            // The new stream opens its feed once its first pass is through, and the install is in.
+            QTRY_COMPARE(model.feeds->size(), streamsBefore + 1);
+            if (loading) {
+                QTRY_VERIFY(loading->finished);
+                QCOMPARE(loading->value, std::optional(true));
+            }
+            QCOMPARE(app.appPhase(), KavloAppPhase::ready);
+            QCOMPARE(app.selectedWorkspaceID(), std::optional(Seed::kavloWorkspaceID));
+            if (reinstall) {
+                // What was on screen stays through the install (the new stream's first pass waits in
+                // the engine's batch window until the clock moves).
+                QCOMPARE(model.timelineCount(design, testID(301)), 1);
+                QCOMPARE(model.timelineCount(design, testID(302)), 1);
             }
         }
         QVERIFY(committed);
 
-        // The new stream joins and catches up as it would; whatever it announces, each message shows
-        // once, and the unread count is the backend's.
-        const qsizetype stream = live.feeds->size();
-        QVERIFY(stream >= 1);
-        live.feeds->constLast().yield(RealtimeEvent::connected());
-        QTRY_VERIFY((live.settle(), live.timelineCount(design, testID(300)) == 1));
-        live.settle();
-        QCOMPARE(live.timelineCount(design, testID(300)), 1);
-        QCOMPARE(live.timelineCount(design, testID(200)), 1);
-        if (reload) {
-            QCOMPARE(live.timelineCount(design, testID(301)), 1);
-            QCOMPARE(live.timelineCount(design, testID(302)), 1);
+        // The new stream joins and catches up as it would; whatever it announces, and whatever page
+        // the fast first install leaves to the background, each message shows once, and the unread
+        // count is the backend's.
+        const qsizetype stream = model.feeds->size();
+        model.feeds->constLast().yield(RealtimeEvent::connected());
+        QTRY_VERIFY((model.settle(), model.timelineCount(design, testID(300)) == 1));
+        QTRY_VERIFY((model.settle(), app.chat().isFirstPageLoaded(design)));
+        model.settle();
+        QCOMPARE(model.timelineCount(design, testID(300)), 1);
+        QCOMPARE(model.timelineCount(design, testID(200)), 1);
+        if (reinstall) {
+            QCOMPARE(model.timelineCount(design, testID(301)), 1);
+            QCOMPARE(model.timelineCount(design, testID(302)), 1);
         }
-        const qint64 teammatesMessages = reload ? 2 : 1;
-        QCOMPARE(live.unreadCount(design), conversationOpen ? 0 : teammatesMessages);
-        QCOMPARE(live.unreadCount(engineering), 0);
-        QCOMPARE(live.feeds->size(), stream);
+        const qint64 teammatesMessages = reinstall ? 2 : 1;
+        QCOMPARE(model.unreadCount(design), conversationOpen ? 0 : teammatesMessages);
+        QCOMPARE(model.unreadCount(engineering), 0);
+        QCOMPARE(model.feeds->size(), stream);
     }
 
     // The same window for the task and notification streams, over the preview store: a task

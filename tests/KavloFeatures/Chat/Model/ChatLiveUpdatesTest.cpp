@@ -195,21 +195,28 @@ private slots:
 
     // Reinstalling the open workspace keeps what it showed since the look-back before the new
     // snapshot's newest activity that the pages lack (committed after a page was read); an older
-    // one a page lacks was there to read, so the backend removed it. Another workspace keeps none.
+    // one a page lacks was there to read, so the backend removed it, and one before the oldest
+    // message of a page that left older ones is the older pages' to bring. Another workspace keeps
+    // none.
     void aReinstallKeepsWhatShowedSinceTheBaselinesFloor_data()
     {
         QTest::addColumn<bool>("sameWorkspace");
-        QTest::newRow("the open workspace") << true;
-        QTest::newRow("another workspace") << false;
+        QTest::addColumn<bool>("pageLeavesOlder");
+        QTest::newRow("the open workspace") << true << false;
+        QTest::newRow("the open workspace, a page that leaves older messages") << true << true;
+        QTest::newRow("another workspace") << false << false;
     }
 
     void aReinstallKeepsWhatShowedSinceTheBaselinesFloor()
     {
         QFETCH(bool, sameWorkspace);
+        QFETCH(bool, pageLeavesOlder);
         ChatEngineFixture f;
         const Message late = message(f.general.id(), 30);
+        const Message beforeThePage = message(f.general.id(), 15);
         const Message removed = message(f.general.id(), 4);
-        f.apply({ ConversationEvent::messageCreated(late), ConversationEvent::messageCreated(removed) });
+        f.apply({ ConversationEvent::messageCreated(late), ConversationEvent::messageCreated(beforeThePage),
+            ConversationEvent::messageCreated(removed) });
         QVERIFY(f.engine->messages(f.general.id())->contains(late.id()));
 
         ChatWorkspaceSnapshot snapshot;
@@ -217,17 +224,24 @@ private slots:
         Conversation general = f.general;
         general.lastActivityAt = at(40); // the floor is at 10 s
         snapshot.conversations = { general, f.random };
-        snapshot.messagesByConversation.insert(f.general.id(), { f.welcome });
+        const Message pageOldest = message(f.general.id(), 20);
+        snapshot.messagesByConversation.insert(f.general.id(), { pageOldest });
+        ConversationPaginationState paging;
+        paging.hasOlderMessages = pageLeavesOlder;
+        paging.oldestLoadedAt = pageOldest.createdAt;
+        snapshot.paginationByConversation.insert(f.general.id(), paging);
         f.engine->installWorkspace(snapshot);
 
         const MessageTimeline *timeline = f.engine->messages(f.general.id());
         QVERIFY(timeline);
         QCOMPARE(timeline->contains(late.id()), sameWorkspace);
+        QCOMPARE(timeline->contains(beforeThePage.id()), sameWorkspace && !pageLeavesOlder);
         QVERIFY(!timeline->contains(removed.id()));
-        QVERIFY(timeline->contains(f.welcome.id()));
+        QVERIFY(timeline->contains(pageOldest.id()));
         // Announced again by the new stream, it shows once.
+        const qsizetype shown = timeline->size();
         f.apply({ ConversationEvent::messageCreated(late) });
-        QCOMPARE(f.engine->messages(f.general.id())->size(), 2);
+        QCOMPARE(f.engine->messages(f.general.id())->size(), sameWorkspace ? shown : shown + 1);
     }
 
     // What a stream begun from a baseline announces again counts once: a teammate's message the
