@@ -4,6 +4,8 @@
 
 #include "KavloData/Supabase/Chat/SupabaseConversationRepository.h"
 #include "tests/KavloData/Supabase/Chat/ConversationStreamFixture.h"
+#include "tests/KavloFeatures/Support/ForwardingConversationRepository.h"
+#include "tests/KavloFeatures/Support/HeldCalls.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/ChatDataCallFixture.h"
 #include "tests/support/ChatTablesDouble.h"
@@ -48,14 +50,47 @@ nlohmann::json messageOf(int id, const QUuid &conversation, const QUuid &author,
         { "is_edited", false }, { "created_at", timeText(created) }, { "updated_at", timeText(created) } };
 }
 
+// Page reads asked for while `holdingNewReads` is set wait, once read, until the test lets them go:
+// the reads that come after a point, not those already under way.
+class LaterPagesHeld final : public ForwardingConversationRepository {
+public:
+    using ForwardingConversationRepository::ForwardingConversationRepository;
+
+    bool holdingNewReads = false;
+    HeldCalls<> holds;
+
+    QCoro::Task<MessagePage> messagesPage(
+        QUuid conversationID, std::optional<Timestamp> before, int limit, std::stop_token stopToken = {}) override
+    {
+        const bool held = holdingNewReads;
+        QCoro::Task<MessagePage> reading = m_inner->messagesPage(conversationID, before, limit, stopToken);
+        MessagePage page = co_await std::move(reading);
+        if (held) {
+            const std::shared_ptr<HeldAnswer<Done>> gate = holds.hold();
+            co_await gate->wait();
+        }
+        co_return MessagePage(page);
+    }
+
+    void releaseAll()
+    {
+        holdingNewReads = false;
+        for (const auto &call : std::as_const(holds.calls)) {
+            if (!call.gate->isAnswered())
+                call.gate->open({});
+        }
+    }
+};
+
 // The preview's services around the live conversation repository over the chat tables on the
-// loopback backend, its realtime feed driven by the test.
+// loopback backend, its realtime feed driven by the test, its page answers held when the test says.
 struct LiveChatModel {
     ChatDataCallFixture chat;
     ChatTablesDouble tables { chat.backend, MockDemoData::Seed::tovhalID };
     std::shared_ptr<QList<AsyncStream<RealtimeEvent>::Continuation>> feeds
         = std::make_shared<QList<AsyncStream<RealtimeEvent>::Continuation>>();
     ModelHarness harness;
+    std::shared_ptr<LaterPagesHeld> pages;
 
     LiveChatModel()
     {
@@ -92,8 +127,9 @@ struct LiveChatModel {
             feeds->append(made.second);
             return std::move(made.first);
         };
-        harness.conversations = std::make_shared<SupabaseConversationRepository>(
-            chat.chat, std::move(open), ConversationFallbackPollingPolicy {}, harness.clock);
+        pages = std::make_shared<LaterPagesHeld>(std::make_shared<SupabaseConversationRepository>(
+            chat.chat, std::move(open), ConversationFallbackPollingPolicy {}, harness.clock));
+        harness.conversations = pages;
     }
 
     ~LiveChatModel() { harness.model.reset(); }
@@ -193,12 +229,13 @@ private slots:
         const nlohmann::json carriedTeammate = messageOf(301, design, teammate, 411);
         const nlohmann::json carriedOwn = messageOf(302, design, Seed::tovhalID, 412);
         // The teammate's message commits just after the load read the design channel's page; a fast
-        // first install reads the page of the open conversation only.
+        // first install reads the page of the open conversation only, and there it commits once the
+        // conversation list is read (its unread counts come last).
         const bool readsPage = !live || conversationOpen;
         bool committed = false;
         const auto commitAfterRead = [&](const RecordedRequest &request) {
             const bool read = readsPage ? LiveChatModel::isPageRead(request, design)
-                                        : request.method == "GET" && request.path == u"/rest/v1/conversations";
+                                        : request.path == u"/rest/v1/rpc/unread_message_counts";
             if (!committed && read) {
                 committed = true;
                 model.commit(lateTeammate);
@@ -240,6 +277,8 @@ private slots:
                 QTRY_VERIFY((model.settle(), model.timelineCount(design, testID(302)) == 1));
                 QCOMPARE(model.timelineCount(design, testID(301)), 1);
             }
+            // The pages the fast first install leaves to the background wait until this is checked.
+            model.pages->holdingNewReads = true;
             harness.workspaces->holds.held.clear();
             harness.workspaces->holds.next(QStringLiteral("workspaceMembers"))->open({});
             // The new stream opens its feed once its first pass is through, and the install is in.
@@ -256,6 +295,7 @@ private slots:
                 QCOMPARE(model.timelineCount(design, testID(301)), 1);
                 QCOMPARE(model.timelineCount(design, testID(302)), 1);
             }
+            model.pages->releaseAll();
         }
         QVERIFY(committed);
 
