@@ -190,7 +190,8 @@ class ModelReloadWindowTest : public QObject {
 
 private slots:
     // A teammate's message stored right after the load read its conversation's page (or, where the
-    // load reads no page of it, the conversation list), and (when the workspace was open) a
+    // load reads no page of it, within or after the conversation list's reads), and (when the
+    // workspace was open) a
     // teammate's and an own message that the old stream brought while the load went on, after that
     // read: each shows once, from the install on where it was on screen, and the teammate's count
     // in the unread count of a conversation that is not open.
@@ -202,16 +203,27 @@ private slots:
         // switch, a navigation, a workspace set up); the sign-in run again (a workspace archived,
         // left or restored, the user's own role or membership changed), which in the live service
         // installs the open workspace again through the fast first install.
+        // The message commits after the load's read of the design channel's page, or (a fast first
+        // install reads the page of the open conversation only) after the conversation list's rows
+        // or after its unread counts, which come last.
         QTest::addColumn<QString>("load");
         QTest::addColumn<bool>("live");
         QTest::addColumn<bool>("conversationOpen");
-        QTest::newRow("start-up") << QStringLiteral("start-up") << false << false;
-        QTest::newRow("start-up, fast first install") << QStringLiteral("start-up") << true << false;
-        QTest::newRow("reload, conversation open") << QStringLiteral("reload") << false << true;
-        QTest::newRow("reload, conversation not open") << QStringLiteral("reload") << false << false;
-        QTest::newRow("switch to the workspace") << QStringLiteral("switch") << false << false;
-        QTest::newRow("sign-in run again, conversation open") << QStringLiteral("sign-in again") << true << true;
-        QTest::newRow("sign-in run again, conversation not open") << QStringLiteral("sign-in again") << true << false;
+        QTest::addColumn<QString>("commitAfter");
+        const QString page = QStringLiteral("/rest/v1/messages");
+        const QString rows = QStringLiteral("/rest/v1/conversations");
+        const QString counts = QStringLiteral("/rest/v1/rpc/unread_message_counts");
+        QTest::newRow("start-up") << QStringLiteral("start-up") << false << false << page;
+        QTest::newRow("start-up, fast first install") << QStringLiteral("start-up") << true << false << counts;
+        QTest::newRow("start-up, fast first install, between the list's reads")
+            << QStringLiteral("start-up") << true << false << rows;
+        QTest::newRow("reload, conversation open") << QStringLiteral("reload") << false << true << page;
+        QTest::newRow("reload, conversation not open") << QStringLiteral("reload") << false << false << page;
+        QTest::newRow("switch to the workspace") << QStringLiteral("switch") << false << false << page;
+        QTest::newRow("sign-in run again, conversation open")
+            << QStringLiteral("sign-in again") << true << true << page;
+        QTest::newRow("sign-in run again, conversation not open")
+            << QStringLiteral("sign-in again") << true << false << counts;
     }
 
     void whatTheBackendStoresDuringALoadShowsOnce()
@@ -219,6 +231,7 @@ private slots:
         QFETCH(QString, load);
         QFETCH(bool, live);
         QFETCH(bool, conversationOpen);
+        QFETCH(QString, commitAfter);
         const bool startUp = load == u"start-up";
         const bool switchTo = load == u"switch";
         // The workspace was open and showed what the old stream brought.
@@ -228,14 +241,10 @@ private slots:
         const nlohmann::json lateTeammate = messageOf(300, design, teammate, 410);
         const nlohmann::json carriedTeammate = messageOf(301, design, teammate, 411);
         const nlohmann::json carriedOwn = messageOf(302, design, Seed::tovhalID, 412);
-        // The teammate's message commits just after the load read the design channel's page; a fast
-        // first install reads the page of the open conversation only, and there it commits once the
-        // conversation list is read (its unread counts come last).
-        const bool readsPage = !live || conversationOpen;
         bool committed = false;
         const auto commitAfterRead = [&](const RecordedRequest &request) {
-            const bool read = readsPage ? LiveChatModel::isPageRead(request, design)
-                                        : request.path == u"/rest/v1/rpc/unread_message_counts";
+            const bool read = request.path == commitAfter
+                && (commitAfter != u"/rest/v1/messages" || LiveChatModel::isPageRead(request, design));
             if (!committed && read) {
                 committed = true;
                 model.commit(lateTeammate);
@@ -243,6 +252,9 @@ private slots:
         };
         if (startUp)
             model.tables.afterAnswer = commitAfterRead;
+        // The pages a fast first install leaves to the background come once the new stream's first
+        // pass is in (the other order is the reinstall's below).
+        model.pages->holdingNewReads = startUp && live;
 
         KavloAppModel &app
             = live ? harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings()) : harness.make();
@@ -305,6 +317,7 @@ private slots:
         const qsizetype stream = model.feeds->size();
         model.feeds->constLast().yield(RealtimeEvent::connected());
         QTRY_VERIFY((model.settle(), model.timelineCount(design, testID(300)) == 1));
+        model.pages->releaseAll();
         QTRY_VERIFY((model.settle(), app.chat().isFirstPageLoaded(design)));
         model.settle();
         QCOMPARE(model.timelineCount(design, testID(300)), 1);
