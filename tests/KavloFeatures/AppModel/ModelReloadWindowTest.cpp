@@ -11,6 +11,7 @@
 #include "tests/support/ChatTablesDouble.h"
 #include "tests/support/CoroutineRun.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/SyncWait.h"
 
 #include <QTest>
 
@@ -332,15 +333,18 @@ private slots:
         QCOMPARE(model.feeds->size(), stream);
     }
 
-    // The same window for the task and notification streams, over the preview store: a task
-    // changed and the notifications marked read after the load read them show as stored once the
-    // workspace is in, though the old streams brought them before the install.
-    void aTaskAndNotificationsChangedDuringALoadShowAsStored()
+    // The same window over the preview's in-memory store, whose streams begin from what the parts
+    // hold in the very call that opens them: a channel created and a message sent (elsewhere in the
+    // app, by the user: the preview has no one else), a task changed and the notifications marked
+    // read after the load read them show as stored once the workspace is in, though the old streams
+    // brought them before the install.
+    void whatTheStoreChangesDuringALoadShowsAsStored()
     {
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         harness.bootstrap();
         QCOMPARE(model.appPhase(), KavloAppPhase::ready);
+        QCOMPARE(model.selection(), SidebarSelection::dashboard());
         QVERIFY(model.workspaceNotifications()->list()->unreadCount() > 0);
         QVERIFY(!model.tasksController()->tasks().isEmpty());
         Task renamed = model.tasksController()->tasks().constFirst();
@@ -350,14 +354,40 @@ private slots:
         const auto load = observe(model.loadWorkspace(Seed::kavloWorkspaceID, false, false));
         runPendingTurns();
         QVERIFY(harness.workspaces->holds.next(QStringLiteral("workspaceMembers")) != nullptr);
+        const Conversation created = harness.store->createChannel(
+            Seed::kavloWorkspaceID, ChannelDraft(QStringLiteral("made-while-loading"), QString(), false, {}));
+        const Message sent
+            = harness.store->sendMessage(MessageDraft(QStringLiteral("Stored while the workspace loads"), {}, {}),
+                Seed::engineeringConversationID, Seed::tovhalID);
         harness.store->update(renamed);
         harness.store->markAllRead(Seed::kavloWorkspaceID);
+        // The old streams bring them (the chat's after its batch window).
         runPendingTurns();
+        harness.clock->advance(std::chrono::milliseconds(100));
+        runPendingTurns();
+        QVERIFY(model.chat().messages(Seed::engineeringConversationID)->contains(sent.id()));
+        QVERIFY(model.chat().conversations()->find(created.id()));
         harness.workspaces->holds.held.clear();
         harness.workspaces->holds.next(QStringLiteral("workspaceMembers"))->open({});
         runPendingTurns();
         QCOMPARE(load->value, std::optional(true));
+        harness.clock->advance(std::chrono::milliseconds(100));
+        runPendingTurns();
 
+        const MessageTimeline *engineering = model.chat().messages(Seed::engineeringConversationID);
+        QVERIFY(engineering);
+        const QList<Message> held = engineering->toList();
+        QCOMPARE(std::count_if(
+                     held.cbegin(), held.cend(), [&](const Message &message) { return message.id() == sent.id(); }),
+            1);
+        const QList<Conversation> stored = syncWait(harness.conversations->conversations(Seed::kavloWorkspaceID));
+        const auto storedEngineering = std::find_if(stored.cbegin(), stored.cend(),
+            [](const Conversation &conversation) { return conversation.id() == Seed::engineeringConversationID; });
+        QVERIFY(storedEngineering != stored.cend());
+        QCOMPARE(model.chat().conversations()->find(Seed::engineeringConversationID)->lastActivityAt, sent.createdAt);
+        QCOMPARE(model.chat().conversations()->find(Seed::engineeringConversationID)->unreadCount,
+            storedEngineering->unreadCount);
+        QVERIFY(model.chat().conversations()->find(created.id()));
         const QList<Task> &tasks = model.tasksController()->tasks();
         const auto shown
             = std::find_if(tasks.cbegin(), tasks.cend(), [&](const Task &task) { return task.id() == renamed.id(); });
