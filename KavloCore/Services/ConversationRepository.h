@@ -6,6 +6,7 @@
 #include "KavloCore/Domain/ChannelDraft.h"
 #include "KavloCore/Domain/Conversation.h"
 #include "KavloCore/Domain/ConversationEvent.h"
+#include "KavloCore/Domain/ConversationStreamBaseline.h"
 #include "KavloCore/Domain/Message.h"
 #include "KavloCore/Domain/MessageDraft.h"
 #include "KavloCore/Domain/MessagePage.h"
@@ -78,7 +79,14 @@ public:
     //! The workspace's conversation changes in the order the backend emits them. Returns at once
     //! and never fails; the stream ends (normally or with an error) when the backend stops it, and
     //! its producer stops when the consumer drops it. Each call opens a new, independent stream.
-    virtual AsyncStream<ConversationEvent> conversationEvents(QUuid workspaceID) = 0;
+    //! Without a baseline, what is stored when the stream starts counts as known to the consumer;
+    //! with one, only the baseline does, and the stream first announces every conversation that
+    //! differs from it and every message created or changed since its floor (some the consumer may
+    //! hold: it skips those by id), each reply followed by its root as stored, whose reply count
+    //! covers it.
+    virtual AsyncStream<ConversationEvent> conversationEvents(
+        QUuid workspaceID, std::optional<ConversationStreamBaseline> baseline = std::nullopt)
+        = 0;
 };
 
 } // namespace kavlo

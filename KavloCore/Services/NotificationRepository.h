@@ -10,6 +10,9 @@
 #include <QUuid>
 #include <QtGlobal>
 
+#include <optional>
+#include <stop_token>
+
 namespace kavlo {
 
 class NotificationRepository {
@@ -22,8 +25,13 @@ public:
     //! Every notification of the workspace counts as read.
     virtual QCoro::Task<> markAllRead(QUuid workspaceID) = 0;
     //! The workspace's notification changes in the order the backend emits them. Returns at once
-    //! and never fails; the producer stops when the consumer drops the stream.
-    virtual AsyncStream<NotificationEvent> notificationEvents(QUuid workspaceID) = 0;
+    //! and never fails; the producer stops when the consumer drops the stream. With `known`, the
+    //! notifications the consumer shows, the stream also announces every notification that differs
+    //! from them once it is in touch (a list read before the stream started misses nothing changed
+    //! in between); without, it tells only of the changes it sees from its start.
+    virtual AsyncStream<NotificationEvent> notificationEvents(
+        QUuid workspaceID, std::optional<QList<NotificationItem>> known = std::nullopt)
+        = 0;
 };
 
 } // namespace kavlo

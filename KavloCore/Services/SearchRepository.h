@@ -9,6 +9,8 @@
 #include <QUuid>
 #include <QtGlobal>
 
+#include <stop_token>
+
 namespace kavlo {
 
 class SearchRepository {

@@ -16,6 +16,9 @@
 #include <QUuid>
 #include <QtGlobal>
 
+#include <optional>
+#include <stop_token>
+
 namespace kavlo {
 
 // Operations with a body here may be left out by an implementation.
@@ -55,8 +58,12 @@ public:
     //! The task's activity log, at most `limit` entries.
     virtual QCoro::Task<QList<TaskActivityEntry>> taskActivityEntries(QUuid taskID, QUuid workspaceID, int limit) = 0;
     //! The workspace's task changes in the order the backend emits them. Returns at once and never
-    //! fails; the producer stops when the consumer drops the stream.
-    virtual AsyncStream<TaskEvent> taskEvents(QUuid workspaceID) = 0;
+    //! fails; the producer stops when the consumer drops the stream. Without `knownTasks`, the tasks
+    //! stored when the stream starts count as known to the consumer; with them, only those do, and
+    //! the stream first announces every task that differs from them (a snapshot read before the
+    //! stream started misses nothing changed in between).
+    virtual AsyncStream<TaskEvent> taskEvents(QUuid workspaceID, std::optional<QList<Task>> knownTasks = std::nullopt)
+        = 0;
 
     //! The activity log with the limit `defaultActivityLimit`; its result or failure unchanged.
     QCoro::Task<QList<TaskActivityEntry>> taskActivityEntries(QUuid taskID, QUuid workspaceID)

@@ -14,7 +14,8 @@ QCoro::Task<> ScaffoldNotificationRepository::markAllRead(QUuid)
     co_return;
 }
 
-AsyncStream<NotificationEvent> ScaffoldNotificationRepository::notificationEvents(QUuid)
+AsyncStream<NotificationEvent> ScaffoldNotificationRepository::notificationEvents(
+    QUuid, std::optional<QList<NotificationItem>>)
 {
     return detail::scaffoldQuietStream<NotificationEvent>();
 }

@@ -14,7 +14,8 @@ public:
     //! Does nothing and succeeds.
     QCoro::Task<> markAllRead(QUuid workspaceID) override;
     //! A stream that reports nothing and stays open until its consumer drops it.
-    AsyncStream<NotificationEvent> notificationEvents(QUuid workspaceID) override;
+    AsyncStream<NotificationEvent> notificationEvents(
+        QUuid workspaceID, std::optional<QList<NotificationItem>> known = std::nullopt) override;
 };
 
 } // namespace kavlo

@@ -78,7 +78,7 @@ QCoro::Task<QList<TaskActivityEntry>> ScaffoldTaskRepository::taskActivityEntrie
         QStringLiteral("Task activity is not connected in the live scaffold yet."));
 }
 
-AsyncStream<TaskEvent> ScaffoldTaskRepository::taskEvents(QUuid)
+AsyncStream<TaskEvent> ScaffoldTaskRepository::taskEvents(QUuid, std::optional<QList<Task>>)
 {
     return detail::scaffoldQuietStream<TaskEvent>();
 }

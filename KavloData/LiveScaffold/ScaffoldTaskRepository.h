@@ -36,8 +36,9 @@ public:
         TaskAttachment attachment, QUuid taskID, QUuid workspaceID) override;
     //! "Task activity is not connected in the live scaffold yet."
     QCoro::Task<QList<TaskActivityEntry>> taskActivityEntries(QUuid taskID, QUuid workspaceID, int limit) override;
-    //! A stream that reports nothing and stays open until its consumer drops it.
-    AsyncStream<TaskEvent> taskEvents(QUuid workspaceID) override;
+    //! A stream that reports nothing and stays open until its consumer drops it: the scaffold's
+    //! tasks change only through this client, so there is nothing beyond what it holds to tell.
+    AsyncStream<TaskEvent> taskEvents(QUuid workspaceID, std::optional<QList<Task>> knownTasks = std::nullopt) override;
 
 private:
     std::shared_ptr<LiveScaffoldWorkspaceStore> m_store;

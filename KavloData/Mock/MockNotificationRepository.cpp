@@ -1,6 +1,7 @@
 #include "KavloData/Mock/MockNotificationRepository.h"
 
 #include "KavloData/StoreCore/StoreEventRelay.h"
+#include "KavloData/StoreCore/StoreStreamBaselines.h"
 
 namespace kavlo {
 
@@ -21,9 +22,21 @@ QCoro::Task<> MockNotificationRepository::markAllRead(QUuid workspaceID)
     co_return;
 }
 
-AsyncStream<NotificationEvent> MockNotificationRepository::notificationEvents(QUuid workspaceID)
+AsyncStream<NotificationEvent> MockNotificationRepository::notificationEvents(
+    QUuid workspaceID, std::optional<QList<NotificationItem>> known)
 {
-    return detail::relayStoreEvents(m_store, m_store->notificationEvents(workspaceID));
+    // Opened first, then compared, in one call: no change falls between the two.
+    AsyncStream<NotificationEvent> source = m_store->notificationEvents(workspaceID);
+    QList<NotificationEvent> first;
+    if (known) {
+        try {
+            first = detail::notificationChangesSince(*known, m_store->notifications(workspaceID));
+        } catch (...) {
+            // A workspace the store refuses: its stream fails by itself.
+            first.clear();
+        }
+    }
+    return detail::relayStoreEvents(m_store, std::move(source), std::move(first));
 }
 
 } // namespace kavlo

@@ -16,7 +16,8 @@ public:
     QCoro::Task<QList<NotificationItem>> notifications(QUuid workspaceID, std::stop_token stopToken = {}) override;
     QCoro::Task<> markAllRead(QUuid workspaceID) override;
     //! Subscribed to the store before it returns: every event from then on is delivered.
-    AsyncStream<NotificationEvent> notificationEvents(QUuid workspaceID) override;
+    AsyncStream<NotificationEvent> notificationEvents(
+        QUuid workspaceID, std::optional<QList<NotificationItem>> known = std::nullopt) override;
 
 private:
     std::shared_ptr<KavloMockStore> m_store;

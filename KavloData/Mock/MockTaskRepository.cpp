@@ -1,6 +1,7 @@
 #include "KavloData/Mock/MockTaskRepository.h"
 
 #include "KavloData/StoreCore/StoreEventRelay.h"
+#include "KavloData/StoreCore/StoreStreamBaselines.h"
 
 namespace kavlo {
 
@@ -69,9 +70,20 @@ QCoro::Task<QList<TaskActivityEntry>> MockTaskRepository::taskActivityEntries(
     co_return m_store->taskActivityEntries(taskID, workspaceID, limit);
 }
 
-AsyncStream<TaskEvent> MockTaskRepository::taskEvents(QUuid workspaceID)
+AsyncStream<TaskEvent> MockTaskRepository::taskEvents(QUuid workspaceID, std::optional<QList<Task>> knownTasks)
 {
-    return detail::relayStoreEvents(m_store, m_store->taskEvents(workspaceID));
+    // Opened first, then compared, in one call: no change falls between the two.
+    AsyncStream<TaskEvent> source = m_store->taskEvents(workspaceID);
+    QList<TaskEvent> first;
+    if (knownTasks) {
+        try {
+            first = detail::taskChangesSince(*knownTasks, m_store->tasks(workspaceID));
+        } catch (...) {
+            // A workspace the store refuses: its stream fails by itself.
+            first.clear();
+        }
+    }
+    return detail::relayStoreEvents(m_store, std::move(source), std::move(first));
 }
 
 } // namespace kavlo

@@ -29,7 +29,7 @@ public:
         TaskAttachment attachment, QUuid taskID, QUuid workspaceID) override;
     QCoro::Task<QList<TaskActivityEntry>> taskActivityEntries(QUuid taskID, QUuid workspaceID, int limit) override;
     //! Subscribed to the store before it returns: every event from then on is delivered.
-    AsyncStream<TaskEvent> taskEvents(QUuid workspaceID) override;
+    AsyncStream<TaskEvent> taskEvents(QUuid workspaceID, std::optional<QList<Task>> knownTasks = std::nullopt) override;
 
 private:
     std::shared_ptr<KavloMockStore> m_store;

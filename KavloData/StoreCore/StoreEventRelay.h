@@ -5,6 +5,8 @@
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/TaskHandle.h"
 
+#include <QList>
+
 #include <exception>
 #include <memory>
 #include <optional>
@@ -23,8 +25,12 @@ namespace kavlo::detail {
 // consumer drops it or cancels its next(), the relay task is cancelled, which drops the store's
 // stream and with it the store's registration. The task holds `store`, so the store lives as long
 // as an open relay.
+//
+// `first` go out before the store's events: what the store holds beyond a consumer's baseline, read
+// in the same synchronous call, so no event falls between them and the store's stream.
 template <typename Event>
-[[nodiscard]] AsyncStream<Event> relayStoreEvents(std::shared_ptr<const void> store, AsyncStream<Event> source)
+[[nodiscard]] AsyncStream<Event> relayStoreEvents(
+    std::shared_ptr<const void> store, AsyncStream<Event> source, QList<Event> first = {})
 {
     // Named members rather than a structured binding: clang 14 (the fuzz build) cannot capture one.
     auto made = AsyncStream<Event>::makeStream();
@@ -32,6 +38,8 @@ template <typename Event>
     auto &continuation = made.second;
     // std::function needs a copyable body; the store's stream itself is move-only.
     auto shared = std::make_shared<AsyncStream<Event>>(std::move(source));
+    for (Event &event : first)
+        continuation.yield(std::move(event));
     const TaskHandle relay = TaskHandle::start([store = std::move(store), source = std::move(shared), continuation](
                                                    std::stop_token stopToken) -> QCoro::Task<void> {
         try {

@@ -7,10 +7,12 @@
 #include "KavloCore/Services/ProfileRepository.h"
 #include "KavloCore/Services/WorkspaceRepository.h"
 #include "KavloData/StoreCore/StoreEventRelay.h"
+#include "KavloData/StoreCore/StoreStreamBaselines.h"
 
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace kavlo {
@@ -178,12 +180,26 @@ public:
         co_return;
     }
     //! Registered with the store before it returns: every event from then on is delivered. Fails
-    //! as the store's stream fails; one store registration per call.
-    AsyncStream<ConversationEvent> conversationEvents(QUuid workspaceID) override
+    //! as the store's stream fails; one store registration per call. With a baseline, what the
+    //! store holds beyond it goes first, read in the same call.
+    AsyncStream<ConversationEvent> conversationEvents(
+        QUuid workspaceID, std::optional<ConversationStreamBaseline> baseline = std::nullopt) override
     {
         // The store's stream is opened here, in this call, not inside the relay task a turn later:
         // events emitted in between (a message sent right after subscribing) would otherwise be lost.
-        return detail::relayStoreEvents(this->m_store, this->m_store->conversationEvents(workspaceID));
+        AsyncStream<ConversationEvent> source = this->m_store->conversationEvents(workspaceID);
+        QList<ConversationEvent> first;
+        if (baseline) {
+            try {
+                const auto store = this->m_store;
+                first = detail::conversationChangesSince(*baseline, store->conversations(workspaceID),
+                    [&store](const QUuid &conversationID) { return store->messages(conversationID); });
+            } catch (...) {
+                // A workspace the store refuses: its stream fails by itself.
+                first.clear();
+            }
+        }
+        return detail::relayStoreEvents(this->m_store, std::move(source), std::move(first));
     }
 };
 

@@ -102,7 +102,10 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
 {
     m_taskLiveUpdates = makeTaskLiveUpdates(
         *m_chatHost, *m_clock, timings.resubscribeDelays.taskEvents,
-        [this](const QUuid &workspaceID) { return m_services.taskRepository()->taskEvents(workspaceID); },
+        [this](const QUuid &workspaceID) {
+            // From the list as shown: nothing stored after it was read is missed.
+            return m_services.taskRepository()->taskEvents(workspaceID, m_tasksController->streamBaseline());
+        },
         [this](TaskEvent event) { m_tasksController->applyTaskEvent(event); },
         [this] {
             // The tasks screen's banner reads the stream's pause detail.
@@ -180,7 +183,7 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
         m_chatTimeline->pruneMessagePresentationCaches();
     });
     connect(m_hydration.get(), &WorkspaceHydration::notificationsLoaded, m_notifications.get(),
-        &WorkspaceNotifications::install);
+        [this](const QList<NotificationItem> &notifications) { m_notifications->install(notifications); });
 
     connect(m_toasts.get(), &ToastPresenter::toastChanged, this, &KavloAppModel::toastChanged);
     connectScreenContexts();

@@ -79,7 +79,10 @@ public:
         co_return MessagePage(page, begin > 0);
     }
     QCoro::Task<> markConversationRead(QUuid, QUuid) override { co_return; }
-    AsyncStream<ConversationEvent> conversationEvents(QUuid) override { return {}; }
+    AsyncStream<ConversationEvent> conversationEvents(QUuid, std::optional<ConversationStreamBaseline> = {}) override
+    {
+        return {};
+    }
 };
 
 // The rest of the model, both for the engine and for the chat view parts. Like the program's root,

@@ -59,7 +59,7 @@ public:
         co_return MessagePage(page, true);
     }
     QCoro::Task<> markConversationRead(QUuid, QUuid) override { co_return; }
-    AsyncStream<ConversationEvent> conversationEvents(QUuid) override
+    AsyncStream<ConversationEvent> conversationEvents(QUuid, std::optional<ConversationStreamBaseline> = {}) override
     {
         auto made = AsyncStream<ConversationEvent>::makeStream();
         streams.append(made.second);

@@ -139,7 +139,10 @@ ChatTablesDouble::ChatTablesDouble(LoopbackBackend &backend, QUuid currentUserID
             const QByteArray authorization = request.header("Authorization");
             if (authorization.startsWith("Bearer ") && expiredTokens.count(authorization.mid(7).toStdString()))
                 return ScriptedResponse::json(401, R"({"code":"PGRST301","message":"JWT expired"})");
-            return handler(request);
+            ScriptedResponse response = handler(request);
+            if (afterAnswer)
+                afterAnswer(request);
+            return response;
         });
     };
     const QByteArray user = QByteArray::fromStdString(nlohmann::json { { "id", me } }.dump());

@@ -16,6 +16,7 @@
 
 #include <QUuid>
 
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -54,6 +55,9 @@ public:
     int attachmentReadFailures = 0;
     //! Access tokens past their expiry: every call carrying one is refused with a 401.
     std::set<std::string> expiredTokens;
+    //! Runs after each call is answered, with its request: a test that changes the tables here
+    //! commits a row right after that read (and before any later one).
+    std::function<void(const RecordedRequest &)> afterAnswer;
 
     //! The rows of `table` that match the query items, ordered and limited as they ask.
     [[nodiscard]] static std::vector<nlohmann::json> select(

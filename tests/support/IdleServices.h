@@ -61,7 +61,10 @@ public:
         writes.append(QStringLiteral("markConversationRead"));
         co_return;
     }
-    AsyncStream<ConversationEvent> conversationEvents(QUuid) override { return {}; }
+    AsyncStream<ConversationEvent> conversationEvents(QUuid, std::optional<ConversationStreamBaseline> = {}) override
+    {
+        return {};
+    }
 };
 
 class IdleTaskRepository : public TaskRepository {
@@ -97,7 +100,7 @@ public:
     {
         co_return QList<TaskActivityEntry>();
     }
-    AsyncStream<TaskEvent> taskEvents(QUuid) override { return {}; }
+    AsyncStream<TaskEvent> taskEvents(QUuid, std::optional<QList<Task>> = {}) override { return {}; }
 };
 
 class IdleNotificationRepository : public NotificationRepository {
@@ -113,7 +116,10 @@ public:
         writes.append(QStringLiteral("markAllRead"));
         co_return;
     }
-    AsyncStream<NotificationEvent> notificationEvents(QUuid) override { return {}; }
+    AsyncStream<NotificationEvent> notificationEvents(QUuid, std::optional<QList<NotificationItem>> = {}) override
+    {
+        return {};
+    }
 };
 
 class IdleUploadService : public UploadService {

@@ -35,6 +35,21 @@ Timestamp ConversationEventStreamState::floorBelow(Timestamp boundary)
     return boundary - catchUpLookBack < distantPast ? distantPast : boundary - catchUpLookBack;
 }
 
+void ConversationEventStreamState::beginFrom(const ConversationStreamBaseline &baseline)
+{
+    knownConversations.clear();
+    for (const Conversation &conversation : baseline.conversations)
+        knownConversations.insert(conversation.id(), conversation);
+    knownReadTimestamps.clear();
+    latestDeliveredMessageTimestamp = baseline.messagesSince;
+    latestObservedMessageUpdateTimestamp = baseline.messagesSince;
+    latestObservedAttachmentTimestamp = baseline.messagesSince;
+    // Every change from the floor on is news, whatever message it is of.
+    primedMessageUpdateTimestamp = messageUpdateFloor();
+    messageIDsAtPrimedUpdateTimestamp.clear();
+    catchUpOwed = true;
+}
+
 bool ConversationEventStreamState::isMessageAlreadyDelivered(const QUuid &id, Timestamp createdAt) const
 {
     return createdAt < messageCreationFloor() || isMessageIDAlreadyAnnounced(id);

@@ -3,6 +3,7 @@
 //! it once, whichever path (realtime or polling) saw it first.
 
 #include "KavloCore/Domain/Conversation.h"
+#include "KavloCore/Domain/ConversationStreamBaseline.h"
 #include "KavloCore/Domain/MessageAttachment.h"
 #include "KavloCore/Foundation/Timestamp.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimePostgresChange.h"
@@ -68,10 +69,10 @@ private:
 struct ConversationEventStreamState {
     //! How far before a boundary a catch-up pass reads again. A statement on the backend runs for
     //! seconds at most, so a row commits well within this of its creation or update time.
-    static constexpr std::chrono::seconds catchUpLookBack { 30 };
+    static constexpr std::chrono::seconds catchUpLookBack = ConversationStreamBaseline::lookBack;
     //! Earlier than any message: the starting value of both boundaries (0001-01-01T00:00:00Z, so
     //! it still reads as a date in a filter).
-    static constexpr Timestamp distantPast = Timestamp::fromMicrosecondsSinceEpoch(-62'135'596'800'000'000);
+    static constexpr Timestamp distantPast = ConversationStreamBaseline::distantPast;
 
     explicit ConversationEventStreamState(QUuid currentUserID)
         : currentUserID(currentUserID)
@@ -107,6 +108,11 @@ struct ConversationEventStreamState {
     //! Whether rows may have been missed since the last catch-up pass that succeeded.
     bool catchUpOwed = true;
     QSet<QUuid> inFlightConversationRefreshes;
+
+    //! Begins from what a consumer holds rather than from what is stored: its conversations are
+    //! known and every boundary stands at its baseline, with nothing remembered as delivered, so
+    //! the next pass announces every difference and every row since the baseline's floor.
+    void beginFrom(const ConversationStreamBaseline &baseline);
 
     //! Where a catch-up pass starts reading created messages.
     [[nodiscard]] Timestamp messageCreationFloor() const { return floorBelow(latestDeliveredMessageTimestamp); }

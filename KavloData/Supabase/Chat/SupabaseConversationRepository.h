@@ -84,7 +84,8 @@ public:
         MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken = {}) override;
     QCoro::Task<> markConversationRead(QUuid conversationID, QUuid userID) override;
     QCoro::Task<> setTypingState(QUuid conversationID, QUuid userID, bool isTyping) override;
-    AsyncStream<ConversationEvent> conversationEvents(QUuid workspaceID) override;
+    AsyncStream<ConversationEvent> conversationEvents(
+        QUuid workspaceID, std::optional<ConversationStreamBaseline> baseline = std::nullopt) override;
 
     // --- Row mappings ---------------------------------------------------------------------------
     //! A conversation from its row: name and topic trimmed (a blank name becomes "Conversation "
@@ -143,7 +144,8 @@ public:
     static void removeKnownConversation(
         const QUuid &conversationID, ConversationEventStreamState &state, const EventContinuation &continuation);
     //! One catch-up pass. Priming (`emitChanges` false) only fills the state; catching up yields
-    //! what changed since: removals, conversation changes, then new and edited messages.
+    //! what changed since: removals, conversation changes, then new and edited messages, then the
+    //! roots of the replies among them as stored.
     static QCoro::Task<void> pollForConversationChanges(std::shared_ptr<SupabaseChatClient> client, QUuid workspaceID,
         ConversationEventStreamState &state, EventContinuation continuation, bool emitChanges,
         ConversationRealtimeTelemetry &telemetry);

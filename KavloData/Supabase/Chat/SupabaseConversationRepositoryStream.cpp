@@ -71,11 +71,13 @@ public:
     using Repository = SupabaseConversationRepository;
 
     Producer(std::shared_ptr<const Context> context, QUuid workspaceID,
-        AsyncStream<ConversationEvent>::Continuation output, QUuid currentUserID)
+        AsyncStream<ConversationEvent>::Continuation output, QUuid currentUserID,
+        std::optional<ConversationStreamBaseline> baseline)
         : m_context(std::move(context))
         , m_workspaceID(workspaceID)
         , m_output(std::move(output))
         , m_state(currentUserID)
+        , m_baseline(std::move(baseline))
     {
     }
 
@@ -168,6 +170,7 @@ private:
     bool m_versionGating = true;
     quint64 m_catchUpRetryDelaySeconds = 0;
     std::optional<qint64> m_checkpoint;
+    std::optional<ConversationStreamBaseline> m_baseline;
 };
 
 QCoro::Task<void> Producer::startUp()
@@ -185,8 +188,16 @@ QCoro::Task<void> Producer::startUp()
         }
     }
 
-    // A failed priming pass ends the stream with its error.
-    co_await Repository::pollForConversationChanges(client, m_workspaceID, m_state, m_output, false, m_telemetry);
+    // A failed priming pass ends the stream with its error. Begun from a consumer's baseline, the
+    // first pass announces what the backend holds beyond it instead: what was stored while the
+    // consumer read it and before this stream began is never taken as delivered.
+    if (m_baseline) {
+        m_state.beginFrom(*m_baseline);
+        co_await Repository::pollForConversationChanges(client, m_workspaceID, m_state, m_output, true, m_telemetry);
+        noteInTouch();
+    } else {
+        co_await Repository::pollForConversationChanges(client, m_workspaceID, m_state, m_output, false, m_telemetry);
+    }
 
     if (policy.connectedReconciliationIntervalSeconds != 0 && m_versionGating) {
         const QString prefix = QStringLiteral("post-initial workspace_chat_version check failed: ");
@@ -457,20 +468,22 @@ QCoro::Task<void> Producer::run(std::stop_token stopToken)
 
 } // namespace
 
-AsyncStream<ConversationEvent> SupabaseConversationRepository::conversationEvents(QUuid workspaceID)
+AsyncStream<ConversationEvent> SupabaseConversationRepository::conversationEvents(
+    QUuid workspaceID, std::optional<ConversationStreamBaseline> baseline)
 {
     auto made = AsyncStream<ConversationEvent>::makeStream();
     AsyncStream<ConversationEvent> stream = std::move(made.first);
     const EventContinuation output = made.second;
     const auto context = std::make_shared<const StreamContext>(
         StreamContext { m_client, m_realtimeEventStream, m_fallbackPollingPolicy, m_clock, m_isApplicationActive });
-    auto body = [context, workspaceID, output](std::stop_token stopToken) -> QCoro::Task<void> {
+    auto body = [context, workspaceID, output, baseline = std::move(baseline)](
+                    std::stop_token stopToken) -> QCoro::Task<void> {
         std::exception_ptr failure;
         try {
             const SupabaseAuthUser me = co_await context->client->core()->currentAuthUser();
             if (stopToken.stop_requested())
                 throw CancellationError();
-            Producer producer(context, workspaceID, output, me.id);
+            Producer producer(context, workspaceID, output, me.id, baseline);
             co_await producer.run(stopToken);
         } catch (...) {
             failure = std::current_exception();

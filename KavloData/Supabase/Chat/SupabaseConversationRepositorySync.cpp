@@ -326,10 +326,38 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
         decorationUpdates.append(row);
     }
 
+    // The roots of the replies announced follow them, as stored now, as the feed would have told
+    // of them: a root whose count covers a reply the consumer never held (new in this pass itself,
+    // or held from before a baseline) would otherwise show that reply twice, once in its count and
+    // once on top of it; a root from outside sets the count shown. A root announced in this pass
+    // is read with the rows above.
+    QList<MessageRow> rootsOfReplies;
+    QList<QUuid> rootIDs;
+    for (const Announcement &announcement : std::as_const(plan)) {
+        if (announcement.created && announcement.row.parentMessageID)
+            rootIDs.append(*announcement.row.parentMessageID);
+    }
+    QList<QUuid> unreadRoots;
+    for (const QUuid &id : uniqued(rootIDs)) {
+        if (const auto planned = plannedRows.constFind(id); planned != plannedRows.constEnd())
+            rootsOfReplies.append(*planned);
+        else
+            unreadRoots.append(id);
+    }
+    QList<MessageRow> readRoots;
+    if (!unreadRoots.isEmpty())
+        readRoots = co_await messageRowsWithIDs(client->core(), unreadRoots);
+    for (const MessageRow &row : std::as_const(readRoots)) {
+        if (fresh.contains(row.conversationID))
+            rootsOfReplies.append(row);
+    }
+
     QList<QUuid> messageIDs;
     for (const Announcement &announcement : std::as_const(plan))
         messageIDs.append(announcement.row.id);
     for (const MessageRow &row : std::as_const(decorationUpdates))
+        messageIDs.append(row.id);
+    for (const MessageRow &row : std::as_const(rootsOfReplies))
         messageIDs.append(row.id);
     messageIDs = uniqued(messageIDs);
     const DecorationReads decorations = co_await readDecorations(client, messageIDs);
@@ -362,6 +390,15 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
             continue; // the consumer has them as they are stored
         // The update is about the decorations: it carries the newest body the consumer has or
         // this read found, never an older one.
+        const MessageRow &latest = latestRow(state, row);
+        continuation.yield(ConversationEvent::messageUpdated(
+            makeMessage(latest, shown.attachments, shown.mentionedUserIDs, decorations.isComplete())));
+        state.recordShownDecorations(row.id, std::move(shown));
+        if (&latest == &row)
+            state.knownMessageRowsByID.insert(row.id, row);
+    }
+    for (const MessageRow &row : std::as_const(rootsOfReplies)) {
+        MessageDecorations shown = decorations.decorationsOf(row.id, state.shownDecorations(row.id));
         const MessageRow &latest = latestRow(state, row);
         continuation.yield(ConversationEvent::messageUpdated(
             makeMessage(latest, shown.attachments, shown.mentionedUserIDs, decorations.isComplete())));

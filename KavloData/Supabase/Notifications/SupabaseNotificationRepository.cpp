@@ -2,6 +2,7 @@
 
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/TaskHandle.h"
+#include "KavloCore/Foundation/ListChanges.h"
 #include "KavloCore/Foundation/NonEmptyText.h"
 #include "KavloData/Supabase/Notifications/SupabaseNotificationClient.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeSubscriptionTableSet.h"
@@ -47,9 +48,38 @@ void finishWith(const NotificationContinuation &continuation, const std::excepti
         continuation.finish(failure);
 }
 
+// The list read now against what the consumer was told (`known`, which becomes the list): what
+// differs is announced. A removal only from a list read whole: one cut at the limit says nothing of
+// the notifications beyond it.
+QCoro::Task<void> catchUpNotifications(std::shared_ptr<SupabaseNotificationClient> client, QUuid workspaceID,
+    QList<NotificationItem> &known, const NotificationContinuation &continuation, std::stop_token stopToken)
+{
+    QCoro::Task<QList<NotificationRow>> reading
+        = client->notificationRows(workspaceID, SupabaseNotificationRepository::listLimit, std::move(stopToken));
+    const QList<NotificationRow> rows = co_await std::move(reading);
+    const QList<NotificationItem> current = SupabaseNotificationRepository::normalizeNotificationRows(rows);
+    const ListChanges<NotificationItem> changes = listChanges(known, current);
+    if (rows.size() < SupabaseNotificationRepository::listLimit) {
+        for (const QUuid &id : changes.removed)
+            continuation.yield(NotificationEvent::notificationRemoved(id));
+    }
+    for (const NotificationItem &item : changes.upserted)
+        continuation.yield(NotificationEvent::notificationUpserted(item));
+    known = current;
+}
+
+// Keeps `known` in step with an event the stream yields.
+void noteYielded(QList<NotificationItem> &known, const NotificationEvent &event)
+{
+    const QUuid id = event.notification() ? event.notification()->id() : *event.notificationID();
+    known.removeIf([&](const NotificationItem &item) { return item.id() == id; });
+    if (const std::optional<NotificationItem> item = event.notification())
+        known.append(*item);
+}
+
 QCoro::Task<void> runNotificationEventProducer(std::shared_ptr<SupabaseNotificationClient> client,
-    SupabaseRealtimeEventStream open, QUuid workspaceID, NotificationContinuation continuation,
-    std::stop_token stopToken)
+    SupabaseRealtimeEventStream open, QUuid workspaceID, std::optional<QList<NotificationItem>> known,
+    NotificationContinuation continuation, std::stop_token stopToken)
 {
     std::optional<QUuid> userID;
     std::exception_ptr failure;
@@ -85,12 +115,31 @@ QCoro::Task<void> runNotificationEventProducer(std::shared_ptr<SupabaseNotificat
             continuation.finish();
             co_return;
         }
-        // Connection state is the transport's business: it reconnects by itself.
+        // Reconnecting is the transport's business. Each time the feed is in touch, a stream that
+        // knows what its consumer holds reads the list: what was stored while the feed was not
+        // there (before it first joined, or while it was down) is announced then. A read that fails
+        // ends the stream with its error; the consumer opens it again from what it holds.
+        if (event->kind() == SupabaseConversationRealtimeStreamEvent::Kind::connected && known) {
+            try {
+                co_await catchUpNotifications(client, workspaceID, *known, continuation, stopToken);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure || stopToken.stop_requested()) {
+                finishWith(
+                    continuation, stopToken.stop_requested() ? std::make_exception_ptr(CancellationError()) : failure);
+                co_return;
+            }
+            continue;
+        }
         if (event->kind() != SupabaseConversationRealtimeStreamEvent::Kind::postgresChange)
             continue;
         if (std::optional<NotificationEvent> notification
-            = SupabaseNotificationRepository::notificationEvent(event->change(), workspaceID, *userID))
+            = SupabaseNotificationRepository::notificationEvent(event->change(), workspaceID, *userID)) {
+            if (known)
+                noteYielded(*known, *notification);
             continuation.yield(std::move(*notification));
+        }
     }
 }
 
@@ -125,14 +174,15 @@ QCoro::Task<> SupabaseNotificationRepository::markAllRead(QUuid workspaceID)
     co_await client->markAllNotificationsRead(workspaceID);
 }
 
-AsyncStream<NotificationEvent> SupabaseNotificationRepository::notificationEvents(QUuid workspaceID)
+AsyncStream<NotificationEvent> SupabaseNotificationRepository::notificationEvents(
+    QUuid workspaceID, std::optional<QList<NotificationItem>> known)
 {
     auto streams = AsyncStream<NotificationEvent>::makeStream();
     const NotificationContinuation continuation = streams.second;
-    const TaskHandle producer = TaskHandle::start(
-        [client = m_client, open = m_realtimeEventStream, workspaceID, continuation](std::stop_token token) {
-            return runNotificationEventProducer(client, open, workspaceID, continuation, token);
-        });
+    const TaskHandle producer = TaskHandle::start([client = m_client, open = m_realtimeEventStream, workspaceID,
+                                                      known = std::move(known), continuation](std::stop_token token) {
+        return runNotificationEventProducer(client, open, workspaceID, known, continuation, token);
+    });
     // The consumer dropping the stream stops the producer, which stops reading the feed.
     continuation.setOnTermination([producer] { producer.cancel(); });
     return std::move(streams.first);

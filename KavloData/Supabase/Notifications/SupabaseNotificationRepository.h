@@ -27,8 +27,10 @@ class SupabaseNotificationClient;
 // The change stream first reads the signed-in user, then follows the realtime feed: every change
 // of a notification of the stream's workspace and of that user yields one event (a delete one
 // removal, an insert or update one upsert); everything else, including a record that does not
-// decode, is dropped silently. It keeps no memory and has no polling: while the feed is down it
-// delivers nothing and stays open.
+// decode, is dropped silently. It has no polling: while the feed is down it delivers nothing and
+// stays open. Given the notifications its consumer shows, it reads the list each time the feed
+// joins and announces what differs, so nothing stored before it joined (or while it was down) is
+// missed; without them it keeps no memory.
 class SupabaseNotificationRepository final : public NotificationRepository, public LiveNotificationControls {
 public:
     //! The number of notifications the list asks for.
@@ -45,7 +47,8 @@ public:
 
     QCoro::Task<QList<NotificationItem>> notifications(QUuid workspaceID, std::stop_token stopToken = {}) override;
     QCoro::Task<> markAllRead(QUuid workspaceID) override;
-    AsyncStream<NotificationEvent> notificationEvents(QUuid workspaceID) override;
+    AsyncStream<NotificationEvent> notificationEvents(
+        QUuid workspaceID, std::optional<QList<NotificationItem>> known = std::nullopt) override;
 
     using LiveNotificationControls::registerDeviceToken;
     QCoro::Task<> markRead(QUuid workspaceID, SearchResultDestination destination) override;

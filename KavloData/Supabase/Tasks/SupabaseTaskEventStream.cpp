@@ -125,7 +125,8 @@ QCoro::Task<void> runRefreshFlushTimer(
 // The one owner of a stream's state. Its side tasks only post into the control stream; every
 // backend call and every yield happens here, one control event after another.
 QCoro::Task<void> runTaskEventProducer(TaskStreamInputs inputs, QUuid workspaceID,
-    SupabaseTaskRepository::TaskEventContinuation output, std::stop_token stopToken)
+    std::optional<QList<Task>> knownTasks, SupabaseTaskRepository::TaskEventContinuation output,
+    std::stop_token stopToken)
 {
     TaskEventStreamState state;
 
@@ -145,8 +146,13 @@ QCoro::Task<void> runTaskEventProducer(TaskStreamInputs inputs, QUuid workspaceI
         output.finish(primingFailure);
         co_return;
     }
-    for (const Task &task : snapshot)
-        state.knownTasks.insert(task.id(), task);
+    // With the consumer's tasks, what changed since it read them (before this stream began) is
+    // announced now; without, the tasks read here are what it knows.
+    if (knownTasks) {
+        for (const Task &task : std::as_const(*knownTasks))
+            state.knownTasks.insert(task.id(), task);
+    }
+    SupabaseTaskRepository::applyTaskList(snapshot, &state, output, knownTasks.has_value());
 
     // (No structured bindings: lambdas below capture these, which clang 14 refuses for bindings.)
     auto controlStreams = AsyncStream<TaskRealtimeControlEvent>::makeStream();
@@ -240,14 +246,15 @@ QCoro::Task<void> runTaskEventProducer(TaskStreamInputs inputs, QUuid workspaceI
 
 } // namespace
 
-AsyncStream<TaskEvent> SupabaseTaskRepository::taskEvents(QUuid workspaceID)
+AsyncStream<TaskEvent> SupabaseTaskRepository::taskEvents(QUuid workspaceID, std::optional<QList<Task>> knownTasks)
 {
     auto streams = AsyncStream<TaskEvent>::makeStream();
     const TaskEventContinuation continuation = streams.second;
     TaskStreamInputs inputs { m_client, m_realtimeEventStream, m_policy, m_clock };
     const TaskHandle producer
-        = TaskHandle::start([inputs = std::move(inputs), workspaceID, continuation](std::stop_token token) {
-              return runTaskEventProducer(inputs, workspaceID, continuation, token);
+        = TaskHandle::start([inputs = std::move(inputs), workspaceID, knownTasks = std::move(knownTasks), continuation](
+                                std::stop_token token) {
+              return runTaskEventProducer(inputs, workspaceID, knownTasks, continuation, token);
           });
     // The consumer dropping the stream stops the producer, and with it everything it started.
     continuation.setOnTermination([producer] { producer.cancel(); });
@@ -332,6 +339,12 @@ QCoro::Task<void> SupabaseTaskRepository::pollForTaskChanges(std::shared_ptr<Sup
     QUuid workspaceID, TaskEventStreamState *state, TaskEventContinuation continuation, bool emitChanges)
 {
     const QList<Task> tasks = co_await resolvedTaskSnapshot(client, workspaceID);
+    applyTaskList(tasks, state, continuation, emitChanges);
+}
+
+void SupabaseTaskRepository::applyTaskList(
+    const QList<Task> &tasks, TaskEventStreamState *state, const TaskEventContinuation &continuation, bool emitChanges)
+{
     QHash<QUuid, Task> current;
     for (const Task &task : tasks) {
         // Ids are the table's key; should one repeat, its first entry counts.

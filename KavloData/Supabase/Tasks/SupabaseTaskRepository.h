@@ -71,7 +71,7 @@ public:
     QCoro::Task<TaskAttachment> persistTaskAttachment(
         TaskAttachment attachment, QUuid taskID, QUuid workspaceID) override;
     QCoro::Task<QList<TaskActivityEntry>> taskActivityEntries(QUuid taskID, QUuid workspaceID, int limit) override;
-    AsyncStream<TaskEvent> taskEvents(QUuid workspaceID) override;
+    AsyncStream<TaskEvent> taskEvents(QUuid workspaceID, std::optional<QList<Task>> knownTasks = std::nullopt) override;
 
     // --- The change stream's steps, each on the stream's own state -------------------------------
 
@@ -88,6 +88,11 @@ public:
     //! changed or new tasks (list order); then it is the known list. A failed read changes nothing.
     static QCoro::Task<void> pollForTaskChanges(std::shared_ptr<SupabaseTaskClient> client, QUuid workspaceID,
         TaskEventStreamState *state, TaskEventContinuation continuation, bool emitChanges);
+    //! Takes `tasks` as the whole list read now: with `emitChanges`, yields the removals (id order)
+    //! and then the changed or new tasks (list order) against the known list; then it is the known
+    //! list.
+    static void applyTaskList(const QList<Task> &tasks, TaskEventStreamState *state,
+        const TaskEventContinuation &continuation, bool emitChanges);
 
     // --- The reads the change stream shares, and the row mapping ---------------------------------
 

@@ -3,6 +3,8 @@
 #include "KavloCore/Services/BackendReachability.h"
 #include "KavloCore/Services/ConversationRepository.h"
 
+#include <algorithm>
+
 namespace kavlo {
 
 ChatEngine::ChatEngine(ChatEngineHost &host, Clock &clock, ChatEngineDurations durations, QObject *parent)
@@ -19,7 +21,7 @@ ChatEngine::ChatEngine(ChatEngineHost &host, Clock &clock, ChatEngineDurations d
             durations.resubscribeDelay, QStringLiteral("Live updates paused"), QStringLiteral("bolt.horizontal.circle"),
             ChatHooks {
                 [this](const QUuid &workspaceID) {
-                    return m_host.conversationRepository().conversationEvents(workspaceID);
+                    return m_host.conversationRepository().conversationEvents(workspaceID, liveUpdatesBaseline());
                 },
                 [this](ConversationEvent event) { m_batcher.enqueueConversationEvent(std::move(event)); },
                 [this] { m_batcher.clear(); },
@@ -197,6 +199,29 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
         }
     }
     dropPendingSends(droppedSends, {});
+    // Stored messages held since the baseline's floor that the pages lack may have committed after
+    // their page was read (the old stream brought them, or the user's own send): they stay where
+    // they show. Older ones a page lacks were there to read, so the backend no longer has them; so
+    // were those before a page's oldest message, which the page left for the older pages.
+    const ConversationStreamBaseline baseline = ConversationStreamBaseline::readBefore(snapshot.conversations);
+    QList<Message> carried;
+    if (sameWorkspace) {
+        for (const QUuid &conversationID : std::as_const(listed)) {
+            const MessageTimeline *timeline = messages(conversationID);
+            if (!timeline)
+                continue;
+            Timestamp floor = baseline.messagesFloor();
+            if (const auto paging = snapshot.paginationByConversation.constFind(conversationID);
+                paging != snapshot.paginationByConversation.cend() && paging->hasOlderMessages
+                && paging->oldestLoadedAt)
+                floor = std::max(floor, *paging->oldestLoadedAt);
+            for (qsizetype i = timeline->indexAtOrAfter(floor, QUuid()); i < timeline->size(); ++i) {
+                const Message &held = timeline->at(i);
+                if (!keptRows.contains(held.id()) && !keptSends.contains(held.id()))
+                    carried.append(held);
+            }
+        }
+    }
     if (!sameWorkspace) {
         forgetSendFollowUps();
         m_firstSeenOwnTexts.clear();
@@ -242,6 +267,14 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
             noteThreadMessagesChanged(*row.parentMessageID);
         }
     }
+    for (const Message &row : std::as_const(carried)) {
+        MessageTimeline &timeline = m_messagesByConversation[row.conversationID()];
+        if (!timeline.contains(row.id())) {
+            timeline.upsert(row);
+            noteMessagesChanged(row.conversationID());
+        }
+    }
+    m_liveUpdatesSince = baseline.messagesSince;
     m_messagePaginationByConversation = snapshot.paginationByConversation;
     for (const QUuid &id : m_messagePaginationByConversation.keys())
         m_changedPaginations.insert(id);
@@ -279,6 +312,7 @@ void ChatEngine::clearWorkspace()
     m_backendClock.reset();
     forgetSendFollowUps();
     m_installedWorkspaceID.reset();
+    m_liveUpdatesSince.reset();
     m_conversations->replaceAll({});
     resetPerConversationState();
     for (const QUuid &id : m_messagesByConversation.keys())
@@ -348,6 +382,13 @@ void ChatEngine::markAllConversationRenderStateDirty()
 void ChatEngine::startLiveUpdates(const QUuid &workspaceID)
 {
     m_chatSubscription->start(workspaceID);
+}
+
+std::optional<ConversationStreamBaseline> ChatEngine::liveUpdatesBaseline() const
+{
+    if (!m_liveUpdatesSince)
+        return std::nullopt;
+    return ConversationStreamBaseline { m_conversations->conversations(), *m_liveUpdatesSince };
 }
 
 const std::optional<QString> &ChatEngine::liveUpdatesPauseDetail() const

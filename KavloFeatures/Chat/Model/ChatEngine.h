@@ -7,6 +7,7 @@
 #include "KavloCore/Async/TaskScope.h"
 #include "KavloCore/Domain/Conversation.h"
 #include "KavloCore/Domain/ConversationEvent.h"
+#include "KavloCore/Domain/ConversationStreamBaseline.h"
 #include "KavloCore/Domain/Message.h"
 #include "KavloCore/Domain/MessageDeliveryState.h"
 #include "KavloCore/Domain/MessagePage.h"
@@ -59,12 +60,17 @@ public:
     // Installing and clearing (the model's workspace apply and clear).
     //! Replaces the chat state with a snapshot's. Reinstalling the open workspace keeps the sends
     //! still running or failed, with their rows and delivery states, in conversations the snapshot
-    //! still lists.
+    //! still lists, and the stored messages held since the snapshot's baseline floor that its pages
+    //! lack: committed after their page was read, they are still the backend's.
     void installWorkspace(ChatWorkspaceSnapshot snapshot);
     //! Empties every per-workspace state and stops the conversation stream.
     void clearWorkspace();
     //! (Re)starts the workspace's conversation stream, dropping the events queued by the last one.
+    //! Each stream begins from the conversations as shown and the installed snapshot's baseline
+    //! time, so what the backend stored since the snapshot's reads began is announced.
     void startLiveUpdates(const QUuid &workspaceID);
+    //! What a stream opened now begins from; none before a snapshot is installed.
+    [[nodiscard]] std::optional<ConversationStreamBaseline> liveUpdatesBaseline() const;
     //! Stops the conversation stream and drops the events not yet applied.
     void stopLiveUpdates();
 
@@ -591,6 +597,8 @@ private:
     ConversationListModel *m_conversations;
 
     std::optional<QUuid> m_installedWorkspaceID;
+    //! The installed snapshot's baseline time (`ConversationStreamBaseline::messagesSince`).
+    std::optional<Timestamp> m_liveUpdatesSince;
     //! Moves with every install and clear: work started before compares it to drop its result.
     quint64 m_workspaceGeneration = 0;
     QHash<QUuid, MessageTimeline> m_messagesByConversation;

@@ -30,7 +30,11 @@ WorkspaceNotifications::WorkspaceNotifications(
     });
     m_liveUpdates = makeNotificationLiveUpdates(
         streamHost, clock, resubscribeDelay,
-        [this](const QUuid &workspaceID) { return m_host.notificationRepository().notificationEvents(workspaceID); },
+        [this](const QUuid &workspaceID) {
+            // From the list as shown: nothing stored after it was read is missed.
+            return m_host.notificationRepository().notificationEvents(
+                workspaceID, m_listAsRead ? std::optional<QList<NotificationItem>>(m_list->values()) : std::nullopt);
+        },
         [this](NotificationEvent event) { apply(event); }, [this] { emit pauseDetailChanged(); },
         [this] { return m_host.supportsNotifications(); });
 }
@@ -41,8 +45,9 @@ WorkspaceNotifications::~WorkspaceNotifications()
     m_liveUpdates.reset();
 }
 
-void WorkspaceNotifications::install(const QList<NotificationItem> &notifications)
+void WorkspaceNotifications::install(const QList<NotificationItem> &notifications, bool asRead)
 {
+    m_listAsRead = asRead;
     m_list->install(notifications);
     emit listChanged();
 }

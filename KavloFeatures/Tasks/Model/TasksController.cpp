@@ -79,8 +79,9 @@ void TasksController::tasksDidChange()
     emit tasksChanged();
 }
 
-void TasksController::installTasks(QList<Task> tasks)
+void TasksController::installTasks(QList<Task> tasks, bool asRead)
 {
+    m_tasksAsRead = asRead;
     m_tasks.install(std::move(tasks));
     repairSelectionAfterInstall();
     refreshSelectedTaskSupplementalData(true);
@@ -129,8 +130,14 @@ void TasksController::resetEditors()
     cancelProjectEditor();
 }
 
+std::optional<QList<Task>> TasksController::streamBaseline() const
+{
+    return m_tasksAsRead ? std::optional<QList<Task>>(m_tasks.values()) : std::nullopt;
+}
+
 void TasksController::clearWorkspaceCollections()
 {
+    m_tasksAsRead = false;
     m_tasks.install({});
     rebuildTaskIndex();
     emit tasksChanged();

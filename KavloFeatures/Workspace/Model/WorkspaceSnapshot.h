@@ -29,6 +29,9 @@ struct WorkspaceSnapshot {
     QList<Task> tasks;
     QList<NotificationItem> notifications;
     QList<SearchResult> searchResults;
+    //! A fast first install's: the projects, tasks, notifications and recent searches are left for
+    //! the hydration that follows, and the lists above stand empty for them.
+    bool listsDeferred = false;
 };
 
 } // namespace kavlo

@@ -39,10 +39,10 @@ void WorkspaceSnapshotInstaller::install(const WorkspaceSnapshot &snapshot)
     // Each list resets once. Installing the tasks repairs the task selection (a listed task stays,
     // else the first) and reloads its attachments and activity; the editors close.
     m_parts.tasks->installProjects(snapshot.projects);
-    m_parts.tasks->installTasks(snapshot.tasks);
+    m_parts.tasks->installTasks(snapshot.tasks, !snapshot.listsDeferred);
     m_parts.tasks->resetEditors();
     m_parts.administration->resetWorkspaceAdminState();
-    m_parts.notifications->install(snapshot.notifications);
+    m_parts.notifications->install(snapshot.notifications, !snapshot.listsDeferred);
     m_parts.search->searchResults()->replace(snapshot.searchResults);
 
     // A conversation that is gone takes the selection back to the dashboard.
@@ -78,7 +78,7 @@ void WorkspaceSnapshotInstaller::clear()
     // Lists, selection, the selected task's details and both editors; then the admin sheet.
     m_parts.tasks->clearWorkspaceCollections();
     m_parts.administration->resetWorkspaceAdminState();
-    m_parts.notifications->install({});
+    m_parts.notifications->install({}, false);
     m_parts.search->clearResults();
     m_host.setPendingChatDeepLinkFocusTarget(std::nullopt);
     m_parts.administration->rebuildMemberIndex();

@@ -46,6 +46,8 @@ struct WorkspaceSnapshotInstallerParts {
 
 // The order of the steps matters: each part installs its lists once, the selection is repaired
 // against the conversations just installed, and the streams start last, for the workspace now open.
+// Each stream begins from what its part now holds (the snapshot, read before the stream started):
+// the backend's changes since those reads are announced, whichever caller loaded the workspace.
 class WorkspaceSnapshotInstaller final {
 public:
     //! The application model's own state an install or a clear changes.

@@ -79,6 +79,7 @@ QCoro::Task<WorkspaceSnapshot> primarySnapshot(KavloServiceContainer services, Q
 {
     const auto snapshot = std::make_shared<WorkspaceSnapshot>();
     snapshot->workspaceID = workspaceID;
+    snapshot->listsDeferred = true;
     std::vector<TaskGroupChild<void>> fetches;
     fetches.push_back([services, workspaceID, snapshot](std::stop_token stop) -> QCoro::Task<void> {
         QCoro::Task<QList<WorkspaceMember>> reading

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 namespace ModelNavigationSuite {
 
 using namespace kavlo;
@@ -32,6 +34,18 @@ public:
         QList<Task> listed = co_await std::move(reading);
         listed.append(extra.value(workspaceID));
         co_return QList<Task>(listed);
+    }
+    //! The store's stream knows nothing of the added tasks: they are not its to tell of as gone.
+    AsyncStream<TaskEvent> taskEvents(QUuid workspaceID, std::optional<QList<Task>> knownTasks = std::nullopt) override
+    {
+        if (knownTasks) {
+            const QList<Task> added = extra.value(workspaceID);
+            knownTasks->removeIf([&](const Task &task) {
+                return std::any_of(
+                    added.cbegin(), added.cend(), [&](const Task &extraTask) { return extraTask.id() == task.id(); });
+            });
+        }
+        return m_inner->taskEvents(workspaceID, std::move(knownTasks));
     }
 };
 

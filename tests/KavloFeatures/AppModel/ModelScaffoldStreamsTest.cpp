@@ -28,7 +28,10 @@ public:
     {
     }
 
-    AsyncStream<TaskEvent> taskEvents(QUuid workspaceID) override { return m_scaffold->taskEvents(workspaceID); }
+    AsyncStream<TaskEvent> taskEvents(QUuid workspaceID, std::optional<QList<Task>> knownTasks = std::nullopt) override
+    {
+        return m_scaffold->taskEvents(workspaceID, std::move(knownTasks));
+    }
 
 private:
     std::shared_ptr<TaskRepository> m_scaffold;

@@ -32,9 +32,10 @@ public:
         return m_inner->notifications(workspaceID, std::move(stopToken));
     }
     QCoro::Task<> markAllRead(QUuid workspaceID) override { return m_inner->markAllRead(workspaceID); }
-    AsyncStream<NotificationEvent> notificationEvents(QUuid workspaceID) override
+    AsyncStream<NotificationEvent> notificationEvents(
+        QUuid workspaceID, std::optional<QList<NotificationItem>> known = std::nullopt) override
     {
-        return m_inner->notificationEvents(workspaceID);
+        return m_inner->notificationEvents(workspaceID, std::move(known));
     }
     QCoro::Task<> markRead(QUuid, SearchResultDestination) override { co_return; }
     QCoro::Task<> registerDeviceToken(

@@ -75,9 +75,10 @@ public:
     {
         return m_inner->setTypingState(conversationID, userID, isTyping);
     }
-    AsyncStream<ConversationEvent> conversationEvents(QUuid workspaceID) override
+    AsyncStream<ConversationEvent> conversationEvents(
+        QUuid workspaceID, std::optional<ConversationStreamBaseline> baseline = std::nullopt) override
     {
-        return m_inner->conversationEvents(workspaceID);
+        return m_inner->conversationEvents(workspaceID, std::move(baseline));
     }
 
 protected:

@@ -56,7 +56,10 @@ public:
     {
         return m_inner->taskActivityEntries(taskID, workspaceID, limit);
     }
-    AsyncStream<TaskEvent> taskEvents(QUuid workspaceID) override { return m_inner->taskEvents(workspaceID); }
+    AsyncStream<TaskEvent> taskEvents(QUuid workspaceID, std::optional<QList<Task>> knownTasks = std::nullopt) override
+    {
+        return m_inner->taskEvents(workspaceID, std::move(knownTasks));
+    }
 
 protected:
     std::shared_ptr<TaskRepository> m_inner;

@@ -113,6 +113,44 @@ private Q_SLOTS:
         QVERIFY(fixture.pass(true).isEmpty());
     }
 
+    // Replies found by a pass are followed by their roots as stored: a root new in the same pass was
+    // read counting its reply already, and shown on top of that count the reply would count twice;
+    // an older root's count is the backend's too. Each root goes out once, after its replies.
+    void aPassFollowsTheRepliesItFindsWithTheirRoots()
+    {
+        PassFixture fixture;
+        fixture.tables.messages = { messageRow(100, 10, 1) };
+        QVERIFY(fixture.pass(false).isEmpty());
+
+        // While the socket was down: a reply to the old message, a new message and two replies to it.
+        const auto replyTo = [](int id, int root, int created) {
+            nlohmann::json row = messageRow(id, 10, created);
+            row["parent_message_id"] = rowID(root);
+            return row;
+        };
+        fixture.tables.messages[0]["reply_count"] = 1;
+        nlohmann::json root = messageRow(101, 10, 3);
+        root["reply_count"] = 2;
+        fixture.tables.messages.push_back(root);
+        fixture.tables.messages.push_back(replyTo(102, 100, 2));
+        fixture.tables.messages.push_back(replyTo(103, 101, 4));
+        fixture.tables.messages.push_back(replyTo(104, 101, 5));
+
+        QStringList said;
+        for (const ConversationEvent &event : fixture.pass(true)) {
+            if (event.kind() == Kind::messageCreated || event.kind() == Kind::messageUpdated)
+                said.append(QStringLiteral("%1 %2 (%3)")
+                                .arg(event.kind() == Kind::messageCreated ? QStringLiteral("created")
+                                                                          : QStringLiteral("updated"))
+                                .arg(uppercaseUUIDString(event.message().id()).right(3))
+                                .arg(event.message().replyCount));
+        }
+        QCOMPARE(said,
+            (QStringList { QStringLiteral("created 102 (0)"), QStringLiteral("created 101 (2)"),
+                QStringLiteral("created 103 (0)"), QStringLiteral("created 104 (0)"), QStringLiteral("updated 101 (2)"),
+                QStringLiteral("updated 100 (1)") }));
+    }
+
     void updatesAtTheBoundaryNeedAStoredRow()
     {
         PassFixture fixture;

@@ -94,10 +94,13 @@ public:
             chat.chat, std::move(open), policy, chat.clock, std::move(isActive));
     }
 
-    //! Opens the stream and waits until its start-up asked for the realtime feed.
-    [[nodiscard]] std::unique_ptr<StreamCollector<ConversationEvent>> open()
+    //! Opens the stream (from `baseline`, when given) and waits until its start-up asked for the
+    //! realtime feed.
+    [[nodiscard]] std::unique_ptr<StreamCollector<ConversationEvent>> open(
+        std::optional<ConversationStreamBaseline> baseline = std::nullopt)
     {
-        auto events = std::make_unique<StreamCollector<ConversationEvent>>(repository->conversationEvents(workspace()));
+        auto events = std::make_unique<StreamCollector<ConversationEvent>>(
+            repository->conversationEvents(workspace(), std::move(baseline)));
         const qsizetype before = feeds->size();
         if (!::kavlo::test::waitFor([&] { return feeds->size() > before || events->isFinished(); }, 5000))
             return nullptr;

@@ -6,6 +6,7 @@
 #include "KavloData/Supabase/Notifications/SupabaseNotificationRepository.h"
 #include "tests/KavloData/Supabase/Realtime/RealtimeFeedDouble.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/SyncWait.h"
 #include "tests/support/WorkspaceDataCallRows.h"
 
 #include <QTest>
@@ -148,6 +149,53 @@ private Q_SLOTS:
             (QStringList { u"+61 unread"_s, u"+61 read"_s, u"+61 read"_s, u"-66"_s }));
         QVERIFY(!consumer.record->ended);
         QCOMPARE(feed->openCount(), 1);
+    }
+
+    // The consumer read the list, then one was read, one came and one went before the feed joined:
+    // begun from what the consumer read, the stream announces all three once the feed is in
+    // touch, and, after an outage, what was stored while it was down. A list that cannot be read
+    // then ends the stream, to be opened again from what the consumer holds.
+    void catchesUpFromTheConsumersListOnEveryJoin()
+    {
+        ChatDataCallFixture fixture;
+        fixture.backend.on("GET", "/auth/v1/user").reply(ScriptedResponse::json(200, authUserJSON()));
+        auto rows = std::make_shared<std::vector<nlohmann::json>>(
+            std::vector<nlohmann::json> { notificationJSON(61), notificationJSON(62) });
+        auto failing = std::make_shared<bool>(false);
+        fixture.backend.on("GET", "/rest/v1/notifications").replyWith([rows, failing](const RecordedRequest &) {
+            if (*failing)
+                return ScriptedResponse::json(503, R"({"message":"notifications are unavailable"})");
+            nlohmann::json answer = nlohmann::json::array();
+            for (const nlohmann::json &row : *rows)
+                answer.push_back(row);
+            return ScriptedResponse::json(200, jsonBytes(answer));
+        });
+        const auto feed = std::make_shared<RealtimeFeedDouble>();
+        SupabaseNotificationRepository repository(fixture.notifications, feed->opener());
+        const QList<NotificationItem> read = syncWait(repository.notifications(testID(1)));
+        QCOMPARE(read.size(), 2);
+        *rows = { notificationJSON(61, 1, signedInUser, true), notificationJSON(63) };
+
+        StreamConsumer<NotificationEvent> consumer(repository.notificationEvents(testID(1), read));
+        QVERIFY(eventually([&] { return feed->openCount() == 1; }));
+        feed->send(RealtimeEvent::connected());
+        QVERIFY(eventually([&] { return consumer.record->elements.size() == 3; }));
+        QCOMPARE(summaries(consumer.record->elements), (QStringList { u"-62"_s, u"+63 unread"_s, u"+61 read"_s }));
+
+        // Told over the feed, then stored while it was down.
+        rows->push_back(notificationJSON(64));
+        feed->change(u"notifications"_s, EventType::insert, notificationJSON(64));
+        feed->send(RealtimeEvent::disconnected(u"Realtime websocket connection closed."_s));
+        rows->push_back(notificationJSON(65));
+        feed->send(RealtimeEvent::connected());
+        QVERIFY(eventually([&] { return consumer.record->elements.size() == 5; }));
+        settle();
+        QCOMPARE(summaries(consumer.record->elements).mid(3), (QStringList { u"+64 unread"_s, u"+65 unread"_s }));
+
+        *failing = true;
+        feed->send(RealtimeEvent::connected());
+        QVERIFY(eventually([&] { return consumer.record->ended; }));
+        QCOMPARE(consumer.record->errorText(), u"notifications are unavailable"_s);
     }
 
     void unreadableUserEndsTheStreamUnopened()

@@ -9,6 +9,7 @@
 #include "KavloData/Supabase/Wire/WireDecoder.h"
 #include "tests/KavloData/Supabase/Realtime/RealtimeFeedDouble.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/SyncWait.h"
 #include "tests/support/WorkspaceDataCallRows.h"
 
 #include <QMap>
@@ -104,10 +105,11 @@ public:
         repository = std::make_unique<SupabaseTaskRepository>(fixture.tasks, feed->opener(), policy, fixture.clock);
     }
 
-    //! Opens the stream of workspace 1 and waits until it has primed and opened its feed.
-    [[nodiscard]] bool open()
+    //! Opens the stream of workspace 1 (from `known`, when given) and waits until it has primed and
+    //! opened its feed.
+    [[nodiscard]] bool open(std::optional<QList<Task>> known = std::nullopt)
     {
-        consumer = std::make_unique<StreamConsumer<TaskEvent>>(repository->taskEvents(testID(1)));
+        consumer = std::make_unique<StreamConsumer<TaskEvent>>(repository->taskEvents(testID(1), std::move(known)));
         if (!eventually([this] { return feed->openCount() == 1; }))
             return false;
         settle();
@@ -317,6 +319,26 @@ private Q_SLOTS:
 
         QVERIFY(stream.waitForListReads(2));
         QCOMPARE(stream.events(), (QStringList { u"-6"_s, u"+5 Five edited"_s, u"+7 Seven"_s }));
+    }
+
+    // The consumer read the list, then a task changed, one came and one went before the stream
+    // primed: begun from what the consumer read, the stream announces all three at once, the
+    // removal first; the socket's catch-up then finds nothing more.
+    void startsFromTheConsumersTasks()
+    {
+        TaskStreamFixture stream;
+        stream.tables->tasks.insert(1, taskJSON(1, "Draft"));
+        stream.tables->tasks.insert(3, taskJSON(3, "Obsolete"));
+        const QList<Task> read = syncWait(stream.repository->tasks(testID(1)));
+        stream.tables->tasks.insert(1, taskJSON(1, "Final"));
+        stream.tables->tasks.insert(2, taskJSON(2, "New"));
+        stream.tables->tasks.remove(3);
+
+        QVERIFY(stream.open(read));
+        QCOMPARE(stream.events(), (QStringList { u"-3"_s, u"+1 Final"_s, u"+2 New"_s }));
+        stream.feed->send(RealtimeEvent::connected());
+        QVERIFY(stream.waitForListReads(2));
+        QCOMPARE(stream.events(), (QStringList { u"-3"_s, u"+1 Final"_s, u"+2 New"_s }));
     }
 
     void burstWithinTheWindowIsReadOnce()

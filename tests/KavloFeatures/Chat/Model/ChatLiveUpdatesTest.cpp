@@ -162,6 +162,112 @@ private slots:
         QVERIFY(f.host.conversations.eventStreams.last().isTerminated());
         QCOMPARE(f.engine->conversations()->rowCount(), 0);
     }
+
+    // Every stream opens from the conversations as shown and the installed snapshot's newest
+    // activity, also one opened again after the last one ended: what the backend stored since the
+    // snapshot's reads began is the stream's to announce.
+    void eachStreamBeginsFromTheInstalledSnapshot()
+    {
+        ChatEngineFixture f;
+        f.engine->startLiveUpdates(f.workspace);
+        settle();
+        QCOMPARE(f.host.conversations.streamBaselines.size(), 1);
+        const std::optional<ConversationStreamBaseline> first = f.host.conversations.streamBaselines.last();
+        QVERIFY(first);
+        QCOMPARE(first->messagesSince, at(10));
+        QCOMPARE(first->conversations, f.engine->conversations()->conversations());
+
+        f.host.conversations.eventStreams.last().yield(ConversationEvent::messageCreated(message(f.random.id(), 40)));
+        f.host.conversations.eventStreams.last().finish();
+        settle();
+        f.clock.advance(2s);
+        settle();
+        QCOMPARE(f.host.conversations.streamBaselines.size(), 2);
+        const std::optional<ConversationStreamBaseline> again = f.host.conversations.streamBaselines.last();
+        QVERIFY(again);
+        QCOMPARE(again->messagesSince, at(10));
+        QCOMPARE(again->conversations, f.engine->conversations()->conversations());
+        QCOMPARE(f.listed(f.random.id()).unreadCount, 1);
+
+        f.engine->clearWorkspace();
+        QVERIFY(!f.engine->liveUpdatesBaseline());
+    }
+
+    // Reinstalling the open workspace keeps what it showed since the look-back before the new
+    // snapshot's newest activity that the pages lack (committed after a page was read); an older
+    // one a page lacks was there to read, so the backend removed it, and one before the oldest
+    // message of a page that left older ones is the older pages' to bring. Another workspace keeps
+    // none.
+    void aReinstallKeepsWhatShowedSinceTheBaselinesFloor_data()
+    {
+        QTest::addColumn<bool>("sameWorkspace");
+        QTest::addColumn<bool>("pageLeavesOlder");
+        QTest::newRow("the open workspace") << true << false;
+        QTest::newRow("the open workspace, a page that leaves older messages") << true << true;
+        QTest::newRow("another workspace") << false << false;
+    }
+
+    void aReinstallKeepsWhatShowedSinceTheBaselinesFloor()
+    {
+        QFETCH(bool, sameWorkspace);
+        QFETCH(bool, pageLeavesOlder);
+        ChatEngineFixture f;
+        const Message late = message(f.general.id(), 30);
+        const Message beforeThePage = message(f.general.id(), 15);
+        const Message removed = message(f.general.id(), 4);
+        f.apply({ ConversationEvent::messageCreated(late), ConversationEvent::messageCreated(beforeThePage),
+            ConversationEvent::messageCreated(removed) });
+        QVERIFY(f.engine->messages(f.general.id())->contains(late.id()));
+
+        ChatWorkspaceSnapshot snapshot;
+        snapshot.workspaceID = sameWorkspace ? f.workspace : QUuid::createUuid();
+        Conversation general = f.general;
+        general.lastActivityAt = at(40); // the floor is at 10 s
+        snapshot.conversations = { general, f.random };
+        const Message pageOldest = message(f.general.id(), 20);
+        snapshot.messagesByConversation.insert(f.general.id(), { pageOldest });
+        ConversationPaginationState paging;
+        paging.hasOlderMessages = pageLeavesOlder;
+        paging.oldestLoadedAt = pageOldest.createdAt;
+        snapshot.paginationByConversation.insert(f.general.id(), paging);
+        f.engine->installWorkspace(snapshot);
+
+        const MessageTimeline *timeline = f.engine->messages(f.general.id());
+        QVERIFY(timeline);
+        QCOMPARE(timeline->contains(late.id()), sameWorkspace);
+        QCOMPARE(timeline->contains(beforeThePage.id()), sameWorkspace && !pageLeavesOlder);
+        QVERIFY(!timeline->contains(removed.id()));
+        QVERIFY(timeline->contains(pageOldest.id()));
+        // Announced again by the new stream, it shows once.
+        const qsizetype shown = timeline->size();
+        f.apply({ ConversationEvent::messageCreated(late) });
+        QCOMPARE(f.engine->messages(f.general.id())->size(), sameWorkspace ? shown : shown + 1);
+    }
+
+    // What a stream begun from a baseline announces again counts once: a teammate's message the
+    // snapshot's unread count covers, in a conversation whose page is not loaded, and a reply the
+    // root's count covers, followed by its root as stored.
+    void whatIsAnnouncedAgainCountsOnce()
+    {
+        ChatEngineFixture f;
+        const QUuid rootID = QUuid::createUuid();
+        const Message root = message(f.general.id(), 6, std::nullopt, QUuid::createUuid(), rootID, 1);
+        const Message reply = message(f.general.id(), 7, rootID);
+        const Message unseen = message(f.random.id(), 8);
+        ChatWorkspaceSnapshot snapshot;
+        snapshot.workspaceID = f.workspace;
+        Conversation random = f.random;
+        random.unreadCount = 1;
+        snapshot.conversations = { f.general, random };
+        snapshot.messagesByConversation.insert(f.general.id(), { f.welcome, root });
+        f.engine->installWorkspace(snapshot);
+
+        f.apply({ ConversationEvent::messageCreated(unseen), ConversationEvent::messageCreated(reply),
+            ConversationEvent::messageUpdated(root) });
+        QCOMPARE(f.listed(f.random.id()).unreadCount, 1);
+        QCOMPARE(f.engine->messages(f.general.id())->find(rootID)->replyCount, 1);
+        QCOMPARE(f.listed(f.general.id()).unreadCount, 0);
+    }
 };
 
 KAVLO_TEST(ChatLiveUpdatesTest)

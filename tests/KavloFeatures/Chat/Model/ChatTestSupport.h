@@ -250,8 +250,13 @@ public:
     //! When set, the next stream fails to open: the call throws this (once).
     std::exception_ptr openFailure;
 
-    AsyncStream<ConversationEvent> conversationEvents(QUuid) override
+    //! The baseline each stream was opened with, in order.
+    QList<std::optional<ConversationStreamBaseline>> streamBaselines;
+
+    AsyncStream<ConversationEvent> conversationEvents(
+        QUuid, std::optional<ConversationStreamBaseline> baseline = std::nullopt) override
     {
+        streamBaselines.append(std::move(baseline));
         if (openFailure)
             std::rethrow_exception(std::exchange(openFailure, nullptr));
         auto made = AsyncStream<ConversationEvent>::makeStream();
@@ -307,8 +312,12 @@ class FakeTaskRepository final : public IdleTaskRepository {
 public:
     QList<AsyncStream<TaskEvent>::Continuation> eventStreams;
 
-    AsyncStream<TaskEvent> taskEvents(QUuid) override
+    //! The tasks each stream was opened with, in order.
+    QList<std::optional<QList<Task>>> streamBaselines;
+
+    AsyncStream<TaskEvent> taskEvents(QUuid, std::optional<QList<Task>> knownTasks = std::nullopt) override
     {
+        streamBaselines.append(std::move(knownTasks));
         auto made = AsyncStream<TaskEvent>::makeStream();
         eventStreams.append(made.second);
         return std::move(made.first);
@@ -326,8 +335,13 @@ public:
         return lists.wait(std::move(stopToken));
     }
     QCoro::Task<> markAllRead(QUuid) override { return waitDone(markAll); }
-    AsyncStream<NotificationEvent> notificationEvents(QUuid) override
+    //! The notifications each stream was opened with, in order.
+    QList<std::optional<QList<NotificationItem>>> streamBaselines;
+
+    AsyncStream<NotificationEvent> notificationEvents(
+        QUuid, std::optional<QList<NotificationItem>> known = std::nullopt) override
     {
+        streamBaselines.append(std::move(known));
         auto made = AsyncStream<NotificationEvent>::makeStream();
         eventStreams.append(made.second);
         return std::move(made.first);

@@ -82,7 +82,7 @@ public:
         co_return co_await activityLists.hold()->wait();
     }
     //! No live changes: the stream ends at once.
-    AsyncStream<TaskEvent> taskEvents(QUuid) override { return {}; }
+    AsyncStream<TaskEvent> taskEvents(QUuid, std::optional<QList<Task>> = {}) override { return {}; }
 
     HeldCalls<QList<Project>> projectLists;
     HeldCalls<Project> savedProjects;

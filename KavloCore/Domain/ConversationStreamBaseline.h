@@ -1,0 +1,45 @@
+#pragma once
+//! Where a consumer of a workspace's conversation stream stands when it opens the stream: what it
+//! shows, so that the stream tells it whatever changed since its own reads, not since the stream's.
+
+#include "KavloCore/Domain/Conversation.h"
+#include "KavloCore/Foundation/Timestamp.h"
+
+#include <QList>
+
+#include <chrono>
+
+namespace kavlo {
+
+// A snapshot is read before the stream that follows it starts. Whatever the backend stores in
+// between is neither in the snapshot nor news to a stream that counts what is stored when it starts
+// as known; a stream given the baseline counts only the baseline as known and begins with a pass
+// that announces every difference.
+//
+// The backend stamps a row with its transaction's start and shows it at commit, seconds later at
+// most, so `messagesSince` is a time the backend gave before the consumer's reads of messages began
+// (the newest last activity of its conversation list, read before any page), and the stream
+// announces every message created or changed from `lookBack` before it: what the consumer already
+// holds among them it skips by id.
+struct ConversationStreamBaseline {
+    //! How far before `messagesSince` a row may be stamped and still commit after it.
+    static constexpr std::chrono::seconds lookBack { 30 };
+    //! Earlier than any message (0001-01-01T00:00:00Z, so it still reads as a date in a filter): the
+    //! time of a consumer that knows of no activity at all.
+    static constexpr Timestamp distantPast = Timestamp::fromMicrosecondsSinceEpoch(-62'135'596'800'000'000);
+
+    //! The conversations as the consumer shows them, unread counts included.
+    QList<Conversation> conversations;
+    //! A backend time from before the consumer's reads of messages began: it holds every message
+    //! that committed before it.
+    Timestamp messagesSince;
+
+    //! The earliest creation or change time of a row that may have committed after `messagesSince`.
+    [[nodiscard]] Timestamp messagesFloor() const;
+    //! The baseline of a consumer that read `conversations` before any of their messages.
+    [[nodiscard]] static ConversationStreamBaseline readBefore(QList<Conversation> conversations);
+
+    friend bool operator==(const ConversationStreamBaseline &, const ConversationStreamBaseline &) = default;
+};
+
+} // namespace kavlo

@@ -1,0 +1,404 @@
+// A workspace load over the live conversation stream: what the backend stores while the load reads
+// its snapshot, installs it and starts the stream again shows once, at once or with the stream's
+// first pass, whether the conversation is open or not, for every way a load begins.
+
+#include "KavloData/Supabase/Chat/SupabaseConversationRepository.h"
+#include "tests/KavloData/Supabase/Chat/ConversationStreamFixture.h"
+#include "tests/KavloFeatures/Support/ForwardingConversationRepository.h"
+#include "tests/KavloFeatures/Support/HeldCalls.h"
+#include "tests/KavloFeatures/Support/ModelHarness.h"
+#include "tests/support/ChatDataCallFixture.h"
+#include "tests/support/ChatTablesDouble.h"
+#include "tests/support/CoroutineRun.h"
+#include "tests/support/KavloTest.h"
+#include "tests/support/SyncWait.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace ModelReloadWindowSuite {
+
+using namespace kavlo;
+using namespace kavlo::test;
+
+namespace {
+
+std::string idText(const QUuid &id)
+{
+    return lowercaseUUIDString(id).toStdString();
+}
+
+const QUuid teammate = testID(91);
+const QUuid design = testID(10);
+const QUuid engineering = testID(11);
+const QUuid orrinGeneral = testID(12);
+
+nlohmann::json channelRow(const QUuid &id, const QUuid &workspace, const char *name, int lastActivity)
+{
+    return { { "id", idText(id) }, { "workspace_id", idText(workspace) }, { "name", name }, { "topic", "" },
+        { "kind", "channel" }, { "is_private", false }, { "created_by", nullptr }, { "created_at", timeText(0) },
+        { "updated_at", timeText(0) }, { "last_activity_at", timeText(lastActivity) }, { "archived_at", nullptr } };
+}
+
+nlohmann::json messageOf(int id, const QUuid &conversation, const QUuid &author, int created)
+{
+    return { { "id", idText(testID(id)) }, { "conversation_id", idText(conversation) }, { "author_id", idText(author) },
+        { "body", "Message " + std::to_string(id) }, { "parent_message_id", nullptr }, { "reply_count", 0 },
+        { "is_edited", false }, { "created_at", timeText(created) }, { "updated_at", timeText(created) } };
+}
+
+// Page reads asked for while `holdingNewReads` is set wait, once read, until the test lets them go:
+// the reads that come after a point, not those already under way.
+class LaterPagesHeld final : public ForwardingConversationRepository {
+public:
+    using ForwardingConversationRepository::ForwardingConversationRepository;
+
+    bool holdingNewReads = false;
+    HeldCalls<> holds;
+
+    QCoro::Task<MessagePage> messagesPage(
+        QUuid conversationID, std::optional<Timestamp> before, int limit, std::stop_token stopToken = {}) override
+    {
+        const bool held = holdingNewReads;
+        QCoro::Task<MessagePage> reading = m_inner->messagesPage(conversationID, before, limit, stopToken);
+        MessagePage page = co_await std::move(reading);
+        if (held) {
+            const std::shared_ptr<HeldAnswer<Done>> gate = holds.hold();
+            co_await gate->wait();
+        }
+        co_return MessagePage(page);
+    }
+
+    void releaseAll()
+    {
+        holdingNewReads = false;
+        for (const auto &call : std::as_const(holds.calls)) {
+            if (!call.gate->isAnswered())
+                call.gate->open({});
+        }
+    }
+};
+
+// The preview's services around the live conversation repository over the chat tables on the
+// loopback backend, its realtime feed driven by the test, its page answers held when the test says.
+struct LiveChatModel {
+    ChatDataCallFixture chat;
+    ChatTablesDouble tables { chat.backend, MockDemoData::Seed::tovhalID };
+    std::shared_ptr<QList<AsyncStream<RealtimeEvent>::Continuation>> feeds
+        = std::make_shared<QList<AsyncStream<RealtimeEvent>::Continuation>>();
+    ModelHarness harness;
+    std::shared_ptr<LaterPagesHeld> pages;
+
+    LiveChatModel()
+    {
+        const QUuid kavlo = Seed::kavloWorkspaceID;
+        const QUuid orrin = Seed::orrinWorkspaceID;
+        for (const QUuid &workspace : { kavlo, orrin }) {
+            for (const QUuid &user : { QUuid(Seed::tovhalID), teammate })
+                tables.workspaceMemberships.push_back({ { "id", nullptr }, { "workspace_id", idText(workspace) },
+                    { "user_id", idText(user) }, { "role", "member" } });
+        }
+        tables.conversations.push_back(channelRow(design, kavlo, "design", 400));
+        tables.conversations.push_back(channelRow(engineering, kavlo, "engineering", 390));
+        tables.conversations.push_back(channelRow(orrinGeneral, orrin, "general", 380));
+        tables.messages.push_back(messageOf(200, design, teammate, 400));
+        tables.messages.push_back(messageOf(201, engineering, teammate, 390));
+        tables.messages.push_back(messageOf(202, orrinGeneral, teammate, 380));
+        // Reading a conversation marks it read for the user.
+        chat.backend.on("POST", QStringLiteral("/rest/v1/rpc/mark_conversation_read"))
+            .replyWith([this](const RecordedRequest &request) {
+                const nlohmann::json body
+                    = nlohmann::json::parse(request.body.begin(), request.body.end(), nullptr, false);
+                for (const char *key : { "conversation_id", "p_conversation_id" }) {
+                    if (body.is_object() && body.contains(key) && body[key].is_string())
+                        tables
+                            .unreadCounts[QString::fromStdString(body[key].get<std::string>()).toLower().toStdString()]
+                            = 0;
+                }
+                ScriptedResponse answered;
+                answered.status = 204;
+                return answered;
+            });
+        auto open = [feeds = feeds](QUuid) {
+            auto made = AsyncStream<RealtimeEvent>::makeStream();
+            feeds->append(made.second);
+            return std::move(made.first);
+        };
+        pages = std::make_shared<LaterPagesHeld>(std::make_shared<SupabaseConversationRepository>(
+            chat.chat, std::move(open), ConversationFallbackPollingPolicy {}, harness.clock));
+        harness.conversations = pages;
+    }
+
+    ~LiveChatModel() { harness.model.reset(); }
+
+    //! Stores a message, as a commit on the backend: its conversation's last activity and, for a
+    //! teammate's, the user's unread count move with it.
+    void commit(const nlohmann::json &row)
+    {
+        tables.messages.push_back(row);
+        const std::string conversation = row["conversation_id"].get<std::string>();
+        for (nlohmann::json &listed : tables.conversations) {
+            if (listed["id"] == conversation)
+                listed["last_activity_at"] = row["created_at"];
+        }
+        if (row["author_id"] != idText(Seed::tovhalID))
+            ++tables.unreadCounts[conversation];
+    }
+
+    //! The conversation's page read, of the load in question, has been answered.
+    [[nodiscard]] static bool isPageRead(const RecordedRequest &request, const QUuid &conversation)
+    {
+        return request.method == "GET" && request.path == u"/rest/v1/messages"
+            && request.queryItemValue(u"conversation_id") == QStringLiteral("eq.") + lowercaseUUIDString(conversation)
+            && request.hasQueryItem(u"limit");
+    }
+
+    //! The stream's batch windows and the engine's pass: the clock moves on until both are through.
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            harness.clock->advance(std::chrono::milliseconds(200));
+            runPendingTurns();
+        }
+    }
+
+    [[nodiscard]] int timelineCount(const QUuid &conversation, const QUuid &messageID) const
+    {
+        const MessageTimeline *timeline = harness.model->chat().messages(conversation);
+        if (!timeline)
+            return 0;
+        int count = 0;
+        for (qsizetype i = 0; i < timeline->size(); ++i)
+            count += timeline->at(i).id() == messageID ? 1 : 0;
+        return count;
+    }
+
+    [[nodiscard]] qint64 unreadCount(const QUuid &conversation) const
+    {
+        const Conversation *listed = harness.model->chat().conversations()->find(conversation);
+        return listed ? listed->unreadCount : -1;
+    }
+};
+
+} // namespace
+
+class ModelReloadWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A teammate's message stored right after the load read its conversation's page (or, where the
+    // load reads no page of it, within or after the conversation list's reads), and (when the
+    // workspace was open) a
+    // teammate's and an own message that the old stream brought while the load went on, after that
+    // read: each shows once, from the install on where it was on screen, and the teammate's count
+    // in the unread count of a conversation that is not open.
+    void whatTheBackendStoresDuringALoadShowsOnce_data()
+    {
+        // How the load begins. Every caller of the load is one of these: the first load of a start-up
+        // (a full one, or the live service's fast first install); a reload of the open workspace
+        // (after lost access, a channel archived or restored); a switch from another workspace (a
+        // switch, a navigation, a workspace set up); the sign-in run again (a workspace archived,
+        // left or restored, the user's own role or membership changed), which in the live service
+        // installs the open workspace again through the fast first install.
+        // The message commits after the load's read of the design channel's page, or (a fast first
+        // install reads the page of the open conversation only) after the conversation list's rows
+        // or after its unread counts, which come last.
+        QTest::addColumn<QString>("load");
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<bool>("conversationOpen");
+        QTest::addColumn<QString>("commitAfter");
+        const QString page = QStringLiteral("/rest/v1/messages");
+        const QString rows = QStringLiteral("/rest/v1/conversations");
+        const QString counts = QStringLiteral("/rest/v1/rpc/unread_message_counts");
+        QTest::newRow("start-up") << QStringLiteral("start-up") << false << false << page;
+        QTest::newRow("start-up, fast first install") << QStringLiteral("start-up") << true << false << counts;
+        QTest::newRow("start-up, fast first install, between the list's reads")
+            << QStringLiteral("start-up") << true << false << rows;
+        QTest::newRow("reload, conversation open") << QStringLiteral("reload") << false << true << page;
+        QTest::newRow("reload, conversation not open") << QStringLiteral("reload") << false << false << page;
+        QTest::newRow("switch to the workspace") << QStringLiteral("switch") << false << false << page;
+        QTest::newRow("sign-in run again, conversation open")
+            << QStringLiteral("sign-in again") << true << true << page;
+        QTest::newRow("sign-in run again, conversation not open")
+            << QStringLiteral("sign-in again") << true << false << counts;
+    }
+
+    void whatTheBackendStoresDuringALoadShowsOnce()
+    {
+        QFETCH(QString, load);
+        QFETCH(bool, live);
+        QFETCH(bool, conversationOpen);
+        QFETCH(QString, commitAfter);
+        const bool startUp = load == u"start-up";
+        const bool switchTo = load == u"switch";
+        // The workspace was open and showed what the old stream brought.
+        const bool reinstall = !startUp && !switchTo;
+        LiveChatModel model;
+        ModelHarness &harness = model.harness;
+        const nlohmann::json lateTeammate = messageOf(300, design, teammate, 410);
+        const nlohmann::json carriedTeammate = messageOf(301, design, teammate, 411);
+        const nlohmann::json carriedOwn = messageOf(302, design, Seed::tovhalID, 412);
+        bool committed = false;
+        const auto commitAfterRead = [&](const RecordedRequest &request) {
+            const bool read = request.path == commitAfter
+                && (commitAfter != u"/rest/v1/messages" || LiveChatModel::isPageRead(request, design));
+            if (!committed && read) {
+                committed = true;
+                model.commit(lateTeammate);
+            }
+        };
+        if (startUp)
+            model.tables.afterAnswer = commitAfterRead;
+        // The pages a fast first install leaves to the background come once the new stream's first
+        // pass is in (the other order is the reinstall's below).
+        model.pages->holdingNewReads = startUp && live;
+
+        KavloAppModel &app
+            = live ? harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings()) : harness.make();
+        if (switchTo)
+            app.setSelectedWorkspaceID(Seed::orrinWorkspaceID);
+        harness.bootstrap();
+        QTRY_COMPARE(app.appPhase(), KavloAppPhase::ready);
+        QCOMPARE(app.selectedWorkspaceID(), std::optional(switchTo ? Seed::orrinWorkspaceID : Seed::kavloWorkspaceID));
+        QTRY_COMPARE(model.feeds->size(), 1);
+        model.feeds->constLast().yield(RealtimeEvent::connected());
+        model.settle();
+
+        if (!startUp) {
+            app.setSelection(conversationOpen ? SidebarSelection::conversation(design) : SidebarSelection::dashboard());
+            model.settle();
+            model.tables.afterAnswer = commitAfterRead;
+            const qsizetype streamsBefore = model.feeds->size();
+            harness.workspaces->holds.held.insert(QStringLiteral("workspaceMembers"));
+            std::shared_ptr<Observed<bool>> loading;
+            if (load == u"sign-in again")
+                harness.bootstrap();
+            else
+                loading = observe(app.loadWorkspace(Seed::kavloWorkspaceID, switchTo, false));
+            QTRY_VERIFY(committed);
+            QTRY_VERIFY(harness.workspaces->holds.next(QStringLiteral("workspaceMembers")) != nullptr);
+            if (reinstall) {
+                // While the load waits for its other reads, the old stream brings two more.
+                model.commit(carriedTeammate);
+                model.commit(carriedOwn);
+                model.feeds->constLast().yield(insertOf(carriedTeammate));
+                model.feeds->constLast().yield(insertOf(carriedOwn));
+                QTRY_VERIFY((model.settle(), model.timelineCount(design, testID(302)) == 1));
+                QCOMPARE(model.timelineCount(design, testID(301)), 1);
+            }
+            // The pages the fast first install leaves to the background wait until this is checked.
+            model.pages->holdingNewReads = true;
+            harness.workspaces->holds.held.clear();
+            harness.workspaces->holds.next(QStringLiteral("workspaceMembers"))->open({});
+            // The new stream opens its feed once its first pass is through, and the install is in.
+            QTRY_COMPARE(model.feeds->size(), streamsBefore + 1);
+            if (loading) {
+                QTRY_VERIFY(loading->finished);
+                QCOMPARE(loading->value, std::optional(true));
+            }
+            QCOMPARE(app.appPhase(), KavloAppPhase::ready);
+            QCOMPARE(app.selectedWorkspaceID(), std::optional(Seed::kavloWorkspaceID));
+            if (reinstall) {
+                // What was on screen stays through the install (the new stream's first pass waits in
+                // the engine's batch window until the clock moves).
+                QCOMPARE(model.timelineCount(design, testID(301)), 1);
+                QCOMPARE(model.timelineCount(design, testID(302)), 1);
+            }
+            model.pages->releaseAll();
+        }
+        QVERIFY(committed);
+
+        // The new stream joins and catches up as it would; whatever it announces, and whatever page
+        // the fast first install leaves to the background, each message shows once, and the unread
+        // count is the backend's.
+        const qsizetype stream = model.feeds->size();
+        model.feeds->constLast().yield(RealtimeEvent::connected());
+        QTRY_VERIFY((model.settle(), model.timelineCount(design, testID(300)) == 1));
+        model.pages->releaseAll();
+        QTRY_VERIFY((model.settle(), app.chat().isFirstPageLoaded(design)));
+        model.settle();
+        QCOMPARE(model.timelineCount(design, testID(300)), 1);
+        QCOMPARE(model.timelineCount(design, testID(200)), 1);
+        if (reinstall) {
+            QCOMPARE(model.timelineCount(design, testID(301)), 1);
+            QCOMPARE(model.timelineCount(design, testID(302)), 1);
+        }
+        const qint64 teammatesMessages = reinstall ? 2 : 1;
+        QCOMPARE(model.unreadCount(design), conversationOpen ? 0 : teammatesMessages);
+        QCOMPARE(model.unreadCount(engineering), 0);
+        QCOMPARE(model.feeds->size(), stream);
+    }
+
+    // The same window over the preview's in-memory store, whose streams begin from what the parts
+    // hold in the very call that opens them: a channel created and a message sent (elsewhere in the
+    // app, by the user: the preview has no one else), a task changed and the notifications marked
+    // read after the load read them show as stored once the workspace is in, though the old streams
+    // brought them before the install.
+    void whatTheStoreChangesDuringALoadShowsAsStored()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        QCOMPARE(model.appPhase(), KavloAppPhase::ready);
+        QCOMPARE(model.selection(), SidebarSelection::dashboard());
+        QVERIFY(model.workspaceNotifications()->list()->unreadCount() > 0);
+        QVERIFY(!model.tasksController()->tasks().isEmpty());
+        Task renamed = model.tasksController()->tasks().constFirst();
+        renamed.title = QStringLiteral("Renamed while the workspace loads");
+
+        harness.workspaces->holds.held.insert(QStringLiteral("workspaceMembers"));
+        const auto load = observe(model.loadWorkspace(Seed::kavloWorkspaceID, false, false));
+        runPendingTurns();
+        QVERIFY(harness.workspaces->holds.next(QStringLiteral("workspaceMembers")) != nullptr);
+        const Conversation created = harness.store->createChannel(
+            Seed::kavloWorkspaceID, ChannelDraft(QStringLiteral("made-while-loading"), QString(), false, {}));
+        const Message sent
+            = harness.store->sendMessage(MessageDraft(QStringLiteral("Stored while the workspace loads"), {}, {}),
+                Seed::engineeringConversationID, Seed::tovhalID);
+        harness.store->update(renamed);
+        harness.store->markAllRead(Seed::kavloWorkspaceID);
+        // The old streams bring them (the chat's after its batch window).
+        runPendingTurns();
+        harness.clock->advance(std::chrono::milliseconds(100));
+        runPendingTurns();
+        QVERIFY(model.chat().messages(Seed::engineeringConversationID)->contains(sent.id()));
+        QVERIFY(model.chat().conversations()->find(created.id()));
+        harness.workspaces->holds.held.clear();
+        harness.workspaces->holds.next(QStringLiteral("workspaceMembers"))->open({});
+        runPendingTurns();
+        QCOMPARE(load->value, std::optional(true));
+        harness.clock->advance(std::chrono::milliseconds(100));
+        runPendingTurns();
+
+        const MessageTimeline *engineering = model.chat().messages(Seed::engineeringConversationID);
+        QVERIFY(engineering);
+        const QList<Message> held = engineering->toList();
+        QCOMPARE(std::count_if(
+                     held.cbegin(), held.cend(), [&](const Message &message) { return message.id() == sent.id(); }),
+            1);
+        const QList<Conversation> stored = syncWait(harness.conversations->conversations(Seed::kavloWorkspaceID));
+        const auto storedEngineering = std::find_if(stored.cbegin(), stored.cend(),
+            [](const Conversation &conversation) { return conversation.id() == Seed::engineeringConversationID; });
+        QVERIFY(storedEngineering != stored.cend());
+        QCOMPARE(model.chat().conversations()->find(Seed::engineeringConversationID)->lastActivityAt, sent.createdAt);
+        QCOMPARE(model.chat().conversations()->find(Seed::engineeringConversationID)->unreadCount,
+            storedEngineering->unreadCount);
+        QVERIFY(model.chat().conversations()->find(created.id()));
+        const QList<Task> &tasks = model.tasksController()->tasks();
+        const auto shown
+            = std::find_if(tasks.cbegin(), tasks.cend(), [&](const Task &task) { return task.id() == renamed.id(); });
+        QVERIFY(shown != tasks.cend());
+        QCOMPARE(shown->title, renamed.title);
+        QCOMPARE(model.workspaceNotifications()->list()->unreadCount(), 0);
+    }
+};
+
+KAVLO_TEST(ModelReloadWindowTest)
+
+} // namespace ModelReloadWindowSuite
+
+#include "ModelReloadWindowTest.moc"
