@@ -41,6 +41,18 @@ bool isClippedOut(const QQuickItem *item)
     return shown.width() < 1 || shown.height() < 1;
 }
 
+// Whether a list keeps `item`, or an item that holds it, out of what it draws: a delegate in its pool
+// of reusable ones, or one it released (the card of a task just deleted), which Qt Quick culls rather
+// than hides. It stays visible, and would be read as showing where nothing of it is drawn.
+bool isCulled(const QQuickItem *item)
+{
+    for (const QQuickItem *it = item; it; it = it->parentItem()) {
+        if (QQuickItemPrivate::get(it)->culled)
+            return true;
+    }
+    return false;
+}
+
 // What a user acts on. A text or a picture that takes no input only to leave it to what holds it (a
 // message's text leaves presses to its row) is no control drawn disabled: a reader would call every
 // message unavailable.
@@ -183,6 +195,8 @@ public:
             state.selectable = true;
             state.selected = attached->selected();
         }
+        if (isCulled(quickItem))
+            state.invisible = true;
         if (!state.invisible && isClippedOut(quickItem))
             state.offscreen = true;
         // An open layer is modal; what it covers is drawn but out of reach, as for the keys.
@@ -415,6 +429,7 @@ void KavloAccessible::setKeyCurrent(bool keyCurrent)
     emit keyCurrentChanged();
     if (!m_keyCurrent) {
         sendStateChange(parent(), [](QAccessible::State &state) { state.focused = true; });
+        announceHolderOnTheNextTurn(qobject_cast<QQuickItem *>(parent()));
         return;
     }
     // Told on the next turn: the list that has just taken the keys is announced first, its key row
@@ -508,6 +523,27 @@ void KavloAccessible::announceWaiting()
         QAccessibleEvent event(shown.at(i).first->parent(), QAccessible::ObjectShow);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+void KavloAccessible::announceHolderOnTheNextTurn(QQuickItem *row)
+{
+    QQuickWindow *window = row ? row->window() : nullptr;
+    QQuickItem *holder = window ? window->activeFocusItem() : nullptr;
+    if (!holder || !QAccessible::isActive() || !KavloModal::holds(holder, row))
+        return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [window = QPointer<QQuickWindow>(window), holder = QPointer<QQuickItem>(holder)] {
+            if (!window || !holder || window->activeFocusItem() != holder || !QAccessible::isActive())
+                return;
+            const QSet<const QQuickItem *> &rows = keyCurrentItems();
+            if (std::any_of(
+                    rows.cbegin(), rows.cend(), [&](const QQuickItem *row) { return KavloModal::holds(holder, row); }))
+                return;
+            QAccessibleEvent event(holder.data(), QAccessible::Focus);
+            QAccessible::updateAccessibility(&event);
+        },
+        Qt::QueuedConnection);
 }
 
 void KavloAccessible::announceFocus()

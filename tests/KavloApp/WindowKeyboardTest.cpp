@@ -18,6 +18,8 @@
 #include "tests/KavloApp/Support/EscapeInventory.h"
 #include "tests/KavloApp/Support/FrontOverlay.h"
 #include "tests/KavloApp/Support/KeyWalk.h"
+#include "tests/KavloApp/Support/ModelData.h"
+#include "tests/KavloApp/Support/ReaderInProcess.h"
 #include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/support/KavloTest.h"
 
@@ -33,6 +35,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQml/qqml.h>
 
 #include <algorithm>
 #include <functional>
@@ -763,16 +766,23 @@ QQuickItem *nextUnworkedControl(QQuickItem *scope, const QSet<QString> &done)
     return nullptr;
 }
 
-// Works `control` from the keys as a person does: Return on a button, Space on a switch; a picker's
-// list opened with Space, the next choice marked with Down and chosen with Return.
-bool workFromTheKeys(RealWindow &w, QQuickItem *control)
+// Works `control` from the keys as a person does: Return on a button, Space on a switch or a tick; a
+// picker's list opened with Space, the next choice marked with Down and chosen with Return, `beforeKey`
+// called just before that key (what the keys met in the open list was heard on the way to the choice).
+bool workFromTheKeys(RealWindow &w, QQuickItem *control, const std::function<void()> &beforeKey = {})
 {
+    const auto press = [&](Qt::Key key) {
+        if (beforeKey)
+            beforeKey();
+        return w.key(key);
+    };
     if (control->inherits("QQuickComboBox")) {
         auto *list = control->property("popup").value<QObject *>();
         return w.key(Qt::Key_Space) && list && waitUntil([&] { return list->property("opened").toBool(); })
-            && w.waitForFrame() && w.key(Qt::Key_Down) && w.key(Qt::Key_Return);
+            && w.waitForFrame() && w.key(Qt::Key_Down) && press(Qt::Key_Return);
     }
-    return w.key(control->inherits("QQuickAbstractButton") ? Qt::Key_Space : Qt::Key_Return);
+    const bool checkable = control->inherits("QQuickAbstractButton") || control->property("isCheckable").toBool();
+    return press(checkable ? Qt::Key_Space : Qt::Key_Return);
 }
 
 // Whether the keys rest inside a popup that is no part of `scope` (a list, a calendar, a menu a control
@@ -880,6 +890,169 @@ private:
     QMetaObject::Connection m_watch;
     QStringList m_reached;
 };
+
+// ---- A second press of the key that acted, as a slip makes it: what it changes, where the keys rest
+// and what a reader is told meanwhile.
+
+// Lets `by` of virtual time pass as the model's timers fall due, drawing a frame after each that woke,
+// then frames until the keys stand still: whatever the model does later (a toast that goes, the reload
+// a save starts, a service's answer) runs, and what it moves is laid out, with no wait a slow run could
+// cross.
+void letTimePass(RealWindow &w, std::chrono::milliseconds by)
+{
+    ManualClock &clock = *w.ready.harness.clock;
+    const Timestamp end = clock.now() + by;
+    for (int wake = 0; wake < 100 && clock.now() < end; ++wake) {
+        runPendingTurns();
+        const std::optional<Timestamp> next = clock.nextWakeTime();
+        clock.advance(std::max(Timestamp::Duration(0), (next && *next < end ? *next : end) - clock.now()));
+        runPendingTurns();
+        (void)w.waitForFrame();
+    }
+    QPointer<QQuickItem> focused = w.window()->activeFocusItem();
+    for (int still = 0, frame = 0; still < 2 && frame < 12; ++frame) {
+        (void)w.waitForFrame();
+        runPendingTurns();
+        still = w.window()->activeFocusItem() == focused ? still + 1 : 0;
+        focused = w.window()->activeFocusItem();
+    }
+}
+
+// Whether `object` is where a reader hears the keys resting on `landed`: it, what it holds (a list's key
+// row) or what its popup holds (a picker's rows).
+bool standsFor(const QObject *object, const QQuickItem *landed)
+{
+    const auto *item = qobject_cast<const QQuickItem *>(object);
+    return item && landed && (item == landed || landed->isAncestorOf(item) || KavloModal::holds(landed, item));
+}
+bool standsFor(const ToldEvent &event, const QQuickItem *landed)
+{
+    return landed && std::any_of(event.holders.cbegin(), event.holders.cend(), [&](const QPointer<QQuickItem> &holder) {
+        return holder == landed;
+    });
+}
+
+// 4.1.2: of the focus events a reader was told (`told`), each that went elsewhere than where the keys
+// rest (`landed`): on the way to them, or to something since gone. Where any was told, the last one is
+// on where they rest (a picker's list that closed hands its key row's place back to the picker).
+QStringList heardElsewhere(const QList<ToldEvent> &told, const QQuickItem *landed, const QString &during)
+{
+    QStringList faults;
+    QStringList elsewhere;
+    const ToldEvent *last = nullptr;
+    for (const ToldEvent &event : told) {
+        if (event.type != QAccessible::Focus)
+            continue;
+        last = &event;
+        if (!standsFor(event, landed))
+            elsewhere.append(QStringLiteral("\"%1\" (%2)").arg(event.name, event.item));
+    }
+    if (!elsewhere.isEmpty())
+        faults.append(QStringLiteral("%1, a reader heard the keys on %2, though they rest on %3")
+                          .arg(during, elsewhere.join(QStringLiteral(", ")), describe(landed)));
+    else if (last && last->object != landed && !(last->object && standsFor(last->object, landed)))
+        faults.append(QStringLiteral("%1, the last focus a reader heard was not where the keys rest").arg(during));
+    return faults;
+}
+
+// 4.1.2, 2.4.7: one element reports itself focused, and it stands for where the keys rest (`landed`);
+// that is drawn, with its ring whole; and no element of the window is read as showing and focusable but
+// not drawn (a pooled delegate, the card of a task gone).
+QStringList keysAsReadFaults(RealWindow &w, QQuickItem *landed, const QString &during)
+{
+    QStringList faults;
+    const KeysAsRead read = keysAsRead(w.window(), w.window()->contentItem());
+    QStringList focused;
+    for (const QPointer<QQuickItem> &item : read.focused)
+        focused.append(describe(item) + QLatin1Char(' ') + accessibleName(item));
+    if (read.focused.size() != 1 || !standsFor(read.focused.constFirst(), landed))
+        faults.append(QStringLiteral("%1, the keys rest on %2, and %3 element(s) report focused: %4")
+                          .arg(during, describe(landed))
+                          .arg(read.focused.size())
+                          .arg(focused.join(QStringLiteral(", "))));
+    if (!isDrawn(landed))
+        faults.append(QStringLiteral("%1, the keys rest on %2, which is not drawn").arg(during, describe(landed)));
+    else if (const QString fault = ringFault(w); !fault.isEmpty())
+        faults.append(QStringLiteral("%1, no ring on %2").arg(during, fault));
+    for (const QString &undrawn : read.undrawn)
+        faults.append(QStringLiteral("%1, read as showing and focusable but not drawn: %2").arg(during, undrawn));
+    return faults;
+}
+
+// What shows opened over or in the page: each popup (a picker's list, a calendar, a menu; a tooltip
+// aside) and each part shown in place (an inline editor, a thread).
+QList<QQuickItem *> shownOpenings(RealWindow &w)
+{
+    QList<QQuickItem *> openings;
+    collectItems(
+        w.window()->contentItem(),
+        [](const QQuickItem *item) {
+            if (item->inherits("QQuickPopupItem"))
+                return item->isVisible() && item->parent() && !item->parent()->inherits("QQuickToolTip");
+            const auto *modal
+                = qobject_cast<KavloModalAttached *>(qmlAttachedPropertiesObject<KavloModal>(item, false));
+            return modal && modal->isShownInPlace() && isShown(item);
+        },
+        openings);
+    return openings;
+}
+
+// After an action from the keys (`what`, just pressed), its key again 0.3 s later, as a slip presses it.
+// Where the keys landed is heard there alone, one element reports it, drawn with its ring; the second
+// press (Return) changes none of the model's data, whatever it opens (a picker's list, the editor an
+// Edit opens) going again with Escape; and from where it leaves the keys they move no more while the
+// model's later work runs, 8 s of it, heard, read and drawn there. Where the action opened a file dialog
+// (`fileDialogOpened`) the second press goes to the dialog, a program of its own: it is not pressed.
+QStringList pressAgain(RealWindow &w, ReaderInProcess &reader, const QString &what, bool fileDialogOpened)
+{
+    QStringList faults;
+    letTimePass(w, 300ms);
+    const QPointer<QQuickItem> landed = w.window()->activeFocusItem();
+    faults += heardElsewhere(reader.told(), landed, QStringLiteral("after ") + what);
+    faults += keysAsReadFaults(w, landed, QStringLiteral("after ") + what);
+    const QString landedOn = describe(landed) + QLatin1Char(' ') + accessibleName(landed);
+    const ModelData once = ModelData::of(w);
+    reader.clear();
+    QString during = QStringLiteral("8 s after %1").arg(what);
+    if (!fileDialogOpened) {
+        QQuickItem *layer = KavloModal::frontmostLayerOf(w.window());
+        const QList<QQuickItem *> openings = shownOpenings(w);
+        if (!w.key(Qt::Key_Return))
+            return faults << QStringLiteral("after %1, Return was not pressed").arg(what);
+        w.settle();
+        // What the second press opened over or in what the first left (a picker's list, the editor an Edit
+        // opens) goes again with Escape.
+        bool opened = false;
+        for (int press = 0; press < 3; ++press) {
+            QQuickItem *now = KavloModal::frontmostLayerOf(w.window());
+            const QList<QQuickItem *> shown = shownOpenings(w);
+            if ((!now || now == layer || isWithin(now, layer))
+                && std::all_of(shown.cbegin(), shown.cend(), [&](QQuickItem *item) { return openings.contains(item); }))
+                break;
+            opened = true;
+            (void)w.key(Qt::Key_Escape);
+            w.settle();
+        }
+        during = QStringLiteral("8 s after a second Return on %1, where %2 left the keys").arg(landedOn, what);
+        letTimePass(w, 1ms);
+        if (!opened)
+            faults += heardElsewhere(reader.told(), w.window()->activeFocusItem(),
+                QStringLiteral("after a second Return on %1, where %2 left the keys").arg(landedOn, what));
+    }
+    const QPointer<QQuickItem> rests = w.window()->activeFocusItem();
+    reader.clear();
+    letTimePass(w, 7700ms);
+    if (const QStringList changed = once.changedIn(ModelData::of(w)); !changed.isEmpty())
+        faults.append(QStringLiteral("a second Return, on %1 after %2, changed %3")
+                          .arg(landedOn, what, changed.join(QStringLiteral(", "))));
+    QQuickItem *resting = w.window()->activeFocusItem();
+    if (resting != rests.data())
+        faults.append(
+            QStringLiteral("%1, the keys moved from %2 to %3").arg(during, describe(rests), describe(resting)));
+    faults += heardElsewhere(reader.told(), resting, during);
+    faults += keysAsReadFaults(w, resting, during);
+    return faults;
+}
 
 // ---- An action pressed twice from the keys: where they rest after the first press, and what the second does.
 
@@ -1459,6 +1632,10 @@ std::vector<EscapeStep> escapeStepsOnTheSettings()
 // keys alone.
 class WindowKeyboardTest final : public RealWindowTestCase {
     Q_OBJECT
+
+public:
+    // The action walk hears what the window tells a reader, as the platform's bridge receives it.
+    WindowKeyboardTest() { recordWhatTheBridgeIsTold(); }
 
 private slots:
     void tabCyclesInsideTheFrontmostOverlay_data()
@@ -3576,11 +3753,18 @@ private slots:
         QFETCH(QString, place);
         const ActionPlace where = actionPlace(place);
         QVERIFY(where.open);
-        // A file picker a control opens is answered with a cancel, as a person closing it does.
-        FilePickerSeam::setFake([](const FilePickRequest &) { return FilePickAnswer::cancelled(); });
+        // A file picker a control opens is answered with a cancel, as a person closing it does; each one
+        // opened is counted.
+        int filePickers = 0;
+        FilePickerSeam::setFake([&filePickers](const FilePickRequest &) {
+            ++filePickers;
+            return FilePickAnswer::cancelled();
+        });
         const auto noPicker = qScopeGuard([] { FilePickerSeam::setFake({}); });
+        ReaderInProcess reader;
         auto w = std::make_unique<RealWindow>();
         QVERIFY(w->load(QSize(1180, 760)));
+        QVERIFY2(reader.isListening(), "the action walk hears no accessibility event the window sends");
         QVERIFY(openPlace(*w, where));
         QSet<QString> done;
         // What a person meets each worked control as: its object name, its label, its accessible name.
@@ -3624,14 +3808,28 @@ private slots:
             if (!waitUntil([&] { return (ringless = ringFault(*w)).isEmpty(); }))
                 faults.append(QStringLiteral("reaching %1: no ring on %2").arg(what, ringless));
             QQuickItem *layerBefore = KavloModal::frontmostLayerOf(w->window());
-            QVERIFY2(workFromTheKeys(*w, control), qPrintable(what));
-            w->settle(1s);
-            QVERIFY(w->waitForFrame());
-            // What it opened over the place (a calendar, a list, a confirmation) shows where the keys
-            // are in it, inside the window; a confirmation of the removal is confirmed from the keys,
-            // anything else goes again with Escape, which gives the keys back.
-            bool opened = false;
+            const int pickersBefore = filePickers;
+            QVERIFY2(workFromTheKeys(*w, control, [&] { reader.clear(); }), qPrintable(what));
+            // A removal that asks first is confirmed from the keys: that press is the action's.
             bool confirmed = false;
+            if (removes) {
+                w->settle();
+                QVERIFY(w->waitForFrame());
+                QQuickItem *layer = KavloModal::frontmostLayerOf(w->window());
+                const bool newLayer = layer && layer != layerBefore && !isWithin(layer, layerBefore);
+                if (QQuickItem *confirm = newLayer ? confirmingControlIn(layer) : nullptr) {
+                    confirm->forceActiveFocus(Qt::TabFocusReason);
+                    noteWorked(confirm);
+                    QVERIFY(w->waitForFrame());
+                    QVERIFY2(workFromTheKeys(*w, confirm, [&] { reader.clear(); }), qPrintable(what));
+                    confirmed = true;
+                }
+            }
+            // The same key again 0.3 s later, as a slip presses it, acts on what the keys rest on then.
+            faults += pressAgain(*w, reader, what, filePickers > pickersBefore);
+            // What it opened over the place (a calendar, a list, a sheet) shows where the keys are in it,
+            // inside the window, and goes again with Escape, which gives the keys back.
+            bool opened = false;
             for (int press = 0; press < 3; ++press) {
                 QQuickItem *layer = KavloModal::frontmostLayerOf(w->window());
                 const bool newLayer = layer && layer != layerBefore && !isWithin(layer, layerBefore);
@@ -3640,16 +3838,8 @@ private slots:
                 if (!opened && !waitUntil([&] { return (ringless = ringFault(*w)).isEmpty(); }))
                     faults.append(QStringLiteral("in what %1 opened: no ring on %2").arg(what, ringless));
                 opened = true;
-                if (QQuickItem *confirm = removes && newLayer && !confirmed ? confirmingControlIn(layer) : nullptr) {
-                    confirm->forceActiveFocus(Qt::TabFocusReason);
-                    noteWorked(confirm);
-                    QVERIFY2(workFromTheKeys(*w, confirm), qPrintable(what));
-                    confirmed = true;
-                    w->settle(1s);
-                } else {
-                    QVERIFY(w->key(Qt::Key_Escape));
-                    w->settle();
-                }
+                QVERIFY(w->key(Qt::Key_Escape));
+                w->settle();
                 QVERIFY(w->waitForFrame());
             }
             if (!placeScope(*w, where))
@@ -3696,6 +3886,9 @@ private slots:
                 faults.append(
                     QStringLiteral("%1 is not worked here, though the action inventory says so").arg(entry.key));
         }
+        // Each on a line of its own: a failure's message is cut short.
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << place << "fault:" << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 

@@ -17,10 +17,15 @@ KavloComboBox {
     textStyle: "subheadline"
     Accessible.name: "Workspace"
 
+    //! A workspace other than the one shown was chosen: the switch to it is asked for.
+    signal switchAsked(string name)
+
     onActivated: (index) => {
         const item = picker.shell.workspaceItems[index];
         picker.currentIndex = Qt.binding(() => picker.shell.workspacePickerIndex);
-        if (item)
+        if (item && index !== picker.shell.workspacePickerIndex) {
+            picker.switchAsked(item.name);
             picker.shell.switchWorkspace(item.id);
+        }
     }
 }

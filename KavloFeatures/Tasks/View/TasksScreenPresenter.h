@@ -6,6 +6,7 @@
 #include "KavloCore/Domain/Task.h"
 #include "KavloCore/Domain/UserProfile.h"
 #include "KavloCore/Domain/Workspace.h"
+#include "KavloFeatures/Tasks/Model/TaskEditorTypes.h"
 
 #include <QHash>
 #include <QList>
@@ -158,6 +159,12 @@ struct PickerRow {
 
 //! "Unassigned", then the members in model order.
 [[nodiscard]] QList<PickerRow> assigneeRows(const QList<UserProfile> &members);
+
+//! Whether Return saves: the editor holds something to save, a new task or a stored task's draft that
+//! differs from the task (`editingTask`). A Return that would store the task unchanged does nothing,
+//! so a second Return of a slip, on the title an Edit gave the keys, leaves the editor open and the
+//! task as it was; Save itself saves whenever it is enabled.
+[[nodiscard]] bool returnSaves(bool isCreateMode, const TaskEditorDraft &draft, const std::optional<Task> &editingTask);
 
 } // namespace TaskEditorPresenter
 

@@ -1,5 +1,6 @@
 #include "KavloFeatures/Tasks/View/TasksScreenPresenter.h"
 
+#include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "KavloFeatures/Tasks/View/TaskDateText.h"
 #include "tests/support/KavloTest.h"
 
@@ -404,6 +405,39 @@ private slots:
         QVERIFY(!TaskEditorPresenter::editingTask(std::nullopt, { task }));
         QCOMPARE(TaskEditorPresenter::assigneeRows({}).size(), 1);
         QCOMPARE(TaskEditorPresenter::assigneeRows({}).front().title, QStringLiteral("Unassigned"));
+    }
+
+    // Return saves a new task, or a stored one's draft once it differs from the task; an Edit's draft
+    // left as it opened is no save.
+    void returnSavesOnlyWhatChanged_data()
+    {
+        QTest::addColumn<bool>("createMode");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("saves");
+        QTest::newRow("a new task") << true << QString() << true;
+        QTest::newRow("as it opened") << false << QString() << false;
+        QTest::newRow("a title") << false << QStringLiteral("title") << true;
+        QTest::newRow("a due date cleared") << false << QStringLiteral("due") << true;
+        QTest::newRow("a subtask added") << false << QStringLiteral("subtask") << true;
+        QTest::newRow("a priority chosen") << false << QStringLiteral("priority") << true;
+    }
+    void returnSavesOnlyWhatChanged()
+    {
+        QFETCH(bool, createMode);
+        QFETCH(QString, change);
+        QFETCH(bool, saves);
+        const Task task = makeTask(QStringLiteral("A"), QStringLiteral("2026-03-10T09:00:00+01:00"));
+        TaskEditorDraft draft = TasksController::makeTaskEditorDraft(task);
+        if (change == QLatin1String("title"))
+            draft.title += QStringLiteral(" again");
+        else if (change == QLatin1String("due"))
+            draft.dueDate = std::nullopt;
+        else if (change == QLatin1String("subtask"))
+            draft.subtasks.append({ QUuid::createUuid(), QString(), false });
+        else if (change == QLatin1String("priority"))
+            draft.priority = TaskPriority::low;
+        QCOMPARE(TaskEditorPresenter::returnSaves(createMode, draft, createMode ? std::nullopt : std::optional(task)),
+            saves);
     }
 
     void dueDateEditing_data()
