@@ -179,6 +179,16 @@ Controls.ComboBox {
     popup: Controls.Popup {
         id: pickerPopup
         objectName: "pickerPopup"
+        //! Whether the rows are made: from the list's showing to the turn after it hides, so that the row
+        //! the keys were on lets them go (it is no key row once the list hides) before it goes, and the
+        //! picker that keeps them is heard again.
+        property bool rowsMade: false
+        onAboutToShow: rowsMade = true
+        onVisibleChanged: if (!visible) Qt.callLater(pickerPopup.unmakeRows) // qmllint disable type
+        function unmakeRows() {
+            if (!pickerPopup.visible)
+                pickerPopup.rowsMade = false;
+        }
         KavloLayerName {
             popup: pickerPopup
             name: picker.Accessible.name
@@ -210,7 +220,7 @@ Controls.ComboBox {
             }
             implicitHeight: contentHeight
             // Qt 6.4 ships no type description of QQmlInstanceModel for the linter.
-            model: picker.popup.visible ? picker.delegateModel : null // qmllint disable type
+            model: pickerPopup.rowsMade ? picker.delegateModel : null // qmllint disable type
             currentIndex: picker.highlightedIndex
             boundsBehavior: Flickable.StopAtBounds
             Controls.ScrollIndicator.vertical: Controls.ScrollIndicator {}

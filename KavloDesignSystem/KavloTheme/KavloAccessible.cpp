@@ -527,20 +527,35 @@ void KavloAccessible::announceWaiting()
 
 void KavloAccessible::announceHolderOnTheNextTurn(QQuickItem *row)
 {
-    QQuickWindow *window = row ? row->window() : nullptr;
-    QQuickItem *holder = window ? window->activeFocusItem() : nullptr;
-    if (!holder || !QAccessible::isActive() || !KavloModal::holds(holder, row))
+    if (!row || !QAccessible::isActive())
+        return;
+    // What held the row: its parents, and past a popup's item the control that opened the popup (a
+    // picker's list holds the picker's rows, and the keys go back to the picker as it closes). The
+    // window is theirs: a popup that closed has left it already.
+    QList<QPointer<QQuickItem>> holders;
+    QQuickWindow *window = nullptr;
+    for (QQuickItem *it = row->parentItem(); it;) {
+        holders.append(it);
+        if (!window)
+            window = it->window();
+        QObject *owner = it->parent();
+        it = it->inherits("QQuickPopupItem") && owner && owner->inherits("QQuickPopup")
+            ? owner->property("parent").value<QQuickItem *>()
+            : it->parentItem();
+    }
+    if (!window)
         return;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [window = QPointer<QQuickWindow>(window), holder = QPointer<QQuickItem>(holder)] {
-            if (!window || !holder || window->activeFocusItem() != holder || !QAccessible::isActive())
+        [window = QPointer<QQuickWindow>(window), holders] {
+            QQuickItem *holder = window ? window->activeFocusItem() : nullptr;
+            if (!holder || !QAccessible::isActive() || !holders.contains(QPointer<QQuickItem>(holder)))
                 return;
             const QSet<const QQuickItem *> &rows = keyCurrentItems();
             if (std::any_of(
                     rows.cbegin(), rows.cend(), [&](const QQuickItem *row) { return KavloModal::holds(holder, row); }))
                 return;
-            QAccessibleEvent event(holder.data(), QAccessible::Focus);
+            QAccessibleEvent event(holder, QAccessible::Focus);
             QAccessible::updateAccessibility(&event);
         },
         Qt::QueuedConnection);

@@ -76,7 +76,8 @@ Item {
         const entries = []
         for (const entry of rules) {
             const kind = entry.kind
-            entries.push({ label: entry.label, isEnabled: entry.isEnabled,
+            // Reply in thread opens the thread, which takes the keys as it shows.
+            entries.push({ label: entry.label, isEnabled: entry.isEnabled, leadsTheKeys: kind === "replyInThread",
                            action: function() { row.chatModel.performRowMenuEntry(kind, messageID) } })
         }
         return entries

@@ -33,34 +33,6 @@ Item {
         return regularValue + (compactValue - regularValue) * compactAmount;
     }
     readonly property real panelHeight: Math.max(0, height - 24)
-    //! The workspace the picker asked to switch to, by name, until it is open ("" for none).
-    property string switchingTo: ""
-    // A workspace chosen in the picker is heard once it is open, by its name: the picker keeps the keys,
-    // and what changes beside it (the cluster's name and counts) tells nothing itself. A notification of
-    // its own, armed by the choice, so a start or a shell built anew announces nothing; once told, it
-    // says no more.
-    Item {
-        id: switchNews
-        objectName: "workspaceSwitchNews"
-        property string said: ""
-        readonly property bool opened: sidebar.switchingTo !== ""
-            && sidebar.values.workspaceName === sidebar.switchingTo
-        onOpenedChanged: {
-            if (!switchNews.opened)
-                return;
-            switchNews.said = "Switched to " + sidebar.switchingTo;
-            sidebar.switchingTo = "";
-            // After the announcement, which is told on the next turn.
-            Qt.callLater(switchNews.quiet); // qmllint disable type
-        }
-        function quiet() {
-            Qt.callLater(() => switchNews.said = ""); // qmllint disable type
-        }
-        Accessible.role: Accessible.Notification
-        Accessible.name: switchNews.said
-        Accessible.ignored: switchNews.said === ""
-        KavloAccessible.announcement: switchNews.said
-    }
 
     //! The rows shown, top to bottom.
     function rowsInOrder() {
@@ -212,10 +184,6 @@ Item {
                             visible: sidebar.values.showsWorkspacePicker
                             width: parent.width
                             shell: sidebar.shell
-                            onSwitchAsked: name => {
-                                switchNews.said = "";
-                                sidebar.switchingTo = name;
-                            }
                         }
                         Column {
                             visible: sidebar.values.hasSelectedWorkspace

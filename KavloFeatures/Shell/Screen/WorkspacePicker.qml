@@ -17,15 +17,10 @@ KavloComboBox {
     textStyle: "subheadline"
     Accessible.name: "Workspace"
 
-    //! A workspace other than the one shown was chosen: the switch to it is asked for.
-    signal switchAsked(string name)
-
     onActivated: (index) => {
         const item = picker.shell.workspaceItems[index];
         picker.currentIndex = Qt.binding(() => picker.shell.workspacePickerIndex);
-        if (item && index !== picker.shell.workspacePickerIndex) {
-            picker.switchAsked(item.name);
+        if (item)
             picker.shell.switchWorkspace(item.id);
-        }
     }
 }

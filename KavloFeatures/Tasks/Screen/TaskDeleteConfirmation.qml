@@ -35,7 +35,7 @@ Popup {
     // a confirmation the deletion never started on.)
     onIsDeletingChanged: if (!alert.isDeleting) Qt.callLater(alert.keysBackAfterARefusal) // qmllint disable type
     function keysBackAfterARefusal() {
-        const opener = content.KavloModal.keysCameFrom;
+        const opener = alert.contentItem.KavloModal.keysCameFrom;
         if (!alert.isDeleting && alert.keysWaitIn && alert.keysWaitIn.activeFocus && opener && opener.visible)
             opener.forceActiveFocus(Qt.OtherFocusReason);
     }
@@ -59,7 +59,6 @@ Popup {
         cornerRadius: 18
     }
     contentItem: Column {
-        id: content
         objectName: "taskDeleteConfirmationContent"
         // Over the sheet or the inspector that asked: their keys and tooltips wait until it closes.
         KavloModal.layer: alert.visible
