@@ -182,10 +182,15 @@ std::optional<Task> TaskEditorPresenter::editingTask(const std::optional<QUuid> 
     return std::nullopt;
 }
 
-bool TaskEditorPresenter::returnSaves(
-    bool isCreateMode, const TaskEditorDraft &draft, const std::optional<Task> &editingTask)
+bool TaskEditorPresenter::returnSaves(bool isCreateMode, const TaskEditorDraft &draft,
+    const TaskEditorDraft &openedWith, const std::optional<Task> &editingTask)
 {
-    return isCreateMode || !editingTask || draft != TasksController::makeTaskEditorDraft(*editingTask);
+    if (isCreateMode) {
+        TaskEditorDraft edited = draft;
+        edited.projectID = openedWith.projectID;
+        return edited != openedWith;
+    }
+    return !editingTask || draft != TasksController::makeTaskEditorDraft(*editingTask);
 }
 
 QList<TaskEditorPresenter::PickerRow> TaskEditorPresenter::projectRows(

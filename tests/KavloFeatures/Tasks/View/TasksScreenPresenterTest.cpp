@@ -407,15 +407,18 @@ private slots:
         QCOMPARE(TaskEditorPresenter::assigneeRows({}).front().title, QStringLiteral("Unassigned"));
     }
 
-    // Return saves a new task, or a stored one's draft once it differs from the task; an Edit's draft
-    // left as it opened is no save.
+    // Return saves what the person changed: a new task's draft once it differs from what the editor
+    // opened with (its project aside), a stored task's once it differs from the task. An Edit's draft, or
+    // a new task's seeded from a message, left as it opened is no save.
     void returnSavesOnlyWhatChanged_data()
     {
         QTest::addColumn<bool>("createMode");
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("saves");
-        QTest::newRow("a new task") << true << QString() << true;
-        QTest::newRow("as it opened") << false << QString() << false;
+        QTest::newRow("a new task as it opened") << true << QString() << false;
+        QTest::newRow("a new task, its project settled") << true << QStringLiteral("project") << false;
+        QTest::newRow("a new task given a title") << true << QStringLiteral("title") << true;
+        QTest::newRow("a stored task as it opened") << false << QString() << false;
         QTest::newRow("a title") << false << QStringLiteral("title") << true;
         QTest::newRow("a due date cleared") << false << QStringLiteral("due") << true;
         QTest::newRow("a subtask added") << false << QStringLiteral("subtask") << true;
@@ -427,7 +430,9 @@ private slots:
         QFETCH(QString, change);
         QFETCH(bool, saves);
         const Task task = makeTask(QStringLiteral("A"), QStringLiteral("2026-03-10T09:00:00+01:00"));
-        TaskEditorDraft draft = TasksController::makeTaskEditorDraft(task);
+        // A new task opens seeded (from a message), a stored one with its own fields.
+        const TaskEditorDraft opened = TasksController::makeTaskEditorDraft(task);
+        TaskEditorDraft draft = opened;
         if (change == QLatin1String("title"))
             draft.title += QStringLiteral(" again");
         else if (change == QLatin1String("due"))
@@ -436,7 +441,10 @@ private slots:
             draft.subtasks.append({ QUuid::createUuid(), QString(), false });
         else if (change == QLatin1String("priority"))
             draft.priority = TaskPriority::low;
-        QCOMPARE(TaskEditorPresenter::returnSaves(createMode, draft, createMode ? std::nullopt : std::optional(task)),
+        else if (change == QLatin1String("project"))
+            draft.projectID = launchID;
+        QCOMPARE(TaskEditorPresenter::returnSaves(
+                     createMode, draft, opened, createMode ? std::nullopt : std::optional(task)),
             saves);
     }
 
