@@ -285,8 +285,8 @@ signals:
     void toastChanged();
     void pendingChatDeepLinkFocusTargetChanged();
     void composerTextChanged();
-    //! A destination chosen away from the screens (a notification, a search result, a push route)
-    //! is shown: the window puts the keys on the item it opened.
+    //! A destination chosen away from the screens (a notification, a search result, a push route, a
+    //! task just made in the editor) is shown: the window puts the keys on the item it opened.
     void destinationOpened();
 
 private:

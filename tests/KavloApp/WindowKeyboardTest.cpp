@@ -3129,6 +3129,118 @@ private slots:
         QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
     }
 
+    // An action from the keys that leads to another place lands them there, heard there alone, drawn with
+    // the ring, and they stay there while the model's later work runs: a task made with Ctrl+Shift+T
+    // from the settings or the dashboard, on the new task's card of the board; a conversation's related
+    // task opened from the keys while the tasks show as a calendar (chosen from the view tabs), on its
+    // row, never then on New Task; the workspace archived from its administration, on the Workspace
+    // picker, heard on nothing before it (the settings' Choose photo). A second Return 0.3 s later changes
+    // no data. At both sizes.
+    void anActionThatLeadsElsewhereLandsTheKeysThere_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QSize>("size");
+        for (const char *action : { "new task from the settings", "new task from the dashboard",
+                 "related task in the calendar", "workspace archived" }) {
+            for (const QSize size : { QSize(1400, 900), QSize(1180, 760) })
+                QTest::addRow("%s, %dx%d", action, size.width(), size.height()) << QString::fromLatin1(action) << size;
+        }
+    }
+    void anActionThatLeadsElsewhereLandsTheKeysThere()
+    {
+        QFETCH(QString, action);
+        QFETCH(QSize, size);
+        RealWindow w;
+        QVERIFY(w.load(size));
+        ReaderInProcess reader;
+        QVERIFY(reader.isListening());
+        KavloAppModel &model = w.model();
+        TasksController *tasks = model.tasksController();
+        QStringList ringless;
+        // Where the keys are to land: "" when they are there, else what is wrong.
+        std::function<QString()> landing;
+        if (action.startsWith(QLatin1String("new task"))) {
+            const bool fromSettings = action.endsWith(QLatin1String("settings"));
+            tasks->setTaskViewModeRawValue(QStringLiteral("board"));
+            if (fromSettings)
+                model.navigateToSettings();
+            else
+                model.navigateToDashboard();
+            w.settle(1s);
+            QTRY_VERIFY(
+                isShown(w.item(fromSettings ? QStringLiteral("settingsView") : QStringLiteral("dashboardScreen"))));
+            QTRY_VERIFY(w.window()->activeFocusItem() && isShown(w.window()->activeFocusItem()));
+            QVERIFY(w.key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier));
+            QTRY_VERIFY(isShown(w.item(QStringLiteral("taskEditorSheet"))));
+            QTRY_VERIFY(isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("taskEditorSheet"))));
+            QVERIFY(w.type(QStringLiteral("Made from elsewhere")));
+            QVERIFY(tabUntil(
+                w, [&] { return focusedName(w) == QLatin1String("taskEditorSave"); }, ringless));
+            landing = [&] {
+                const QList<Task> &all = tasks->tasks();
+                const auto made = std::find_if(all.cbegin(), all.cend(),
+                    [](const Task &task) { return task.title == QLatin1String("Made from elsewhere"); });
+                return made == all.cend() ? QStringLiteral("no task made")
+                                          : keysLandOnTask(w, QStringLiteral("board"), made->id());
+            };
+        } else if (action == QLatin1String("related task in the calendar")) {
+            model.navigateToTasks();
+            w.settle(1s);
+            QQuickItem *modes = nullptr;
+            QTRY_VERIFY(isShown(modes = w.item(QStringLiteral("taskViewModePicker"))));
+            QVERIFY(tabUntil(
+                w, [&] { return isWithin(w.window()->activeFocusItem(), modes); }, ringless));
+            for (int press = 0; press < 3 && tasks->taskViewModeRawValue() != QLatin1String("calendar"); ++press) {
+                QVERIFY(w.key(Qt::Key_Right));
+                QVERIFY(w.key(Qt::Key_Space));
+                w.settle();
+            }
+            QTRY_COMPARE(tasks->taskViewModeRawValue(), QStringLiteral("calendar"));
+            QQuickItem *row = nullptr;
+            QTRY_VERIFY(isShown(row = w.item(QStringLiteral("conversationRow-")
+                                    + Seed::designConversationID.toString(QUuid::WithoutBraces))));
+            row->forceActiveFocus(Qt::TabFocusReason);
+            QVERIFY(w.key(Qt::Key_Return));
+            QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
+            w.settle(1s);
+            QQuickItem *related = nullptr;
+            QTRY_VERIFY(isShown(related = w.item(QStringLiteral("headerAction_openRelatedTask"))));
+            QVERIFY(tabUntil(
+                w, [&] { return w.window()->activeFocusItem() == related; }, ringless));
+            auto *chatModel = w.item(QStringLiteral("chatView"))->property("chatModel").value<QObject *>();
+            QVERIFY(chatModel);
+            const QUuid relatedTask = QUuid::fromString(chatModel->property("relatedTaskID").toString());
+            QVERIFY(!relatedTask.isNull());
+            landing = [&w, relatedTask] { return keysLandOnTask(w, QStringLiteral("calendar"), relatedTask); };
+        } else {
+            QVERIFY(openPlace(w, actionPlace(QStringLiteral("administration"))));
+            QQuickItem *archive = w.item(QStringLiteral("archiveWorkspaceButton"));
+            QVERIFY(isShown(archive));
+            archive->forceActiveFocus(Qt::TabFocusReason);
+            QVERIFY(w.waitForFrame());
+            landing = [&] {
+                QString wrong;
+                waitUntil([&] {
+                    wrong = focusedName(w) == QLatin1String("workspacePicker")
+                        ? QString()
+                        : QStringLiteral("the keys rest on ") + describe(w.window()->activeFocusItem());
+                    return wrong.isEmpty();
+                });
+                return wrong;
+            };
+        }
+        reader.clear();
+        QVERIFY(w.key(Qt::Key_Return));
+        letTimePass(w, 300ms);
+        const QString wrong = landing();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        const QStringList faults = pressAgain(w, reader, action, false);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        const QString still = landing();
+        QVERIFY2(still.isEmpty(), qPrintable(QStringLiteral("8 s later: ") + still));
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+    }
+
     // A control that adds a line to fill hands the keys to the line's field, with the ring: Add in the
     // task editor (the sheet's, then the inspector's inline one) to the new subtask's title, New
     // Project to the new project's name. What is typed next goes there, a Space among it: it adds no
