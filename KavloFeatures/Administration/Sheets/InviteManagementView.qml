@@ -39,11 +39,12 @@ FocusScope {
 
     readonly property bool isMutating: sheet.administration ? sheet.administration.isMutatingWorkspaceAdmin : false
 
-    // Leaving or archiving the workspace turns the sheet to the next one, whose own Leave or Archive
-    // then stands under the keys that pressed this one: once the change is done the keys go to the
-    // sheet's top (Close), so a second press leaves or archives nothing more. A change the service
-    // refuses (its error is set before the change ends) changed nothing: the keys stay on the button
-    // that tried it, beside the error, as after a refused channel archive.
+    // Leaving or archiving the workspace reloads it, and the sheet closes with it: the keys wait unheard
+    // while the shell is built anew, then go to the sidebar's Workspace picker. Should the sheet still
+    // stand once the change is done, the keys go to its top (Close), never to the Leave or Archive that
+    // would then stand under them, so a second press leaves or archives nothing more. A change the
+    // service refuses (its error is set before the change ends) changed nothing: the keys stay on the
+    // button that tried it, beside the error, as after a refused channel archive.
     property bool keysToTopAfterChange: false
     function leaveOrArchive(button, act) {
         const hadKeys = button.activeFocus;
