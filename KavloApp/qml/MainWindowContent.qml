@@ -51,10 +51,7 @@ Item {
             enabled: bar.enabled && bar.count > 0
             // The bar's item opens its menu on its own signal, as a click or its mnemonic makes it. The
             // bar hands its items out as plain items: the linter of Qt 6.4 cannot see the signal.
-            onActivated: {
-                bar.menuOpensFromF10 = true;
-                bar.itemAt(0).triggered(); // qmllint disable type
-            }
+            onActivated: bar.itemAt(0).triggered() // qmllint disable type
         }
 
         // The commands are actions of the bar, so their keys work from the start; the menu's items
@@ -94,8 +91,9 @@ Item {
             }
         ]
 
-        //! Whether F10 is opening the menu (its mnemonic and the pointer open it on their own).
-        property bool menuOpensFromF10: false
+        //! Whether the pointer is opening the menu (a press on its title); else the keys are (F10, the
+        //! menu's mnemonic).
+        property bool menuOpensFromPointer: false
 
         // Each menu is read by its title without the mnemonic's mark, as the bar shows it.
         delegate: MenuBarItem {
@@ -103,6 +101,7 @@ Item {
             // (A menu bar's item sets its own role, a menu bar, as a reader turns on.)
             KavloAccessible.role: Accessible.MenuItem
             Accessible.name: barItem.text.replace(/&(.)/g, "$1")
+            onPressed: bar.menuOpensFromPointer = true
         }
 
         Menu {
@@ -144,13 +143,12 @@ Item {
                     // is typed as a plain item for the linter of Qt 6.4.
                     fileMenu.contentItem.forceLayout(); // qmllint disable type
                 }
-                // Opened by F10, the keys enter the menu on its first command that acts now, heard once,
-                // there: the command and the menu's list hold the focus within the menu before the menu
-                // takes it, so it goes straight to the command (marked once the menu is open, which moves
-                // the keys no further). The mnemonic leaves them on the bar, whose Down enters the menu,
-                // as Qt's menu bar has it: a menu it opens with the keys in it closes as Alt comes up.
+                // Opened from the keys (F10, its mnemonic), the keys enter the menu on its first command
+                // that acts now, heard once, there: the command and the menu's list hold the focus within
+                // the menu before the menu takes it, so it goes straight to the command (marked once the
+                // menu is open, which moves the keys no further).
                 fileMenu.keysEnterAt = -1;
-                for (let i = 0; i < fileMenu.count && fileMenu.keysEnterAt < 0 && bar.menuOpensFromF10; ++i) {
+                for (let i = 0; i < fileMenu.count && fileMenu.keysEnterAt < 0 && !bar.menuOpensFromPointer; ++i) {
                     const entry = fileMenu.itemAt(i);
                     if (entry.objectName.startsWith("menu-") && entry.enabled)
                         fileMenu.keysEnterAt = i;
@@ -159,7 +157,7 @@ Item {
                     fileMenu.itemAt(fileMenu.keysEnterAt).focus = true;
                     fileMenu.contentItem.focus = true;
                 }
-                bar.menuOpensFromF10 = false;
+                bar.menuOpensFromPointer = false;
             }
             // The command the keys enter the menu at, or -1 where F10 did not open it: marked as the menu
             // opens; opened otherwise, it marks nothing.

@@ -91,8 +91,10 @@ Item {
     }
     KavloAccessible.disabled: !button.effectiveEnabled
     Keys.onSpacePressed: trigger()
-    Keys.onReturnPressed: trigger()
-    Keys.onEnterPressed: trigger()
+    // A checkable button flips on Space alone, as the desktop's check boxes do: the keys stay on it, and
+    // a second Return of a slip would flip it back. Return there is its own and does nothing.
+    Keys.onReturnPressed: if (!button.isCheckable) trigger()
+    Keys.onEnterPressed: if (!button.isCheckable) trigger()
     // The focused button's keys come before any shortcut of its sheet: Return on Cancel cancels
     // rather than running the sheet's Return (Save).
     Keys.onShortcutOverride: event => {

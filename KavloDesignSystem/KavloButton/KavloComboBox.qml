@@ -9,9 +9,11 @@ import Kavlo.DesignSystem
 // on its light colour, white on white in a light window). Set `model`, `textRole` and
 // `currentIndex` as on any ComboBox.
 //
-// A choice is made in the open list only: on the closed picker Space, the arrows, Home, End and a
-// letter open it on the chosen row, as a reader's Press does, and Return or Space there chooses the
-// row the keys reached (Escape closes it unchanged).
+// A choice is made in the open list only: on the closed picker Space, Return, the arrows, Home, End
+// and a letter open it on the chosen row, as a reader's Press does, and Return or Space there chooses
+// the row the keys reached (Escape closes it unchanged). Return on the closed picker is its own, not the
+// sheet's around it (Save): after a choice, which leaves the keys on the picker, a second Return opens
+// the list again and changes nothing.
 //
 // Turn it off with `isEnabled: false` where it may hold the keys as it turns off (a role picker while
 // the change chosen in it runs): it looks and reads disabled and takes no key or press, but keeps the
@@ -46,6 +48,11 @@ Controls.ComboBox {
         event.accepted = false;
         if (picker.popup.visible || (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)))
             return;
+        // Its press is taken here, its release opens the list (see Keys.onReleased).
+        if (picker.isReturn(event)) {
+            event.accepted = true;
+            return;
+        }
         const moves = [Qt.Key_Up, Qt.Key_Down, Qt.Key_Home, Qt.Key_End, Qt.Key_PageUp, Qt.Key_PageDown];
         // (A letter, a digit or a sign: no space, control character or Escape.)
         const printable = event.text.length === 1 && event.text.charCodeAt(0) > 32 && event.text.charCodeAt(0) !== 127;
@@ -56,7 +63,20 @@ Controls.ComboBox {
         // A letter goes on to the open list, which marks the first row it begins.
         event.accepted = moves.indexOf(event.key) >= 0;
     }
-    Keys.onReleased: event => { event.accepted = !picker.isEnabled && event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab; }
+    Keys.onReleased: event => {
+        if (picker.isEnabled && !picker.popup.visible && picker.isReturn(event)) {
+            // Opened on its release, as Space opens it: the list would take the release as a choice.
+            picker.popup.open();
+            event.accepted = true;
+            return;
+        }
+        event.accepted = !picker.isEnabled && event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab;
+    }
+    Keys.onShortcutOverride: event => { event.accepted = picker.isEnabled && !picker.popup.visible && picker.isReturn(event); }
+    //! Whether `event` is a plain Return or Enter.
+    function isReturn(event) {
+        return (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier;
+    }
     MouseArea {
         objectName: "pickerOff"
         anchors.fill: parent
@@ -159,6 +179,16 @@ Controls.ComboBox {
     popup: Controls.Popup {
         id: pickerPopup
         objectName: "pickerPopup"
+        //! Whether the rows are made: from the list's showing to the turn after it hides, so that the row
+        //! the keys were on lets them go (it is no key row once the list hides) before it goes, and the
+        //! picker that keeps them is heard again.
+        property bool rowsMade: false
+        onAboutToShow: rowsMade = true
+        onVisibleChanged: if (!visible) Qt.callLater(pickerPopup.unmakeRows) // qmllint disable type
+        function unmakeRows() {
+            if (!pickerPopup.visible)
+                pickerPopup.rowsMade = false;
+        }
         KavloLayerName {
             popup: pickerPopup
             name: picker.Accessible.name
@@ -190,7 +220,7 @@ Controls.ComboBox {
             }
             implicitHeight: contentHeight
             // Qt 6.4 ships no type description of QQmlInstanceModel for the linter.
-            model: picker.popup.visible ? picker.delegateModel : null // qmllint disable type
+            model: pickerPopup.rowsMade ? picker.delegateModel : null // qmllint disable type
             currentIndex: picker.highlightedIndex
             boundsBehavior: Flickable.StopAtBounds
             Controls.ScrollIndicator.vertical: Controls.ScrollIndicator {}

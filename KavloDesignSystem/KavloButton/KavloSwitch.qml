@@ -19,6 +19,15 @@ Controls.Switch {
         KavloFastAnimation {}
     }
 
+    // Space flips it, as the desktop's switches do; Return is its own and does nothing: the keys stay on
+    // the switch, and a second Return of a slip would flip it back (nor is it the page's or sheet's Return
+    // around it, which would save or create beside the flip).
+    Keys.onReturnPressed: event => { event.accepted = true; }
+    Keys.onEnterPressed: event => { event.accepted = true; }
+    Keys.onShortcutOverride: event => {
+        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+            && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter);
+    }
     // A click flips it and leaves the keys where they are, as the desktop's switches do: taking them
     // would close the floating label of an empty field above it, and the form would move under the
     // pointer. Tab still reaches it.

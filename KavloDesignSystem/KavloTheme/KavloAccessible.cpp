@@ -41,6 +41,18 @@ bool isClippedOut(const QQuickItem *item)
     return shown.width() < 1 || shown.height() < 1;
 }
 
+// Whether a list keeps `item`, or an item that holds it, out of what it draws: a delegate in its pool
+// of reusable ones, or one it released (the card of a task just deleted), which Qt Quick culls rather
+// than hides. It stays visible, and would be read as showing where nothing of it is drawn.
+bool isCulled(const QQuickItem *item)
+{
+    for (const QQuickItem *it = item; it; it = it->parentItem()) {
+        if (QQuickItemPrivate::get(it)->culled)
+            return true;
+    }
+    return false;
+}
+
 // What a user acts on. A text or a picture that takes no input only to leave it to what holds it (a
 // message's text leaves presses to its row) is no control drawn disabled: a reader would call every
 // message unavailable.
@@ -183,6 +195,8 @@ public:
             state.selectable = true;
             state.selected = attached->selected();
         }
+        if (isCulled(quickItem))
+            state.invisible = true;
         if (!state.invisible && isClippedOut(quickItem))
             state.offscreen = true;
         // An open layer is modal; what it covers is drawn but out of reach, as for the keys.
@@ -415,6 +429,7 @@ void KavloAccessible::setKeyCurrent(bool keyCurrent)
     emit keyCurrentChanged();
     if (!m_keyCurrent) {
         sendStateChange(parent(), [](QAccessible::State &state) { state.focused = true; });
+        announceHolderOnTheNextTurn(qobject_cast<QQuickItem *>(parent()));
         return;
     }
     // Told on the next turn: the list that has just taken the keys is announced first, its key row
@@ -508,6 +523,42 @@ void KavloAccessible::announceWaiting()
         QAccessibleEvent event(shown.at(i).first->parent(), QAccessible::ObjectShow);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+void KavloAccessible::announceHolderOnTheNextTurn(QQuickItem *row)
+{
+    if (!row || !QAccessible::isActive())
+        return;
+    // What held the row: its parents, and past a popup's item the control that opened the popup (a
+    // picker's list holds the picker's rows, and the keys go back to the picker as it closes). The
+    // window is theirs: a popup that closed has left it already.
+    QList<QPointer<QQuickItem>> holders;
+    QQuickWindow *window = nullptr;
+    for (QQuickItem *it = row->parentItem(); it;) {
+        holders.append(it);
+        if (!window)
+            window = it->window();
+        QObject *owner = it->parent();
+        it = it->inherits("QQuickPopupItem") && owner && owner->inherits("QQuickPopup")
+            ? owner->property("parent").value<QQuickItem *>()
+            : it->parentItem();
+    }
+    if (!window)
+        return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [window = QPointer<QQuickWindow>(window), holders] {
+            QQuickItem *holder = window ? window->activeFocusItem() : nullptr;
+            if (!holder || !QAccessible::isActive() || !holders.contains(QPointer<QQuickItem>(holder)))
+                return;
+            const QSet<const QQuickItem *> &rows = keyCurrentItems();
+            if (std::any_of(
+                    rows.cbegin(), rows.cend(), [&](const QQuickItem *row) { return KavloModal::holds(holder, row); }))
+                return;
+            QAccessibleEvent event(holder, QAccessible::Focus);
+            QAccessible::updateAccessibility(&event);
+        },
+        Qt::QueuedConnection);
 }
 
 void KavloAccessible::announceFocus()

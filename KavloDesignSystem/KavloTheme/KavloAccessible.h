@@ -30,7 +30,9 @@ namespace kavlo {
 //! the keys, so Qt announces no focus change. The item that sets `keyCurrent` while it is that row and
 //! its list holds the keys is read as focused, and assistive technology is told the focus moved to it,
 //! after the list's own announcement when the list has just taken the keys; once only: a row that holds
-//! the keys itself (a list view gives its current row the focus) is announced by Qt Quick.
+//! the keys itself (a list view gives its current row the focus) is announced by Qt Quick. When the
+//! last key row of what holds the keys goes while the keys stay (a picker whose list closed, by Escape
+//! or a choice), the holder is told anew: a reader hears where the keys are, once.
 //!
 //! A command whose keys are drawn beside it (a menu item's "Ctrl+N") sets `keyBinding` to them: they are
 //! read as its key binding, as a screen reader reads a menu's shortcuts.
@@ -117,6 +119,9 @@ signals:
 
 private:
     void announceFocus();
+    //! Tells, on the next turn, that the keys are on what holds `row` (which stops being a key row),
+    //! when they rest there still with no key row of its own.
+    static void announceHolderOnTheNextTurn(QQuickItem *row);
     //! Tells the announcements that waited for this turn.
     static void announceWaiting();
 

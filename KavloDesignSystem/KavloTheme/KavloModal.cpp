@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 namespace kavlo {
 
@@ -147,6 +149,14 @@ struct PendingKeys {
     //! The navigation opened an item chosen away from the screen's own controls (a notification, a
     //! search result, a link): the screen puts the keys on it wherever they rest.
     bool toOpenedItem = false;
+    //! The screen is being built anew (see `holdKeysForRebuild`): until it stands, the keys wait, and no
+    //! screen inside it asks for them.
+    bool held = false;
+    //! Built anew: the keys go to the control of this object name and accessible name there, where they
+    //! rested before it went (empty: to its first stop).
+    bool rebuilt = false;
+    QString controlName;
+    QString controlReadAs;
 };
 
 QHash<QQuickWindow *, PendingKeys> &pendingKeys()
@@ -197,12 +207,34 @@ bool restsOnAShownControl(const QQuickWindow *window, const QQuickItem *focused)
     return focused && focused != window->contentItem() && focused->activeFocusOnTab() && isShownChain(focused);
 }
 
+QString accessibleNameOf(const QQuickItem *item);
+
+// In `screen`, the shown, usable control named `objectName` whose accessible name is `readAs`, or null.
+QQuickItem *controlBuiltAnew(QQuickItem *screen, const QString &objectName, const QString &readAs)
+{
+    if (objectName.isEmpty())
+        return nullptr;
+    QList<QQuickItem *> pending { screen };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item->isVisible() || !item->isEnabled())
+            continue;
+        if (item->objectName() == objectName && accessibleNameOf(item) == readAs && isShownChain(item)
+            && KavloModal::isFrontmost(item))
+            return item;
+        pending.append(item->childItems());
+    }
+    return nullptr;
+}
+
 void handKeysToScreen(QQuickWindow *window)
 {
     const auto found = pendingKeys().find(window);
     if (found == pendingKeys().end())
         return;
     PendingKeys &pending = *found;
+    if (pending.held)
+        return;
     const auto finish = [&] {
         QObject::disconnect(pending.watch);
         pendingKeys().erase(found);
@@ -226,9 +258,21 @@ void handKeysToScreen(QQuickWindow *window)
     const bool keysRest = restsOnAShownControl(window, focused);
     const bool fromLayer = pending.fromLayer;
     const bool toOpenedItem = pending.toOpenedItem;
+    const bool rebuilt = pending.rebuilt;
+    QQuickItem *anew = rebuilt ? controlBuiltAnew(screen, pending.controlName, pending.controlReadAs) : nullptr;
     finish();
     if (fromLayer)
         keysHandedOverPast()[window] = lastOpenOrder();
+    // Built anew: on the control they rested on, built anew, else on its first stop, unless the user
+    // put them on a control meanwhile.
+    if (rebuilt) {
+        if (keysRest && KavloModal::holds(screen, focused))
+            return;
+        if (QQuickItem *target = anew ? anew : KavloModal::nextTabStopIn(screen, nullptr, true))
+            target->forceActiveFocus(Qt::OtherFocusReason);
+        KavloFocusVisibility::instance()->followLastPress();
+        return;
+    }
     if (keysRest && !fromLayer && !toOpenedItem)
         return;
     // Keys already on the screen stay, unless the screen puts them on the item a navigation opened.
@@ -402,6 +446,15 @@ public:
         noteFocus();
     }
 
+    //! The last control that held the keys (its object name and accessible name), where it lay inside
+    //! `part`; else empty names.
+    [[nodiscard]] std::pair<QString, QString> lastControlIn(const QQuickItem *part) const
+    {
+        const bool inside = std::any_of(m_holders.cbegin(), m_holders.cend(),
+            [&](const QPointer<QQuickItem> &holder) { return holder && holder == part; });
+        return inside ? std::pair(m_objectName, m_name) : std::pair(QString(), QString());
+    }
+
 private:
     void noteFocus()
     {
@@ -421,11 +474,14 @@ private:
     }
 
     // Where the control with the keys stands and what it is called: its copy built anew is found by both.
-    void noteControl(const QQuickItem *control)
+    void noteControl(QQuickItem *control)
     {
         m_place = control->mapRectToScene(control->boundingRect());
         m_objectName = control->objectName();
         m_name = accessibleNameOf(control);
+        m_holders.clear();
+        for (QQuickItem *it = control->parentItem(); it; it = it->parentItem())
+            m_holders.append(it);
     }
 
     void afterFrame()
@@ -502,21 +558,28 @@ private:
     QRectF m_place;
     QString m_objectName;
     QString m_name;
+    //! What held the control, nearest first.
+    QList<QPointer<QQuickItem>> m_holders;
     QPointer<QQuickItem> m_layer;
     bool m_hadLayer = false;
     bool m_hasControl = false;
     int m_framesLost = 0;
 };
 
+// Each window's keeper of the keys.
+QHash<QQuickWindow *, QPointer<KeysKeeper>> &keepers()
+{
+    static QHash<QQuickWindow *, QPointer<KeysKeeper>> kept;
+    return kept;
+}
+
 // Gives `window` its keeper of the keys, once (the keeper goes with its window).
 void keepKeysIn(QQuickWindow *window)
 {
-    static QList<QPointer<QQuickWindow>> kept;
-    if (!window || kept.contains(window))
+    if (!window || keepers().value(window))
         return;
-    kept.removeAll(QPointer<QQuickWindow>());
-    kept.append(window);
-    new KeysKeeper(window);
+    keepers().insert(window, new KeysKeeper(window));
+    QObject::connect(window, &QObject::destroyed, [window] { keepers().remove(window); });
 }
 
 // Whether `event` puts a point down (or turns a wheel), which is what lets an item or a pointer handler
@@ -945,11 +1008,46 @@ void KavloModalAttached::receiveKeysForOpenedItem()
     receiveKeys(true);
 }
 
+void KavloModalAttached::holdKeysForRebuild()
+{
+    QQuickItem *screen = item();
+    QQuickWindow *window = screen ? screen->window() : nullptr;
+    if (!window)
+        return;
+    PendingKeys &pending = pendingKeys()[window];
+    QObject::disconnect(pending.watch);
+    pending = PendingKeys {};
+    pending.screen = screen;
+    pending.held = true;
+    pending.rebuilt = true;
+    if (const QPointer<KeysKeeper> keeper = keepers().value(window))
+        std::tie(pending.controlName, pending.controlReadAs) = keeper->lastControlIn(screen);
+    QQuickItem *layer = KavloModal::frontmostLayerOf(window);
+    pending.fromLayer = navigatingFromLayer().remove(window) || (layer && !KavloModal::holds(layer, screen));
+}
+
+void KavloModalAttached::receiveKeysAfterRebuild()
+{
+    QQuickItem *screen = item();
+    QQuickWindow *window = screen ? screen->window() : nullptr;
+    const auto found = window ? pendingKeys().find(window) : pendingKeys().end();
+    if (found == pendingKeys().end() || !found->held || found->screen != screen)
+        return;
+    found->held = false;
+    found->framesLeft = 240;
+    found->watch = connect(window, &QQuickWindow::afterAnimating, window, [window] { handKeysToScreen(window); });
+    window->update();
+}
+
 void KavloModalAttached::receiveKeys(bool toOpenedItem)
 {
     QQuickItem *screen = item();
     QQuickWindow *window = screen ? screen->window() : nullptr;
     if (!window)
+        return;
+    // A screen of the shell being built anew asks in vain: the keys wait for the shell.
+    if (const auto held = pendingKeys().constFind(window); held != pendingKeys().cend() && held->held && held->screen
+        && held->screen != screen && held->screen->isAncestorOf(screen))
         return;
     PendingKeys &pending = pendingKeys()[window];
     QObject::disconnect(pending.watch);

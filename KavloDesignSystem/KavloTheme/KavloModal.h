@@ -90,6 +90,16 @@ public:
     //! acts: the layers closing now leave the keys to the screen the navigation shows, however soon
     //! after it asks for them, rather than handing them back to their openers.
     Q_INVOKABLE void passKeysToNavigation();
+    //! Called as this item (a screen) starts to be built anew, what it held gone (the workspace's shell
+    //! replaced while the model loads it again): the keys wait, heard nowhere, for
+    //! `receiveKeysAfterRebuild`, and no screen inside this one takes them meanwhile; a layer closing
+    //! meanwhile leaves them to it too. A navigation of this item itself (a gate shown in its place)
+    //! ends the wait.
+    Q_INVOKABLE void holdKeysForRebuild();
+    //! Called once this item stands built anew after `holdKeysForRebuild`: once laid out, the keys go to
+    //! the control they last rested on in it, built anew (of the same object name and accessible name:
+    //! Save), else to its first stop; keys the user put on one of its controls meanwhile stay there.
+    Q_INVOKABLE void receiveKeysAfterRebuild();
 
 signals:
     void layerChanged();

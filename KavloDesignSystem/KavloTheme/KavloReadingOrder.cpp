@@ -76,7 +76,9 @@ QList<QQuickItem *> KavloReadingOrder::readingOrder(const QQuickItem *target)
 bool KavloReadingOrder::restack(QQuickItem *target)
 {
     const QList<QQuickItem *> wanted = readingOrder(target);
-    if (wanted == target->childItems())
+    // (Fewer than two have no order to keep; an empty list's items may be null, which comparing it
+    // would pass to memcmp.)
+    if (wanted.size() < 2 || wanted == target->childItems())
         return false;
     for (qsizetype i = 1; i < wanted.size(); ++i)
         wanted[i]->stackAfter(wanted[i - 1]);

@@ -50,11 +50,7 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
               setBootstrapErrorMessage(std::nullopt);
               m_toasts->setToast(std::nullopt);
           },
-          [this](UserProfile saved) {
-              // The saved profile shows at once; the bootstrap then settles the phase it allows.
-              setSignedInUser(saved);
-              return bootstrap();
-          },
+          [this](UserProfile saved) { return applySavedProfile(std::move(saved)); },
           [this](TaskHandle::Body body) { startTask(std::move(body)); },
           [this] { return m_workspaceSetup->workspaceSetupName(); },
           [this](const QString &name) { m_workspaceSetup->updateWorkspaceSetupName(name); },

@@ -229,6 +229,9 @@ public:
     //! Restores the session and settles the phase; never throws.
     QCoro::Task<void> bootstrap();
     void retryBootstrap();
+    //! A profile just saved: it shows at once, the bootstrap then settles the phase it allows, and a save
+    //! made in the workspace is told as a toast once the workspace stands again.
+    QCoro::Task<void> applySavedProfile(UserProfile saved);
 
     // Workspace loading and clearing.
     //! True exactly when this call installed a snapshot of that workspace. A stop on `stopToken`
@@ -282,8 +285,8 @@ signals:
     void toastChanged();
     void pendingChatDeepLinkFocusTargetChanged();
     void composerTextChanged();
-    //! A destination chosen away from the screens (a notification, a search result, a push route)
-    //! is shown: the window puts the keys on the item it opened.
+    //! A destination chosen away from the screens (a notification, a search result, a push route, a
+    //! task just made in the editor) is shown: the window puts the keys on the item it opened.
     void destinationOpened();
 
 private:

@@ -157,6 +157,20 @@ QCoro::Task<void> KavloAppModel::bootstrap()
     settleReady();
 }
 
+QCoro::Task<void> KavloAppModel::applySavedProfile(UserProfile saved)
+{
+    QPointer<KavloAppModel> self(this);
+    const bool fromTheWorkspace = m_appPhase == KavloAppPhase::ready;
+    setSignedInUser(saved);
+    QCoro::Task<void> settling = bootstrap();
+    co_await std::move(settling);
+    // Told after the bootstrap, which clears the toast as it starts; the keys stay on Save, which
+    // nothing else says anything of.
+    if (self && fromTheWorkspace && m_appPhase == KavloAppPhase::ready)
+        m_toasts->setToast(ToastState::after(
+            QStringLiteral("Profile saved"), saved.displayName, QStringLiteral("checkmark.circle"), 3s));
+}
+
 void KavloAppModel::settleReady()
 {
     // What waited for a ready workspace goes on now: an invite saved before sign-in, at the profile

@@ -55,6 +55,11 @@ void KavloAppModelTasksHost::showTasksScreen()
     m_model.setSelection(SidebarSelection::tasks());
 }
 
+void KavloAppModelTasksHost::announceTaskOpened()
+{
+    emit m_model.destinationOpened();
+}
+
 std::optional<MessageSourceContext> KavloAppModelTasksHost::messageSourceContext(const QUuid &messageID) const
 {
     const ChatEngine &chat = m_model.chat();

@@ -30,6 +30,7 @@ public:
     [[nodiscard]] std::optional<QUuid> selectedConversationID() const override;
     void transitionToTasksScreen() override;
     void showTasksScreen() override;
+    void announceTaskOpened() override;
 
     [[nodiscard]] std::optional<MessageSourceContext> messageSourceContext(const QUuid &messageID) const override;
     [[nodiscard]] std::optional<QString> memberDisplayName(const QUuid &userID) const override;

@@ -3,9 +3,8 @@ import Kavlo.DesignSystem
 
 // A row of a sheet's list that the keyboard works like the mouse: it is a tab stop, Space acts on it
 // (`activated`, as a tap does), Up and Down move the focus to the row before or after it, and the
-// focused row shows the focus ring. Return acts on it too unless
-// `returnActivates` is false; with `returnPassesOn` the sheet's own Return (its default button) runs
-// after it, so Return on a teammate both chooses and opens.
+// focused row shows the focus ring. Return acts on it too unless `returnActivates` is false; with
+// `returnPassesOn` the sheet's own Return (its default button) runs after it, or in its place.
 Item {
     id: row
 

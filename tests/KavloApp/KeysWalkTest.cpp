@@ -33,9 +33,9 @@ class KeysWalkTest final : public WindowTestCase {
     Q_OBJECT
 
 private slots:
-    // A closed picker chooses nothing from the keys: the arrows, Home, End and a letter open its list on
-    // the chosen row (a reader hears the rows from there), the workspace stays as it was, and Escape
-    // closes the list unchanged; Down and Return in the open list choose the next row.
+    // A closed picker chooses nothing from the keys: the arrows, Home, End, a letter and Return open its
+    // list on the chosen row (a reader hears the rows from there), the workspace stays as it was, and
+    // Escape closes the list unchanged; Down and Return in the open list choose the next row.
     void aClosedPickerChoosesNothingFromTheKeys_data()
     {
         QTest::addColumn<int>("key");
@@ -44,6 +44,8 @@ private slots:
         QTest::newRow("End") << int(Qt::Key_End);
         QTest::newRow("Home") << int(Qt::Key_Home);
         QTest::newRow("a letter") << int(Qt::Key_D);
+        // Its own, not a form's around it: a second Return after a choice opens the list again.
+        QTest::newRow("Return") << int(Qt::Key_Return);
     }
     void aClosedPickerChoosesNothingFromTheKeys()
     {

@@ -2727,6 +2727,58 @@ bool reach(WalkWindow &walk, const QString &state, QList<QKeyCombination> &arrow
         w.settle(2s);
         return waitUntil([&] { return isShown(w.item(QStringLiteral("emptyQueue"))); }) && w.waitForFrame();
     }
+    if (state == QLatin1String("workspace switched")) {
+        // Another workspace chosen in the sidebar's picker from the keys: once it is open a reader hears
+        // it, once, by its name (a toast), and the picker that keeps the keys is heard again as its list
+        // closes.
+        model.navigateToDashboard();
+        w.settle(1s);
+        QQuickItem *picker = w.item(QStringLiteral("workspacePicker"));
+        auto *list = picker ? picker->property("popup").value<QObject *>() : nullptr;
+        const std::optional<QUuid> before = model.selectedWorkspaceID();
+        if (!step(list && model.workspaces().size() >= 2, "find the workspace picker and another workspace"))
+            return false;
+        picker->forceActiveFocus(Qt::TabFocusReason);
+        if (!step(w.key(Qt::Key_Space) && waitUntil([&] { return list->property("opened").toBool(); })
+                    && w.waitForFrame() && w.key(Qt::Key_Down),
+                "open the picker's list and mark the next workspace"))
+            return false;
+        const qsizetype from = walk.bridged->events.size();
+        if (!step(w.key(Qt::Key_Return), "choose it"))
+            return false;
+        w.settle(1s);
+        if (!step(waitUntil([&] {
+                w.settle();
+                return model.selectedWorkspaceID() != before
+                    && !model.workspaceAdministration()->isMutatingWorkspaceAdmin();
+            }),
+                "open the workspace chosen"))
+            return false;
+        if (!waitUntil([&] { return isShown(w.item(QStringLiteral("toast"))); }) || !w.waitForFrame()
+            || !w.waitForFrame())
+            return false;
+        const QList<BridgedEvent> sent = walk.bridged->events.mid(from);
+        QString name;
+        for (const Workspace &workspace : model.workspaces()) {
+            if (workspace.id() == model.selectedWorkspaceID())
+                name = workspace.name;
+        }
+        const auto told = std::count_if(sent.cbegin(), sent.cend(), [&](const BridgedEvent &event) {
+            return event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification && !name.isEmpty()
+                && saidBy(event).contains(folded(name));
+        });
+        if (told != 1)
+            walk.probeFaults.append(
+                QStringLiteral("the workspace switched to, \"%1\", announced %2 times").arg(name).arg(told));
+        const auto backOnThePicker = std::count_if(sent.cbegin(), sent.cend(), [&](const BridgedEvent &event) {
+            return event.type == QAccessible::Focus
+                && event.id == QAccessible::uniqueId(QAccessible::queryAccessibleInterface(picker));
+        });
+        if (backOnThePicker != 1)
+            walk.probeFaults.append(
+                QStringLiteral("the picker heard %1 times as its list closed").arg(backOnThePicker));
+        return true;
+    }
     if (state == QLatin1String("no workspace selected")) {
         model.setSelectedWorkspaceID(std::nullopt);
         w.settle(1s);

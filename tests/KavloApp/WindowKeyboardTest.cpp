@@ -18,6 +18,8 @@
 #include "tests/KavloApp/Support/EscapeInventory.h"
 #include "tests/KavloApp/Support/FrontOverlay.h"
 #include "tests/KavloApp/Support/KeyWalk.h"
+#include "tests/KavloApp/Support/ModelData.h"
+#include "tests/KavloApp/Support/ReaderInProcess.h"
 #include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/support/KavloTest.h"
 
@@ -33,6 +35,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQml/qqml.h>
 
 #include <algorithm>
 #include <functional>
@@ -638,6 +641,43 @@ bool leaveKeyRowsOffTheCurrentChoices(RealWindow &w)
     return true;
 }
 
+// Loads `w` at 1180x760 over a start that stops at `gate` ("sign in", "sign up", "profile completion",
+// "workspace setup", "failure").
+bool loadAtTheGate(RealWindow &w, const QString &gate)
+{
+    const bool signIn = gate.startsWith(QLatin1String("sign"));
+    if (!w.loadWith(
+            [&](ModelHarness &harness) -> KavloAppModel & {
+                if (signIn) {
+                    harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
+                    return harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(true));
+                }
+                if (gate == QLatin1String("profile completion")) {
+                    UserProfile user = harness.store->currentUserProfile();
+                    user.isProfileComplete = false;
+                    harness.auth->restoreAnswer = [user] { return AuthSession::authenticated(user); };
+                } else if (gate == QLatin1String("workspace setup")) {
+                    harness.workspaces->answerNoWorkspaces = true;
+                } else {
+                    harness.auth->holds.held.insert(QStringLiteral("restoreSession"));
+                }
+                return harness.make();
+            },
+            QSize(1180, 760)))
+        return false;
+    if (gate == QLatin1String("failure")) {
+        auto held = w.ready.harness.auth->holds.next(QStringLiteral("restoreSession"));
+        if (!held)
+            return false;
+        held->fail(KavloError(QStringLiteral("The saved session could not be read.")));
+        w.settle();
+    } else if (gate == QLatin1String("sign up")) {
+        w.model().authenticationForm()->setAuthenticationMode(AuthenticationMode::signUp);
+        w.settle();
+    }
+    return true;
+}
+
 // ---- The action walk: every control of a place worked from the keys, and where the keys are after.
 
 // A place of the window whose controls the action walk works: how it is opened, what shows while it
@@ -647,7 +687,77 @@ struct ActionPlace {
     std::function<bool(RealWindow &)> open;
     QString shown;
     bool isLayer = false;
+    //! Where its controls are while it is open, where neither its layer nor what shows of it is (a
+    //! menu of Qt's, which is no layer of the program's): null while it is not open.
+    std::function<QQuickItem *(RealWindow &)> scope = {};
+    //! Its controls are found in its items' order, not as tab stops (a menu's entries, which the arrows
+    //! reach).
+    bool byTree = false;
+    //! Shown at the start's gate this names (see `loadAtTheGate`), in a window of its own; "" for the
+    //! workspace.
+    QString gate = {};
 };
+
+// Shows the screen `show` navigates to, with the tasks shown as `view` where it names one, and waits
+// until `shown` is shown.
+std::function<bool(RealWindow &)> onTheScreen(
+    const std::function<void(KavloAppModel &)> &show, const QString &shown, const QString &view = {})
+{
+    return [show, shown, view](RealWindow &w) {
+        if (!view.isEmpty())
+            w.model().tasksController()->setTaskViewModeRawValue(view);
+        show(w.model());
+        w.settle(1s);
+        return waitUntil([&] { return isShown(w.item(shown)); });
+    };
+}
+
+// A sheet brought up over the dashboard by its keys.
+std::function<bool(RealWindow &)> sheetByItsKeys(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    return [key, modifiers](RealWindow &w) {
+        w.model().navigateToDashboard();
+        w.settle(1s);
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("dashboardScreen"))); }) && w.key(key, modifiers);
+    };
+}
+
+// The keys on the first message of the open conversation for which `wanted` holds of its row.
+bool keysOnAMessageWhere(RealWindow &w, const char *role)
+{
+    QAbstractItemModel *rows = w.model().timelineRows();
+    QQuickItem *keys = w.item(QStringLiteral("timelineKeys"));
+    if (!rows || !keys)
+        return false;
+    keys->forceActiveFocus(Qt::TabFocusReason);
+    const int roleID = rows->roleNames().key(role);
+    return keyRowTo(w, rows, [&](int row) {
+        const QVariant value = rows->data(rows->index(row, 0), roleID);
+        return value.typeId() == QMetaType::QVariantList ? !value.toList().isEmpty() : value.toBool();
+    });
+}
+
+// The frontmost layer, while it holds an item named `name`.
+std::function<QQuickItem *(RealWindow &)> layerHolding(const QString &name)
+{
+    return [name](RealWindow &w) -> QQuickItem * {
+        QQuickItem *layer = KavloModal::frontmostLayerOf(w.window());
+        return layer && !findAllShown(layer, name).isEmpty() ? layer : nullptr;
+    };
+}
+
+// The open menu named `name` (a menu of Qt's), as its list of entries shows it.
+std::function<QQuickItem *(RealWindow &)> openMenu(const QString &name)
+{
+    return [name](RealWindow &w) -> QQuickItem * {
+        QObject *menu = w.window()->findChild<QObject *>(name);
+        for (QQuickItem *item : findAllItems(w.window()->contentItem(), QString())) {
+            if (item->parent() == menu && item->inherits("QQuickPopupItem") && isShown(item))
+                return item;
+        }
+        return nullptr;
+    };
+}
 
 ActionPlace actionPlace(const QString &place)
 {
@@ -701,12 +811,116 @@ ActionPlace actionPlace(const QString &place)
                     return true;
                 },
             QStringLiteral("settingsView"), false };
+    // The screens, as a navigation shows them: their own controls (those of the sheets they open are
+    // the sheets' places).
+    const auto dashboard = [](KavloAppModel &model) { model.navigateToDashboard(); };
+    const auto tasks = [](KavloAppModel &model) { model.navigateToTasks(); };
+    if (place == QLatin1String("sidebar"))
+        return { onTheScreen(dashboard, QStringLiteral("sidebar")), QStringLiteral("sidebar") };
+    if (place == QLatin1String("toolbar"))
+        return { onTheScreen(dashboard, QStringLiteral("windowToolbar")), QStringLiteral("windowToolbar") };
+    if (place == QLatin1String("dashboard"))
+        return { onTheScreen(dashboard, QStringLiteral("dashboardScreen")), QStringLiteral("dashboardScreen") };
+    if (place == QLatin1String("tasks"))
+        return { onTheScreen(tasks, QStringLiteral("tasksHeader")), QStringLiteral("tasksHeader") };
+    for (const auto &[layout, view] :
+        { std::pair { "task list", "list" }, std::pair { "board", "board" }, std::pair { "calendar", "calendar" } }) {
+        const QString shown = QStringLiteral("tasks")
+            + QString::fromLatin1(view).replace(0, 1, QChar::fromLatin1(view[0]).toUpper()) + QStringLiteral("Layout");
+        if (place == QLatin1String(layout))
+            return { onTheScreen(tasks, shown, QString::fromLatin1(view)), shown };
+    }
+    if (place == QLatin1String("chat"))
+        return { [](RealWindow &w) { return openAChannelWithAFile(w); }, QStringLiteral("conversationColumn") };
+    if (place == QLatin1String("thread"))
+        return { [](RealWindow &w) {
+                    if (!isShown(w.item(QStringLiteral("chatView"))) && !openAChannelWithAFile(w))
+                        return false;
+                    QAbstractItemModel *rows = w.model().timelineRows();
+                    for (int row = 0; row < rows->rowCount() && !w.model().chat().activeThreadRootMessageID(); ++row) {
+                        if (rows->data(rows->index(row, 0), rows->roleNames().key("canShowThreadAction")).toBool())
+                            w.model().chat().openThread(
+                                rows->data(rows->index(row, 0), rows->roleNames().key("messageID")).toUuid());
+                    }
+                    w.settle(1s);
+                    return waitUntil([&] { return isShown(w.item(QStringLiteral("threadList"))); });
+                },
+            QStringLiteral("threadPanel") };
+    // The sheets, each opened as a person opens it.
+    if (place == QLatin1String("search"))
+        return { [](RealWindow &w) {
+                    // Typed into, so its results show.
+                    return sheetByItsKeys(Qt::Key_K, Qt::ControlModifier)(w) && waitUntil([&] {
+                        QQuickItem *field = w.item(QStringLiteral("searchInput"));
+                        return field && field->hasActiveFocus();
+                    }) && w.type(QStringLiteral("e"));
+                },
+            QStringLiteral("searchPanel"), true };
+    if (place == QLatin1String("new channel"))
+        return { sheetByItsKeys(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier), QStringLiteral("newChannelSheet"),
+            true };
+    if (place == QLatin1String("new direct message"))
+        return { sheetByItsKeys(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier),
+            QStringLiteral("newDirectMessageSheet"), true };
+    if (place == QLatin1String("edit channel"))
+        return { [](RealWindow &w) {
+                    w.model().selectConversation(firstChannel(w.model()).id());
+                    w.settle(1s);
+                    w.model().chatSheets()->presentEditChannelComposer();
+                    w.settle();
+                    return true;
+                },
+            QStringLiteral("editChannelSheet"), true };
+    if (place == QLatin1String("new task"))
+        return { [](RealWindow &w) {
+                    w.model().navigateToTasks();
+                    w.settle(1s);
+                    w.model().tasksController()->presentNewTaskEditorSheet();
+                    w.settle();
+                    return true;
+                },
+            QStringLiteral("taskEditorSheet"), true };
+    if (place == QLatin1String("onboarding preview"))
+        return { openerFor(QStringLiteral("onboarding preview")), QStringLiteral("onboardingPreview"), true };
+    // The menus, each opened from the keys, the keys before it on a control whose press opens something
+    // (where the keys go back as the menu closes).
+    if (place == QLatin1String("file menu"))
+        return { [](RealWindow &w) {
+                    w.model().navigateToDashboard();
+                    w.settle(1s);
+                    QQuickItem *search = w.item(QStringLiteral("toolbar-presentSearch"));
+                    if (!search)
+                        return false;
+                    search->forceActiveFocus(Qt::TabFocusReason);
+                    return w.key(Qt::Key_F10);
+                },
+            {}, false, openMenu(QStringLiteral("fileMenu")), true };
+    if (place == QLatin1String("message menu"))
+        return { [](RealWindow &w) {
+                    return (isShown(w.item(QStringLiteral("chatView"))) || openAChannelWithAFile(w))
+                        && keysOnAMessageWhere(w, "canThreadReply") && w.key(Qt::Key_F10, Qt::ShiftModifier);
+                },
+            {}, true, layerHolding(QStringLiteral("menuEntry_Reply in thread")) };
+    // The gates, each in a window whose start stops there.
+    for (const auto &[gate, shown] : { std::pair { "sign in", "authenticationGate" },
+             std::pair { "sign up", "authenticationGate" }, std::pair { "profile completion", "profileCompletionGate" },
+             std::pair { "workspace setup", "workspaceSetupGate" }, std::pair { "failure", "failureGate" } }) {
+        if (place == QLatin1String(gate))
+            // (A workspace made at the setup gate is one the service then lists.)
+            return { [](RealWindow &w) {
+                        w.ready.harness.workspaces->answerNoWorkspaces = false;
+                        return true;
+                    },
+                QString::fromLatin1(shown), false, {}, false, QString::fromLatin1(gate) };
+    }
     return {};
 }
 
 // Where the place's controls are while it is open (its layer, or what shows of it), else null.
 QQuickItem *placeScope(RealWindow &w, const ActionPlace &place)
 {
+    if (place.scope)
+        return place.scope(w);
     QQuickItem *shown = w.item(place.shown);
     if (!isShown(shown))
         return nullptr;
@@ -745,14 +959,44 @@ bool isWorkable(const QQuickItem *control)
         return isUsableButton(control);
     if (actsLikeAButton(control) || control->inherits("QQuickComboBox"))
         return true;
-    // A control of its own making that a reader meets as a button (a staged file's Remove).
-    const QAccessibleInterface *element = QAccessible::queryAccessibleInterface(const_cast<QQuickItem *>(control));
-    return control->activeFocusOnTab() && element && element->role() == QAccessible::Button;
+    // A control of its own making that a reader meets as a button (a staged file's Remove), or a stop
+    // that acts on its rows from the keys (a list, a board, a view switch, the messages): a reader meets
+    // it, or the rows in it, offering an action.
+    if (!control->activeFocusOnTab())
+        return false;
+    const auto offersAnAction = [](const QQuickItem *item) {
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(const_cast<QQuickItem *>(item));
+        if (!element)
+            return false;
+        if (element->role() == QAccessible::Button)
+            return true;
+        const QAccessibleActionInterface *actions = element->actionInterface();
+        const QStringList names = actions ? actions->actionNames() : QStringList();
+        return names.contains(QAccessibleActionInterface::pressAction())
+            || names.contains(QAccessibleActionInterface::toggleAction());
+    };
+    if (offersAnAction(control))
+        return true;
+    QList<QQuickItem *> rows;
+    collectItems(
+        const_cast<QQuickItem *>(control),
+        [&](const QQuickItem *item) { return item != control && isShown(item) && offersAnAction(item); }, rows);
+    return !rows.isEmpty();
 }
 
 // The first control of `scope`, in the order of its tab stops, whose action has not been done yet.
-QQuickItem *nextUnworkedControl(QQuickItem *scope, const QSet<QString> &done)
+QQuickItem *nextUnworkedControl(QQuickItem *scope, const QSet<QString> &done, bool byTree = false)
 {
+    if (byTree) {
+        QList<QQuickItem *> controls;
+        collectItems(
+            scope, [&](const QQuickItem *item) { return isWorkable(item) && !done.contains(actionOf(item)); },
+            controls);
+        return controls.value(0);
+    }
+    // (A place that is one stop itself: a list.)
+    if (scope->activeFocusOnTab() && isWorkable(scope) && !done.contains(actionOf(scope)))
+        return scope;
     QQuickItem *first = KavloModal::nextTabStopIn(scope, nullptr, true);
     QSet<QQuickItem *> seen;
     for (QQuickItem *stop = first; stop && !seen.contains(stop); stop = KavloModal::nextTabStopIn(scope, stop, true)) {
@@ -763,16 +1007,23 @@ QQuickItem *nextUnworkedControl(QQuickItem *scope, const QSet<QString> &done)
     return nullptr;
 }
 
-// Works `control` from the keys as a person does: Return on a button, Space on a switch; a picker's
-// list opened with Space, the next choice marked with Down and chosen with Return.
-bool workFromTheKeys(RealWindow &w, QQuickItem *control)
+// Works `control` from the keys as a person does: Return on a button, Space on a switch or a tick; a
+// picker's list opened with Space, the next choice marked with Down and chosen with Return, `beforeKey`
+// called just before that key (what the keys met in the open list was heard on the way to the choice).
+bool workFromTheKeys(RealWindow &w, QQuickItem *control, const std::function<void()> &beforeKey = {})
 {
+    const auto press = [&](Qt::Key key) {
+        if (beforeKey)
+            beforeKey();
+        return w.key(key);
+    };
     if (control->inherits("QQuickComboBox")) {
         auto *list = control->property("popup").value<QObject *>();
         return w.key(Qt::Key_Space) && list && waitUntil([&] { return list->property("opened").toBool(); })
-            && w.waitForFrame() && w.key(Qt::Key_Down) && w.key(Qt::Key_Return);
+            && w.waitForFrame() && w.key(Qt::Key_Down) && press(Qt::Key_Return);
     }
-    return w.key(control->inherits("QQuickAbstractButton") ? Qt::Key_Space : Qt::Key_Return);
+    const bool checkable = control->inherits("QQuickAbstractButton") || control->property("isCheckable").toBool();
+    return press(checkable ? Qt::Key_Space : Qt::Key_Return);
 }
 
 // Whether the keys rest inside a popup that is no part of `scope` (a list, a calendar, a menu a control
@@ -794,7 +1045,11 @@ QString keysAdrift(RealWindow &w)
         return QStringLiteral("the keys rest on nothing");
     if (!isShown(focused))
         return QStringLiteral("the keys rest on a control that no longer shows: ") + describe(focused);
-    if (!focused->activeFocusOnTab())
+    // On a stop, or in one (a list's current row, which the list hands the keys).
+    bool onAStop = false;
+    for (const QQuickItem *it = focused; it && !onAStop; it = it->parentItem())
+        onAStop = it->activeFocusOnTab();
+    if (!onAStop)
         return QStringLiteral("the keys rest on no control: ") + describe(focused);
     if (const QString fault = ringFault(w); !fault.isEmpty())
         return QStringLiteral("no ring on ") + fault;
@@ -880,6 +1135,175 @@ private:
     QMetaObject::Connection m_watch;
     QStringList m_reached;
 };
+
+// ---- A second press of the key that acted, as a slip makes it: what it changes, where the keys rest
+// and what a reader is told meanwhile.
+
+// Lets `by` of virtual time pass as the model's timers fall due, what each that woke posted run before
+// the next, then draws frames until the keys stand still: whatever the model does later (a toast that
+// goes, the reload a save starts, a service's answer) runs, and what it moves is laid out, with no wait
+// a slow run could cross.
+void letTimePass(RealWindow &w, std::chrono::milliseconds by)
+{
+    ManualClock &clock = *w.ready.harness.clock;
+    const Timestamp end = clock.now() + by;
+    for (int wake = 0; wake < 100 && clock.now() < end; ++wake) {
+        runPendingTurns();
+        const std::optional<Timestamp> next = clock.nextWakeTime();
+        clock.advance(std::max(Timestamp::Duration(0), (next && *next < end ? *next : end) - clock.now()));
+    }
+    runPendingTurns();
+    QPointer<QQuickItem> focused = w.window()->activeFocusItem();
+    for (int still = 0, frame = 0; still < 2 && frame < 12; ++frame) {
+        (void)w.waitForFrame();
+        runPendingTurns();
+        still = w.window()->activeFocusItem() == focused ? still + 1 : 0;
+        focused = w.window()->activeFocusItem();
+    }
+}
+
+// Whether `object` is where a reader hears the keys resting on `landed`: it, what it holds (a list's key
+// row) or what its popup holds (a picker's rows).
+bool standsFor(const QObject *object, const QQuickItem *landed)
+{
+    const auto *item = qobject_cast<const QQuickItem *>(object);
+    return item && landed && (item == landed || landed->isAncestorOf(item) || KavloModal::holds(landed, item));
+}
+bool standsFor(const ToldEvent &event, const QQuickItem *landed)
+{
+    // A control since gone, built anew where the keys rest (a member's role picker, its row rebuilt as the
+    // list sorts again): of the same object name in the same place of the tree and read the same, it is
+    // to a reader the control the keys rest on.
+    const auto *told = qobject_cast<const QQuickItem *>(event.object.data());
+    if (landed && (!told || !isShown(told)) && event.item == describe(landed)
+        && event.name == accessibleName(const_cast<QQuickItem *>(landed)))
+        return true;
+    return landed && std::any_of(event.holders.cbegin(), event.holders.cend(), [&](const QPointer<QQuickItem> &holder) {
+        return holder == landed;
+    });
+}
+
+// 4.1.2: of the focus events a reader was told (`told`), each that went elsewhere than where the keys
+// rest (`landed`): on the way to them, or to something since gone. Where any was told, the last one is
+// on where they rest (a picker's list that closed hands its key row's place back to the picker).
+QStringList heardElsewhere(const QList<ToldEvent> &told, const QQuickItem *landed, const QString &during)
+{
+    QStringList faults;
+    QStringList elsewhere;
+    const ToldEvent *last = nullptr;
+    for (const ToldEvent &event : told) {
+        if (event.type != QAccessible::Focus)
+            continue;
+        last = &event;
+        if (!standsFor(event, landed))
+            elsewhere.append(QStringLiteral("\"%1\" (%2)").arg(event.name, event.item));
+    }
+    if (!elsewhere.isEmpty())
+        faults.append(QStringLiteral("%1, a reader heard the keys on %2, though they rest on %3")
+                          .arg(during, elsewhere.join(QStringLiteral(", ")), describe(landed)));
+    else if (last && last->object != landed && !(last->object && standsFor(last->object, landed)))
+        faults.append(QStringLiteral("%1, the last focus a reader heard was not where the keys rest").arg(during));
+    return faults;
+}
+
+// 4.1.2, 2.4.7: one element reports itself focused, and it stands for where the keys rest (`landed`);
+// that is drawn, with its ring whole; and no element of the window is read as showing and focusable but
+// not drawn (a pooled delegate, the card of a task gone).
+QStringList keysAsReadFaults(RealWindow &w, QQuickItem *landed, const QString &during)
+{
+    QStringList faults;
+    const KeysAsRead read = keysAsRead(w.window(), w.window()->contentItem());
+    QStringList focused;
+    for (const QPointer<QQuickItem> &item : read.focused)
+        focused.append(describe(item) + QLatin1Char(' ') + accessibleName(item));
+    if (read.focused.size() != 1 || !standsFor(read.focused.constFirst(), landed))
+        faults.append(QStringLiteral("%1, the keys rest on %2, and %3 element(s) report focused: %4")
+                          .arg(during, describe(landed))
+                          .arg(read.focused.size())
+                          .arg(focused.join(QStringLiteral(", "))));
+    if (!isDrawn(landed))
+        faults.append(QStringLiteral("%1, the keys rest on %2, which is not drawn").arg(during, describe(landed)));
+    else if (const QString fault = ringFault(w); !fault.isEmpty())
+        faults.append(QStringLiteral("%1, no ring on %2").arg(during, fault));
+    for (const QString &undrawn : read.undrawn)
+        faults.append(QStringLiteral("%1, read as showing and focusable but not drawn: %2").arg(during, undrawn));
+    return faults;
+}
+
+// What shows opened over or in the page: each popup (a picker's list, a calendar, a menu; a tooltip
+// aside) and each part shown in place (an inline editor, a thread).
+QList<QQuickItem *> shownOpenings(RealWindow &w)
+{
+    QList<QQuickItem *> openings;
+    collectItems(
+        w.window()->contentItem(),
+        [](const QQuickItem *item) {
+            if (item->inherits("QQuickPopupItem"))
+                return item->isVisible() && item->parent() && !item->parent()->inherits("QQuickToolTip");
+            const auto *modal
+                = qobject_cast<KavloModalAttached *>(qmlAttachedPropertiesObject<KavloModal>(item, false));
+            return modal && modal->isShownInPlace() && isShown(item);
+        },
+        openings);
+    return openings;
+}
+
+// After an action from the keys (`what`, just pressed), its key again 0.3 s later, as a slip presses it.
+// Where the keys landed is heard there alone, one element reports it, drawn with its ring; the second
+// press (Return) changes none of the model's data, whatever it opens (a picker's list, the editor an
+// Edit opens) going again with Escape; and from where it leaves the keys they move no more while the
+// model's later work runs, 8 s of it, heard, read and drawn there. Where the action opened a file dialog
+// (`fileDialogOpened`) the second press goes to the dialog, a program of its own: it is not pressed.
+QStringList pressAgain(RealWindow &w, ReaderInProcess &reader, const QString &what, bool fileDialogOpened)
+{
+    QStringList faults;
+    letTimePass(w, 300ms);
+    const QPointer<QQuickItem> landed = w.window()->activeFocusItem();
+    faults += heardElsewhere(reader.told(), landed, QStringLiteral("after ") + what);
+    faults += keysAsReadFaults(w, landed, QStringLiteral("after ") + what);
+    const QString landedOn = describe(landed) + QLatin1Char(' ') + accessibleName(landed);
+    const ModelData once = ModelData::of(w);
+    reader.clear();
+    QString during = QStringLiteral("8 s after %1").arg(what);
+    if (!fileDialogOpened) {
+        QQuickItem *layer = KavloModal::frontmostLayerOf(w.window());
+        const QList<QQuickItem *> openings = shownOpenings(w);
+        if (!w.key(Qt::Key_Return))
+            return faults << QStringLiteral("after %1, Return was not pressed").arg(what);
+        w.settle();
+        // What the second press opened over or in what the first left (a picker's list, the editor an Edit
+        // opens) goes again with Escape.
+        bool opened = false;
+        for (int press = 0; press < 3; ++press) {
+            QQuickItem *now = KavloModal::frontmostLayerOf(w.window());
+            const QList<QQuickItem *> shown = shownOpenings(w);
+            if ((!now || now == layer || isWithin(now, layer))
+                && std::all_of(shown.cbegin(), shown.cend(), [&](QQuickItem *item) { return openings.contains(item); }))
+                break;
+            opened = true;
+            (void)w.key(Qt::Key_Escape);
+            w.settle();
+        }
+        during = QStringLiteral("8 s after a second Return on %1, where %2 left the keys").arg(landedOn, what);
+        letTimePass(w, 1ms);
+        if (!opened)
+            faults += heardElsewhere(reader.told(), w.window()->activeFocusItem(),
+                QStringLiteral("after a second Return on %1, where %2 left the keys").arg(landedOn, what));
+    }
+    const QPointer<QQuickItem> rests = w.window()->activeFocusItem();
+    reader.clear();
+    letTimePass(w, 7700ms);
+    if (const QStringList changed = once.changedIn(ModelData::of(w)); !changed.isEmpty())
+        faults.append(QStringLiteral("a second Return, on %1 after %2, changed %3")
+                          .arg(landedOn, what, changed.join(QStringLiteral(", "))));
+    QQuickItem *resting = w.window()->activeFocusItem();
+    if (resting != rests.data())
+        faults.append(
+            QStringLiteral("%1, the keys moved from %2 to %3").arg(during, describe(rests), describe(resting)));
+    faults += heardElsewhere(reader.told(), resting, during);
+    faults += keysAsReadFaults(w, resting, during);
+    return faults;
+}
 
 // ---- An action pressed twice from the keys: where they rest after the first press, and what the second does.
 
@@ -1084,7 +1508,7 @@ RepeatedAction repeatedAction(const QString &action)
             QStringLiteral("Subtask title, 1 of 1"), false };
     if (action == QLatin1String("new task: Delete of the only line"))
         return { newTaskWithLines({ QStringLiteral("one") }), inTheSheet(QStringLiteral("Delete subtask one, 1 of 1")),
-            draftSubtaskTitles, QStringLiteral("addSubtask"), false };
+            draftSubtaskTitles, QStringLiteral("pickerPriority"), false };
     if (action == QLatin1String("edit task: Delete of the first line"))
         return { [](RealWindow &w) { return openPlace(w, actionPlace(QStringLiteral("task editor"))); },
             [](RealWindow &w) {
@@ -1459,6 +1883,10 @@ std::vector<EscapeStep> escapeStepsOnTheSettings()
 // keys alone.
 class WindowKeyboardTest final : public RealWindowTestCase {
     Q_OBJECT
+
+public:
+    // The action walk hears what the window tells a reader, as the platform's bridge receives it.
+    WindowKeyboardTest() { recordWhatTheBridgeIsTold(); }
 
 private slots:
     void tabCyclesInsideTheFrontmostOverlay_data()
@@ -2701,6 +3129,118 @@ private slots:
         QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
     }
 
+    // An action from the keys that leads to another place lands them there, heard there alone, drawn with
+    // the ring, and they stay there while the model's later work runs: a task made with Ctrl+Shift+T
+    // from the settings or the dashboard, on the new task's card of the board; a conversation's related
+    // task opened from the keys while the tasks show as a calendar (chosen from the view tabs), on its
+    // row, never then on New Task; the workspace archived from its administration, on the Workspace
+    // picker, heard on nothing before it (the settings' Choose photo). A second Return 0.3 s later changes
+    // no data. At both sizes.
+    void anActionThatLeadsElsewhereLandsTheKeysThere_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QSize>("size");
+        for (const char *action : { "new task from the settings", "new task from the dashboard",
+                 "related task in the calendar", "workspace archived" }) {
+            for (const QSize size : { QSize(1400, 900), QSize(1180, 760) })
+                QTest::addRow("%s, %dx%d", action, size.width(), size.height()) << QString::fromLatin1(action) << size;
+        }
+    }
+    void anActionThatLeadsElsewhereLandsTheKeysThere()
+    {
+        QFETCH(QString, action);
+        QFETCH(QSize, size);
+        RealWindow w;
+        QVERIFY(w.load(size));
+        ReaderInProcess reader;
+        QVERIFY(reader.isListening());
+        KavloAppModel &model = w.model();
+        TasksController *tasks = model.tasksController();
+        QStringList ringless;
+        // Where the keys are to land: "" when they are there, else what is wrong.
+        std::function<QString()> landing;
+        if (action.startsWith(QLatin1String("new task"))) {
+            const bool fromSettings = action.endsWith(QLatin1String("settings"));
+            tasks->setTaskViewModeRawValue(QStringLiteral("board"));
+            if (fromSettings)
+                model.navigateToSettings();
+            else
+                model.navigateToDashboard();
+            w.settle(1s);
+            QTRY_VERIFY(
+                isShown(w.item(fromSettings ? QStringLiteral("settingsView") : QStringLiteral("dashboardScreen"))));
+            QTRY_VERIFY(w.window()->activeFocusItem() && isShown(w.window()->activeFocusItem()));
+            QVERIFY(w.key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier));
+            QTRY_VERIFY(isShown(w.item(QStringLiteral("taskEditorSheet"))));
+            QTRY_VERIFY(isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("taskEditorSheet"))));
+            QVERIFY(w.type(QStringLiteral("Made from elsewhere")));
+            QVERIFY(tabUntil(
+                w, [&] { return focusedName(w) == QLatin1String("taskEditorSave"); }, ringless));
+            landing = [&] {
+                const QList<Task> &all = tasks->tasks();
+                const auto made = std::find_if(all.cbegin(), all.cend(),
+                    [](const Task &task) { return task.title == QLatin1String("Made from elsewhere"); });
+                return made == all.cend() ? QStringLiteral("no task made")
+                                          : keysLandOnTask(w, QStringLiteral("board"), made->id());
+            };
+        } else if (action == QLatin1String("related task in the calendar")) {
+            model.navigateToTasks();
+            w.settle(1s);
+            QQuickItem *modes = nullptr;
+            QTRY_VERIFY(isShown(modes = w.item(QStringLiteral("taskViewModePicker"))));
+            QVERIFY(tabUntil(
+                w, [&] { return isWithin(w.window()->activeFocusItem(), modes); }, ringless));
+            for (int press = 0; press < 3 && tasks->taskViewModeRawValue() != QLatin1String("calendar"); ++press) {
+                QVERIFY(w.key(Qt::Key_Right));
+                QVERIFY(w.key(Qt::Key_Space));
+                w.settle();
+            }
+            QTRY_COMPARE(tasks->taskViewModeRawValue(), QStringLiteral("calendar"));
+            QQuickItem *row = nullptr;
+            QTRY_VERIFY(isShown(row = w.item(QStringLiteral("conversationRow-")
+                                    + Seed::designConversationID.toString(QUuid::WithoutBraces))));
+            row->forceActiveFocus(Qt::TabFocusReason);
+            QVERIFY(w.key(Qt::Key_Return));
+            QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
+            w.settle(1s);
+            QQuickItem *related = nullptr;
+            QTRY_VERIFY(isShown(related = w.item(QStringLiteral("headerAction_openRelatedTask"))));
+            QVERIFY(tabUntil(
+                w, [&] { return w.window()->activeFocusItem() == related; }, ringless));
+            auto *chatModel = w.item(QStringLiteral("chatView"))->property("chatModel").value<QObject *>();
+            QVERIFY(chatModel);
+            const QUuid relatedTask = QUuid::fromString(chatModel->property("relatedTaskID").toString());
+            QVERIFY(!relatedTask.isNull());
+            landing = [&w, relatedTask] { return keysLandOnTask(w, QStringLiteral("calendar"), relatedTask); };
+        } else {
+            QVERIFY(openPlace(w, actionPlace(QStringLiteral("administration"))));
+            QQuickItem *archive = w.item(QStringLiteral("archiveWorkspaceButton"));
+            QVERIFY(isShown(archive));
+            archive->forceActiveFocus(Qt::TabFocusReason);
+            QVERIFY(w.waitForFrame());
+            landing = [&] {
+                QString wrong;
+                waitUntil([&] {
+                    wrong = focusedName(w) == QLatin1String("workspacePicker")
+                        ? QString()
+                        : QStringLiteral("the keys rest on ") + describe(w.window()->activeFocusItem());
+                    return wrong.isEmpty();
+                });
+                return wrong;
+            };
+        }
+        reader.clear();
+        QVERIFY(w.key(Qt::Key_Return));
+        letTimePass(w, 300ms);
+        const QString wrong = landing();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        const QStringList faults = pressAgain(w, reader, action, false);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        const QString still = landing();
+        QVERIFY2(still.isEmpty(), qPrintable(QStringLiteral("8 s later: ") + still));
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+    }
+
     // A control that adds a line to fill hands the keys to the line's field, with the ring: Add in the
     // task editor (the sheet's, then the inspector's inline one) to the new subtask's title, New
     // Project to the new project's name. What is typed next goes there, a Space among it: it adds no
@@ -3140,34 +3680,7 @@ private slots:
         QFETCH(QString, gate);
         QFETCH(QString, shown);
         RealWindow w;
-        const bool signIn = gate.startsWith(QLatin1String("sign"));
-        QVERIFY(w.loadWith(
-            [&](ModelHarness &harness) -> KavloAppModel & {
-                if (signIn) {
-                    harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
-                    return harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(true));
-                }
-                if (gate == QLatin1String("profile completion")) {
-                    UserProfile user = harness.store->currentUserProfile();
-                    user.isProfileComplete = false;
-                    harness.auth->restoreAnswer = [user] { return AuthSession::authenticated(user); };
-                } else if (gate == QLatin1String("workspace setup")) {
-                    harness.workspaces->answerNoWorkspaces = true;
-                } else {
-                    harness.auth->holds.held.insert(QStringLiteral("restoreSession"));
-                }
-                return harness.make();
-            },
-            QSize(1180, 760)));
-        if (gate == QLatin1String("failure")) {
-            auto held = w.ready.harness.auth->holds.next(QStringLiteral("restoreSession"));
-            QVERIFY(held);
-            held->fail(KavloError(QStringLiteral("The saved session could not be read.")));
-            w.settle();
-        } else if (gate == QLatin1String("sign up")) {
-            w.model().authenticationForm()->setAuthenticationMode(AuthenticationMode::signUp);
-            w.settle();
-        }
+        QVERIFY(loadAtTheGate(w, gate));
         QTRY_VERIFY2(isShown(w.item(shown)), qPrintable(shown));
         QVERIFY(w.waitForFrame());
         // Shown, the gate has given its first control the keys: nothing waits for a first Tab.
@@ -3443,9 +3956,11 @@ private slots:
     // An action that takes something away, worked from the keys, leaves them where a second press of the
     // same key changes nothing more: on the row that now stands in the place of what went (the project the
     // editor turned to, the next channel of the list), on the field of the line that now stands where a
-    // deleted line stood (else on Add, past none of the lines), or, after a refusal, on the control that
-    // tried, beside its error; never on a control that destroys, restores or leaves, and never on the sheet
-    // itself with no control and no ring. Pressed again, the key changes nothing more.
+    // deleted line stood (the only line gone, on the due date's button, or with no date set on the stop
+    // before it, a picker whose press only opens its list: Add would add a line again), or, after a
+    // refusal, on the control that tried, beside its error; never on a control that destroys, restores or
+    // leaves, and never on the sheet itself with no control and no ring. Pressed again, the key changes
+    // nothing more.
     void aSecondPressOfTheKeyThatActedChangesNothingMore_data()
     {
         QTest::addColumn<QString>("action");
@@ -3567,135 +4082,173 @@ private slots:
     // the tab stops.
     void everyActionFromTheKeysLeavesThemOnAControlWithItsRing_data()
     {
-        QTest::addColumn<QString>("place");
-        for (const QString &place : actionWalkPlaces())
-            QTest::newRow(qPrintable(place)) << place;
+        QTest::addColumn<QStringList>("places");
+        for (const auto &[row, places] : actionWalkRows())
+            QTest::newRow(qPrintable(row)) << places;
     }
     void everyActionFromTheKeysLeavesThemOnAControlWithItsRing()
     {
-        QFETCH(QString, place);
-        const ActionPlace where = actionPlace(place);
-        QVERIFY(where.open);
-        // A file picker a control opens is answered with a cancel, as a person closing it does.
-        FilePickerSeam::setFake([](const FilePickRequest &) { return FilePickAnswer::cancelled(); });
+        QFETCH(QStringList, places);
+        // A file picker a control opens is answered with a cancel, as a person closing it does; each one
+        // opened is counted.
+        int filePickers = 0;
+        FilePickerSeam::setFake([&filePickers](const FilePickRequest &) {
+            ++filePickers;
+            return FilePickAnswer::cancelled();
+        });
         const auto noPicker = qScopeGuard([] { FilePickerSeam::setFake({}); });
+        ReaderInProcess reader;
         auto w = std::make_unique<RealWindow>();
         QVERIFY(w->load(QSize(1180, 760)));
-        QVERIFY(openPlace(*w, where));
-        QSet<QString> done;
-        // What a person meets each worked control as: its object name, its label, its accessible name.
-        QStringList worked;
-        const auto noteWorked = [&](QQuickItem *control) {
-            worked << control->objectName() << control->property("label").toString() << accessibleName(control);
-        };
+        QVERIFY2(reader.isListening(), "the action walk hears no accessibility event the window sends");
+        // What a person meets each worked control as, in each place: its object name, its label, its
+        // accessible name.
+        QHash<QString, QStringList> worked;
         QStringList faults;
         int windows = 1;
-        for (int action = 0; action < 100; ++action) {
-            QQuickItem *scope = placeScope(*w, where);
-            if (!scope) {
-                // The last action left the place: opened again, in a new window where the session it
-                // ended cannot open it.
-                if (!openPlace(*w, where)) {
-                    QVERIFY2(++windows <= 4, qPrintable(place));
-                    w = std::make_unique<RealWindow>();
-                    QVERIFY(w->load(QSize(1180, 760)));
-                    QVERIFY(openPlace(*w, where));
+        for (const QString &place : std::as_const(places)) {
+            const ActionPlace where = actionPlace(place);
+            QVERIFY2(where.open, qPrintable(place));
+            if (!where.gate.isEmpty()) {
+                w = std::make_unique<RealWindow>();
+                QVERIFY2(loadAtTheGate(*w, where.gate), qPrintable(place));
+            }
+            // What the place before left open goes first.
+            QVERIFY(closeAll(*w));
+            for (int press = 0; press < 4 && !shownOpenings(*w).isEmpty(); ++press)
+                QVERIFY(w->key(Qt::Key_Escape));
+            QVERIFY2(openPlace(*w, where), qPrintable(place));
+            QSet<QString> done;
+            const auto noteWorked = [&](QQuickItem *control) {
+                worked[place] << control->objectName() << control->property("label").toString()
+                              << accessibleName(control);
+            };
+            for (int action = 0; action < 100; ++action) {
+                QQuickItem *scope = placeScope(*w, where);
+                if (!scope) {
+                    // The last action left the place: opened again, in a new window where the session it
+                    // ended cannot open it.
+                    if (!openPlace(*w, where)) {
+                        QVERIFY2(++windows <= 8, qPrintable(place));
+                        w = std::make_unique<RealWindow>();
+                        QVERIFY(where.gate.isEmpty() ? w->load(QSize(1180, 760)) : loadAtTheGate(*w, where.gate));
+                        QVERIFY2(openPlace(*w, where), qPrintable(place));
+                    }
+                    continue;
                 }
-                continue;
-            }
-            QQuickItem *control = nextUnworkedControl(scope, done);
-            if (!control)
-                break;
-            done.insert(actionOf(control));
-            noteWorked(control);
-            const QString what = describe(control) + QLatin1Char(' ') + accessibleName(control);
-            const bool removes = destroys(control);
-            const bool picker = control->inherits("QQuickComboBox");
-            const QString name = accessibleName(control);
-            // Reached as Tab reaches it: with the ring drawn whole, scrolled into view. One that holds
-            // the keys already (given them as its place opened) is left and reached again.
-            if (control->hasActiveFocus()) {
-                QVERIFY(w->key(Qt::Key_Tab, Qt::ShiftModifier));
-                QVERIFY(w->key(Qt::Key_Tab));
-            }
-            control->forceActiveFocus(Qt::TabFocusReason);
-            QVERIFY(w->waitForFrame());
-            QString ringless;
-            if (!waitUntil([&] { return (ringless = ringFault(*w)).isEmpty(); }))
-                faults.append(QStringLiteral("reaching %1: no ring on %2").arg(what, ringless));
-            QQuickItem *layerBefore = KavloModal::frontmostLayerOf(w->window());
-            QVERIFY2(workFromTheKeys(*w, control), qPrintable(what));
-            w->settle(1s);
-            QVERIFY(w->waitForFrame());
-            // What it opened over the place (a calendar, a list, a confirmation) shows where the keys
-            // are in it, inside the window; a confirmation of the removal is confirmed from the keys,
-            // anything else goes again with Escape, which gives the keys back.
-            bool opened = false;
-            bool confirmed = false;
-            for (int press = 0; press < 3; ++press) {
-                QQuickItem *layer = KavloModal::frontmostLayerOf(w->window());
-                const bool newLayer = layer && layer != layerBefore && !isWithin(layer, layerBefore);
-                if (!newLayer && !keysInAPopupOver(*w, scope))
+                QQuickItem *control = nextUnworkedControl(scope, done, where.byTree);
+                if (!control)
                     break;
-                if (!opened && !waitUntil([&] { return (ringless = ringFault(*w)).isEmpty(); }))
-                    faults.append(QStringLiteral("in what %1 opened: no ring on %2").arg(what, ringless));
-                opened = true;
-                if (QQuickItem *confirm = removes && newLayer && !confirmed ? confirmingControlIn(layer) : nullptr) {
-                    confirm->forceActiveFocus(Qt::TabFocusReason);
-                    noteWorked(confirm);
-                    QVERIFY2(workFromTheKeys(*w, confirm), qPrintable(what));
-                    confirmed = true;
-                    w->settle(1s);
-                } else {
+                // Quit ends the program the walk runs in.
+                if (control->objectName() == QLatin1String("menu-quit")) {
+                    done.insert(actionOf(control));
+                    continue;
+                }
+                done.insert(actionOf(control));
+                noteWorked(control);
+                const QString what
+                    = place + QStringLiteral(": ") + describe(control) + QLatin1Char(' ') + accessibleName(control);
+                const bool removes = destroys(control);
+                const bool picker = control->inherits("QQuickComboBox");
+                const QString name = accessibleName(control);
+                // Reached as Tab reaches it: with the ring drawn whole, scrolled into view. One that holds
+                // the keys already (given them as its place opened) is left and reached again.
+                if (control->hasActiveFocus()) {
+                    QVERIFY(w->key(Qt::Key_Tab, Qt::ShiftModifier));
+                    QVERIFY(w->key(Qt::Key_Tab));
+                }
+                control->forceActiveFocus(Qt::TabFocusReason);
+                QVERIFY(w->waitForFrame());
+                QString ringless;
+                if (!waitUntil([&] { return (ringless = ringFault(*w)).isEmpty(); }))
+                    faults.append(QStringLiteral("reaching %1: no ring on %2").arg(what, ringless));
+                QQuickItem *layerBefore = KavloModal::frontmostLayerOf(w->window());
+                const int pickersBefore = filePickers;
+                QVERIFY2(workFromTheKeys(*w, control, [&] { reader.clear(); }), qPrintable(what));
+                // A removal that asks first is confirmed from the keys: that press is the action's.
+                bool confirmed = false;
+                if (removes) {
+                    w->settle();
+                    QVERIFY(w->waitForFrame());
+                    QQuickItem *layer = KavloModal::frontmostLayerOf(w->window());
+                    const bool newLayer = layer && layer != layerBefore && !isWithin(layer, layerBefore);
+                    if (QQuickItem *confirm = newLayer ? confirmingControlIn(layer) : nullptr) {
+                        confirm->forceActiveFocus(Qt::TabFocusReason);
+                        noteWorked(confirm);
+                        QVERIFY(w->waitForFrame());
+                        QVERIFY2(workFromTheKeys(*w, confirm, [&] { reader.clear(); }), qPrintable(what));
+                        confirmed = true;
+                    }
+                }
+                // The same key again 0.3 s later, as a slip presses it, acts on what the keys rest on then.
+                faults += pressAgain(*w, reader, what, filePickers > pickersBefore);
+                // What it opened over the place (a calendar, a list, a sheet) shows where the keys are in it,
+                // inside the window, and goes again with Escape, which gives the keys back.
+                bool opened = false;
+                for (int press = 0; press < 3; ++press) {
+                    QQuickItem *layer = KavloModal::frontmostLayerOf(w->window());
+                    const bool newLayer = layer && layer != layerBefore && !isWithin(layer, layerBefore);
+                    if (!newLayer && !keysInAPopupOver(*w, scope))
+                        break;
+                    if (!opened && !waitUntil([&] { return (ringless = ringFault(*w)).isEmpty(); }))
+                        faults.append(QStringLiteral("in what %1 opened: no ring on %2").arg(what, ringless));
+                    opened = true;
                     QVERIFY(w->key(Qt::Key_Escape));
                     w->settle();
+                    QVERIFY(w->waitForFrame());
                 }
-                QVERIFY(w->waitForFrame());
+                if (!placeScope(*w, where))
+                    continue;
+                QString adrift;
+                if (!waitUntil([&] {
+                        adrift = keysAdrift(*w);
+                        return adrift.isEmpty();
+                    })) {
+                    faults.append(QStringLiteral("after %1: %2").arg(what, adrift));
+                    continue;
+                }
+                // A removal done (at once or once confirmed) leaves the keys on nothing that destroys: a
+                // second press of its key must not remove the next member, line or channel.
+                QQuickItem *focused = w->window()->activeFocusItem();
+                if (removes && (!opened || confirmed) && destroys(focused)
+                    && !(focused == control && refusalShownIn(placeScope(*w, where))))
+                    faults.append(QStringLiteral("after %1, which removes, the keys rest on %2 %3, which destroys too")
+                                      .arg(what, describe(focused), accessibleName(focused)));
+                // Nor does any other action hand them to one: whatever moved them, they go to a control whose
+                // press changes nothing (a row, a field, Edit, Open), never to a Restore, a Leave or a Delete.
+                else if (!removes && focused != control && destroys(focused))
+                    faults.append(QStringLiteral("after %1, the keys were handed to %2 %3, which destroys")
+                                      .arg(what, describe(focused), accessibleName(focused)));
+                // A choice keeps the keys on its picker, the one of the same item however its list sorts again.
+                if (picker && accessibleName(focused) != name)
+                    faults.append(QStringLiteral("after choosing in %1, the keys moved to %2 %3")
+                                      .arg(what, describe(focused), accessibleName(focused)));
             }
-            if (!placeScope(*w, where))
-                continue;
-            QString adrift;
-            if (!waitUntil([&] {
-                    adrift = keysAdrift(*w);
-                    return adrift.isEmpty();
-                })) {
-                faults.append(QStringLiteral("after %1: %2").arg(what, adrift));
-                continue;
-            }
-            // A removal done (at once or once confirmed) leaves the keys on nothing that destroys: a
-            // second press of its key must not remove the next member, line or channel.
-            QQuickItem *focused = w->window()->activeFocusItem();
-            if (removes && (!opened || confirmed) && destroys(focused)
-                && !(focused == control && refusalShownIn(placeScope(*w, where))))
-                faults.append(QStringLiteral("after %1, which removes, the keys rest on %2 %3, which destroys too")
-                                  .arg(what, describe(focused), accessibleName(focused)));
-            // Nor does any other action hand them to one: whatever moved them, they go to a control whose
-            // press changes nothing (a row, a field, Edit, Open), never to a Restore, a Leave or a Delete.
-            else if (!removes && focused != control && destroys(focused))
-                faults.append(QStringLiteral("after %1, the keys were handed to %2 %3, which destroys")
-                                  .arg(what, describe(focused), accessibleName(focused)));
-            // A choice keeps the keys on its picker, the one of the same item however its list sorts again.
-            if (picker && accessibleName(focused) != name)
-                faults.append(QStringLiteral("after choosing in %1, the keys moved to %2 %3")
-                                  .arg(what, describe(focused), accessibleName(focused)));
+            // What was worked, for the log.
+            QStringList actions(done.cbegin(), done.cend());
+            actions.sort();
+            qInfo().noquote() << place << "worked" << actions.join(QStringLiteral("; "));
+            if (done.isEmpty())
+                faults.append(QStringLiteral("%1: no action worked").arg(place));
         }
-        // What was worked, for the log.
-        QStringList actions(done.cbegin(), done.cend());
-        actions.sort();
-        qInfo().noquote() << place << "worked" << actions.join(QStringLiteral("; "));
-        QVERIFY2(done.size() >= 2, qPrintable(QStringLiteral("%1: %2 actions").arg(place).arg(done.size())));
-        // Every control that takes something away the inventory gives this place was worked here.
+        // Every control that takes something away the inventory gives one of these places was worked there.
         QString error;
         const QList<ActionEntry> inventory = actionInventory(error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         for (const ActionEntry &entry : inventory) {
             const QString name = entry.name();
-            if (entry.walk.contains(place) && std::none_of(worked.cbegin(), worked.cend(), [&](const QString &met) {
-                    return !met.isEmpty() && (met == name || met.startsWith(name + QLatin1Char(' ')));
-                }))
-                faults.append(
-                    QStringLiteral("%1 is not worked here, though the action inventory says so").arg(entry.key));
+            for (const QString &place : std::as_const(places)) {
+                const QStringList &met = worked.value(place);
+                if (entry.walk.contains(place) && std::none_of(met.cbegin(), met.cend(), [&](const QString &each) {
+                        return !each.isEmpty() && (each == name || each.startsWith(name + QLatin1Char(' ')));
+                    }))
+                    faults.append(QStringLiteral("%1 is not worked in %2, though the action inventory says so")
+                                      .arg(entry.key, place));
+            }
         }
+        // Each on a line of its own: a failure's message is cut short.
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << "fault:" << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
@@ -3769,8 +4322,9 @@ private slots:
 
     // Two actions from the keys in one window at 1180x760. Advance status adds an activity entry above
     // the buttons of a task whose inspector scrolls: Advance, revealed at the panel's lower edge as the
-    // keys reached it, is pushed down, and its ring stays drawn whole inside the panel without another
-    // key. Archiving the workspace reloads it and closes the sheet with it: the keys go back to the
+    // keys reached it, is pushed down, and the keys, gone on to the stop before it (Edit in sheet: left on
+    // Advance, a second press would advance the task again), keep their ring drawn whole inside the panel
+    // without another key. Archiving the workspace reloads it and closes the sheet with it: the keys go back to the
     // sidebar's Workspace picker with its ring, where the same key again changes nothing, and the toast
     // that tells of the archive lies over no control they can reach (the Settings page's fields run
     // down to the window's lower edge, under its corner).
@@ -3810,7 +4364,7 @@ private slots:
         QVERIFY(w.key(Qt::Key_Space));
         QTRY_VERIFY(inspector->property("contentHeight").toReal() > contentHeight);
         QVERIFY(w.waitStill(w.window()->activeFocusItem()));
-        QCOMPARE(focusedName(w), QStringLiteral("inspectorAdvance"));
+        QCOMPARE(focusedName(w), QStringLiteral("inspectorEditInSheet"));
         QVERIFY2(ringFault(w).isEmpty(), qPrintable(ringFault(w)));
 
         QVERIFY(openPlace(w, actionPlace(QStringLiteral("administration"))));

@@ -530,12 +530,22 @@ void WorkspaceAdministration::switchWorkspace(const QString &workspaceID)
 
 void WorkspaceAdministration::switchWorkspace(const QUuid &workspaceID)
 {
-    if (m_host.appPhase() != KavloAppPhase::ready)
+    if (m_host.appPhase() != KavloAppPhase::ready || m_host.selectedWorkspaceID() == workspaceID)
         return;
     QPointer<WorkspaceAdministration> self(this);
     m_tasks.start([self, workspaceID](std::stop_token) -> QCoro::Task<void> {
-        if (self)
-            co_await self->switchWorkspaceSelection(workspaceID);
+        if (!self)
+            co_return;
+        const bool switched = co_await self->switchWorkspaceSelection(workspaceID);
+        // The switch is told once the workspace is open: the picker that asked for it keeps the keys,
+        // and what changes beside it tells nothing on its own.
+        if (!self || !switched || self->m_host.selectedWorkspaceID() != workspaceID)
+            co_return;
+        for (const Workspace &workspace : self->m_host.workspaces()) {
+            if (workspace.id() == workspaceID)
+                self->m_host.showToast(ToastState::after(
+                    QStringLiteral("Workspace switched"), workspace.name, QStringLiteral("rectangle.3.group"), 3s));
+        }
     });
 }
 

@@ -39,13 +39,12 @@ FocusScope {
 
     readonly property bool isMutating: sheet.administration ? sheet.administration.isMutatingWorkspaceAdmin : false
 
-    // Leaving or archiving the workspace reloads it, and the sheet closes with the reload: the keys go
-    // back as from any closing layer, to the sidebar's Workspace picker, which changes nothing until a
-    // row of its list is chosen. Should the sheet still stand once the change is done, keys left on it
-    // or on the button that pressed go to its top (Close), so a second press leaves or archives
-    // nothing more. A change the service refuses (its error is set before the change ends) changed
-    // nothing: the keys stay on the button that tried it, beside the error, as after a refused channel
-    // archive.
+    // Leaving or archiving the workspace reloads it, and the sheet closes with it: the keys wait unheard
+    // while the shell is built anew, then go to the sidebar's Workspace picker. Should the sheet still
+    // stand once the change is done, the keys go to its top (Close), never to the Leave or Archive that
+    // would then stand under them, so a second press leaves or archives nothing more. A change the
+    // service refuses (its error is set before the change ends) changed nothing: the keys stay on the
+    // button that tried it, beside the error, as after a refused channel archive.
     property bool keysToTopAfterChange: false
     function leaveOrArchive(button, act) {
         const hadKeys = button.activeFocus;

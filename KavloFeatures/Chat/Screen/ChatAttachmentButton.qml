@@ -59,9 +59,10 @@ Item {
     readonly property real dimming: canOpen ? 1 : 0.5
     Accessible.role: Accessible.Button
     Accessible.name: "Attachment " + (attachment.title || "")
-    // Its caption or size (or why it cannot open yet), then what a press does, while one does anything.
+    // Its caption or size, then what a press does, or, while it can do nothing, why: a tab stop read as
+    // unavailable says what it waits for.
     Accessible.description: KavloAccessibility.sentences([button.attachment.detail || "", button.spokenPlace,
-        button.canOpen ? "Open or download this attachment." : ""])
+        button.canOpen ? "Open or download this attachment." : "It opens once it has finished syncing."])
     Accessible.focusable: true
     // Drawn dimmed while it syncs: read as unavailable, offering a reader no action (it could do none),
     // its menu still opening from the keys.

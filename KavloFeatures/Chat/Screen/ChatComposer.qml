@@ -4,9 +4,10 @@ import Kavlo.Chat
 
 // The message-entry area: who is typing, the staged files, the text field and Send. It keeps no state
 // of its own: the text is the model's composerText, the chips its staged drafts. The field grows from
-// one to four lines and then scrolls; Ctrl+Return sends, Return makes a new line. The composer is a
-// focus scope: given the focus it hands it to the field. Ctrl+Return is Send's shortcut, so it sends
-// wherever the keys are on the chat screen (the timeline, a header button), not only in the field.
+// one to four lines and then scrolls; Ctrl+Return sends, Return makes a new line (in a message begun).
+// The composer is a focus scope: given the focus it hands it to the field. Ctrl+Return is Send's
+// shortcut, so it sends wherever the keys are on the chat screen (the timeline, a header button), not
+// only in the field.
 FocusScope {
     id: composer
 
@@ -271,10 +272,15 @@ FocusScope {
                             // than typing a tab into the message.
                             activeFocusOnTab: true
                             Keys.onPressed: event => {
-                                if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
-                                        && (event.modifiers & Qt.ControlModifier)) {
+                                const isReturn = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                                if (isReturn && (event.modifiers & Qt.ControlModifier)) {
                                     event.accepted = true
                                     composer.send()
+                                } else if (isReturn && edit.length === 0) {
+                                    // An empty message has no line to break: Return there writes nothing, so a
+                                    // second Return of a slip, after an action that gave the field the keys
+                                    // (a staged file removed, a conversation opened), leaves the draft as it was.
+                                    event.accepted = true
                                 } else if ((event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)
                                            && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier))) {
                                     event.accepted = true

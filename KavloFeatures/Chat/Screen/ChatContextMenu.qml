@@ -4,8 +4,10 @@ import Kavlo.DesignSystem
 
 // A context menu of the chat screen: one small ghost button per entry, on a floating elevated glass
 // surface, opened at the pointer (moved inward when it would leave the window). `entries` is a list
-// of {label, isEnabled, action}; a disabled entry stays visible and ignores the click. Choosing an
-// entry closes the menu first.
+// of {label, isEnabled, action, leadsTheKeys}; a disabled entry stays visible and ignores the click.
+// Choosing an entry closes the menu first. An entry that `leadsTheKeys` opens what takes them (a
+// thread): the menu leaves them to it rather than giving them back on the way (a reader would hear the
+// messages and the row first).
 //
 // Opened from the keyboard (the Menu key, Shift+F10), the first entry that acts takes the keys; the
 // arrows and Tab move between the entries, Space or Return chooses one, and Escape closes the menu. In
@@ -69,10 +71,13 @@ Controls.Popup {
     }
 
     onOpened: if (openedByKeys) focusEntry(0, 1)
+    //! The entry chosen leads the keys to what it opens.
+    property bool keysLed: false
+    onAboutToShow: keysLed = false
     onClosed: {
         const before = focusBefore
         focusBefore = null
-        if (before && before.visible)
+        if (before && before.visible && !menu.keysLed)
             before.forceActiveFocus(Qt.OtherFocusReason)
     }
 
@@ -112,6 +117,10 @@ Controls.Popup {
                 size: "small"
                 isEnabled: modelData.isEnabled
                 onAction: {
+                    if (modelData.leadsTheKeys === true) {
+                        menu.keysLed = true
+                        KavloModal.passKeysToNavigation()
+                    }
                     menu.close()
                     modelData.action()
                 }

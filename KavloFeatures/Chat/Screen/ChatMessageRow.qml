@@ -76,7 +76,9 @@ Item {
         const entries = []
         for (const entry of rules) {
             const kind = entry.kind
-            entries.push({ label: entry.label, isEnabled: entry.isEnabled,
+            // Each leads the keys on: Reply in thread opens the thread, which takes them as it shows, and
+            // Create task the task editor, which takes them as it opens.
+            entries.push({ label: entry.label, isEnabled: entry.isEnabled, leadsTheKeys: true,
                            action: function() { row.chatModel.performRowMenuEntry(kind, messageID) } })
         }
         return entries

@@ -107,8 +107,11 @@ void ChatScreenModel::connectParts()
         m_connections.append(connect(rows, &QAbstractItemModel::rowsRemoved, this, schedule));
         m_connections.append(connect(rows, &QAbstractItemModel::modelReset, this, schedule));
     }
-    if (m_parts.sheets)
+    if (m_parts.sheets) {
         m_connections.append(connect(m_parts.sheets, &ChatSheets::changed, this, schedule));
+        m_connections.append(
+            connect(m_parts.sheets, &ChatSheets::conversationOpened, this, [this] { m_composerTakesKeys = true; }));
+    }
 }
 
 void ChatScreenModel::disconnectParts()
@@ -347,6 +350,11 @@ void ChatScreenModel::presentTaskEditorFromMessage(const QString &messageID)
 {
     if (const auto id = idFromText(messageID); id && m_ready && m_state.canCreateTaskFromMessage)
         m_context->presentTaskEditorFromMessage(*id);
+}
+
+bool ChatScreenModel::takeComposerKeys()
+{
+    return std::exchange(m_composerTakesKeys, false);
 }
 
 void ChatScreenModel::performRowMenuEntry(const QString &kind, const QString &messageID)

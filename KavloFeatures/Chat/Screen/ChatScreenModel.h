@@ -131,6 +131,10 @@ public:
     Q_INVOKABLE void showToast(const QString &title, const QString &detail, const QString &symbol, int seconds);
     Q_INVOKABLE QString pendingChatMessageFocus(const QString &conversationID, const QString &rootMessageID) const;
     Q_INVOKABLE QString consumePendingChatMessageFocus(const QString &conversationID, const QString &rootMessageID);
+    //! Whether the conversation a sheet just opened (a direct message found or made, a channel made)
+    //! gives the keys to its composer, where what is typed next goes, rather than to its last message;
+    //! true once per such opening.
+    Q_INVOKABLE bool takeComposerKeys();
 
     //! Derives and announces now instead of on the next turn.
     Q_INVOKABLE void refresh();
@@ -203,6 +207,7 @@ private:
     QList<QMetaObject::Connection> m_connections;
     bool m_ready = false;
     bool m_refreshScheduled = false;
+    bool m_composerTakesKeys = false;
     State m_state;
     // Last: destroying it cancels downloads and openings while the parts above still exist.
     TaskScope m_tasks;

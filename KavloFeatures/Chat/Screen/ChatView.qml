@@ -41,9 +41,9 @@ Item {
     }
 
     //! Opened, the conversation gives the keys to its messages (on the message it was opened at), or
-    //! to the composer while it has none.
+    //! to the composer while it has none, or where a sheet opened it (a direct message, found or made).
     function takeKeys() {
-        if (!timeline.focusKeys())
+        if (screen.chatModel.takeComposerKeys() || !timeline.focusKeys())
             screen.focusComposer()
         return true
     }
@@ -77,8 +77,12 @@ Item {
         threadRootID = threadRoot.messageID || ""
         // Opened from the conversation's keys (Return on a message, its thread button): the keys
         // follow into the thread, as they come back when it closes (the panel is shown in place).
+        // Opened from a message's menu, which left them on their way, the thread takes them as a screen
+        // a navigation shows takes them, once it stands; elsewhere (a click) they stay where they are.
         if (screen.holds(conversationColumn, screen.Window.activeFocusItem))
             Qt.callLater(screen.focusThread) // qmllint disable type
+        else
+            threadPanel.KavloModal.receiveKeysAfterNavigation()
     }
     //! Whether `item` is `holder` or lies within it.
     function holds(holder, item) {
@@ -262,6 +266,13 @@ Item {
             Loader {
                 id: threadPanel
                 objectName: "threadPanel"
+                //! Puts the keys in the thread (a navigation asked for them).
+                function takeKeys() {
+                    const panel = threadPanel.item as ChatThreadPanel
+                    if (panel)
+                        panel.takeKeys()
+                    return panel !== null
+                }
                 // The thread is shown in place beside the conversation: closing it destroys whatever in it
                 // had the keys, and they go back to what opened it.
                 KavloModal.inPlace: screen.threadOpen

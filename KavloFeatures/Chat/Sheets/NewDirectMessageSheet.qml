@@ -87,7 +87,10 @@ FocusScope {
                     id: teammateRow
                     required property var modelData
                     required property int index
-                    // Return chooses the teammate, then the sheet opens the conversation.
+                    // Space chooses the teammate; Return is the sheet's (Open, once one is chosen), as in
+                    // the channel sheet's members: a second Return of a slip after the sheet opened (its
+                    // first row holds the keys) opens no conversation with whoever stands first.
+                    returnActivates: false
                     returnPassesOn: true
                     markRadius: 8
                     onActivated: form.sheet.chooseDirectMessageParticipant(teammateRow.modelData.id)

@@ -37,8 +37,19 @@ ListView {
         list.resultActivated(row);
         return true;
     }
-    // New results are new rows: the mark starts over.
+    // New results are new rows: the mark starts over, also where as many came (typing moves no mark).
     onCountChanged: markedRow = -1
+    Connections {
+        target: list.results
+        // The results are a list model, which the linter of Qt 6.4 sees as a plain object.
+        ignoreUnknownSignals: true
+        function onModelReset() { list.markedRow = -1; }
+    }
+    //! Whether `row` is the one the arrow keys marked: none while none is (a row in the list's pool of
+    //! reusable ones has no index, -1 as well).
+    function isMarked(row) {
+        return list.markedRow >= 0 && row === list.markedRow;
+    }
 
     objectName: "searchResultsList"
     model: list.results
@@ -74,7 +85,7 @@ ListView {
         Accessible.description: SheetTexts.searchResultHint(row.kind)
         Accessible.onPressAction: list.resultActivated(row.index)
         // The keys stay in the search field; the row they marked is announced as the focus.
-        KavloAccessible.keyCurrent: row.index === list.markedRow
+        KavloAccessible.keyCurrent: list.isMarked(row.index)
 
         KavloGlassSurface {
             anchors.fill: parent
@@ -84,7 +95,7 @@ ListView {
         Rectangle {
             objectName: "searchResultMark"
             anchors.fill: parent
-            visible: row.index === list.markedRow
+            visible: list.isMarked(row.index)
             radius: 16
             color: KavloTheme.withOpacity(KavloTheme.accentSoftTint, 0.18)
             border.width: KavloTokens.crispWidth(1.5, Screen.devicePixelRatio)

@@ -2,7 +2,8 @@ import QtQuick
 import Kavlo.DesignSystem
 
 // A preference with its explanation and a switch; `toggled` reports a flip, and the caller writes
-// the model, whose value the switch then shows. The switch is a tab stop; Space or Return flips it.
+// the model, whose value the switch then shows. The switch is a tab stop; Space flips it (Return does
+// nothing there, see KavloSwitch).
 Item {
     id: row
 
@@ -55,19 +56,6 @@ Item {
             row.toggled(checked);
             // The shown value is the model's: a refused write flips back.
             checked = Qt.binding(() => row.isOn);
-        }
-        // Return flips it as Space does, before the page's own Return (Save).
-        Keys.onReturnPressed: toggle.flip()
-        Keys.onEnterPressed: toggle.flip()
-        Keys.onShortcutOverride: event => {
-            event.accepted = toggle.enabled && (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
-                && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter);
-        }
-        function flip() {
-            if (!toggle.enabled)
-                return;
-            toggle.toggle();
-            toggle.toggled();
         }
     }
 }

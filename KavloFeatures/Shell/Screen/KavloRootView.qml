@@ -43,18 +43,38 @@ Item {
         property bool passingAGate: false
         readonly property bool showsGate: root.shell.rootContent !== "" && root.shell.rootContent !== "workspaceShell"
         onShowsGateChanged: if (!showsGate) passingAGate = true
+        // A bootstrap run again from the ready workspace (a profile saved, a workspace archived or left)
+        // replaces the shell twice, the bootstrapping one and then the ready one: the keys wait, heard
+        // nowhere, until the ready one stands, and rest then on the control they were on, built anew
+        // (Save), else on its first stop (the workspace picker, after a sheet that went with the reload).
+        property bool showsReadyShell: false
+        property bool rebuildsTheShell: false
         onLoaded: {
+            const wasReady = mainContent.showsReadyShell
+            const bootstrapping = root.shell.appPhase === "bootstrapping"
+            mainContent.showsReadyShell = !mainContent.showsGate && !bootstrapping
             // A gate, or the failure screen, gives its first control the keys each time it is built
             // (at start, after a sign-out, a start that failed again): what is typed next goes there,
             // and Space or Return acts on it, rather than on nothing until the first Tab.
             if (mainContent.showsGate) {
+                mainContent.rebuildsTheShell = false
                 mainContent.KavloModal.receiveKeysAfterNavigation()
+                return
+            }
+            if (bootstrapping && wasReady && !mainContent.passingAGate) {
+                mainContent.rebuildsTheShell = true
+                mainContent.KavloModal.holdKeysForRebuild()
+                return
+            }
+            if (mainContent.rebuildsTheShell && !bootstrapping) {
+                mainContent.rebuildsTheShell = false
+                mainContent.KavloModal.receiveKeysAfterRebuild()
                 return
             }
             if (!mainContent.passingAGate)
                 return
             mainContent.KavloModal.receiveKeysAfterNavigation()
-            if (root.shell.appPhase !== "bootstrapping")
+            if (!bootstrapping)
                 mainContent.passingAGate = false
         }
         //! The workspace's shell puts them on its screen.

@@ -29,20 +29,23 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
 
+        // One button a place, kept as the items change (the bell's badge comes and goes): a button built
+        // anew would drop the keys it holds, and a reader would hear them come back on it.
         Repeater {
             id: buttons
-            model: toolbar.overlay.toolbarItems
+            model: toolbar.overlay.toolbarItems.length
             delegate: KavloButton {
-                required property var modelData
-                readonly property string toolbarAction: modelData.action
-                objectName: "toolbar-" + modelData.action
+                required property int index
+                readonly property var item: toolbar.overlay.toolbarItems[index] || ({})
+                readonly property string toolbarAction: item.action || ""
+                objectName: "toolbar-" + toolbarAction
                 variant: "icon"
                 size: "medium"
-                icon: modelData.symbol
-                accessibilityLabel: modelData.accessibilityLabel
-                help: modelData.tooltip
-                Accessible.description: modelData.accessibilityHint
-                onAction: toolbar.overlay.performToolbarAction(modelData.action)
+                icon: item.symbol || ""
+                accessibilityLabel: item.accessibilityLabel || ""
+                help: item.tooltip || ""
+                Accessible.description: item.accessibilityHint || ""
+                onAction: toolbar.overlay.performToolbarAction(toolbarAction)
             }
         }
     }

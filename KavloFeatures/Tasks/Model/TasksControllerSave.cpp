@@ -126,10 +126,14 @@ void TasksController::saveTaskEditorChanges()
             changed.subtasks = subtasks;
             co_return co_await repository->update(changed);
         },
-        [](TasksController &tasks, const Task &stored) {
+        [made = context.isCreate()](TasksController &tasks, const Task &stored) {
             tasks.upsertTaskLocally(stored);
             tasks.m_host.showTasksScreen();
             tasks.setSelectedTaskID(stored.id());
+            // A task just made is opened where it now stands, whatever page the editor was opened over:
+            // its card takes the keys as the editor closes. An edit leaves them to what opened the editor.
+            if (made)
+                tasks.m_host.announceTaskOpened();
             tasks.setTaskEditorContext(std::nullopt);
             tasks.setTaskEditorPresentation(false, false);
             tasks.setTaskEditorErrorMessage(std::nullopt);

@@ -66,6 +66,9 @@ public:
     virtual void transitionToTasksScreen() = 0;
     //! Sets the sidebar selection to the tasks screen, nothing else.
     virtual void showTasksScreen() = 0;
+    //! Tells the window that the task now selected was opened on the tasks screen for the user (a task
+    //! just made), as a destination chosen elsewhere is: its card or row takes the keys.
+    virtual void announceTaskOpened() = 0;
 
     // Chat and members.
     //! A loaded message by id: the selected conversation's timeline, then its open thread, then

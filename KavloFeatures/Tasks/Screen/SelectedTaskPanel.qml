@@ -290,6 +290,7 @@ KavloInspectorPanel {
             onAction: inspector.screenModel.beginInspectorTaskEditor(inspector.taskId)
         }
         KavloButton {
+            id: editInSheetButton
             objectName: "inspectorEditInSheet"
             label: "Edit in sheet"
             variant: "secondary"
@@ -303,13 +304,20 @@ KavloInspectorPanel {
         anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
         spacing: 8
         KavloButton {
+            id: advanceButton
             objectName: "inspectorAdvance"
             label: "Advance status"
             variant: "secondary"
             size: "small"
             trailingIcon: "arrow.right"
             isEnabled: inspector.canMutate
-            onAction: inspector.screenModel.advanceTask(inspector.taskId)
+            // Advanced from the keys, they go on to the stop before it, whose press opens the editor:
+            // left on Advance, a second press of a slip would advance the status twice.
+            onAction: {
+                if (advanceButton.activeFocus)
+                    editInSheetButton.forceActiveFocus(Qt.OtherFocusReason);
+                inspector.screenModel.advanceTask(inspector.taskId);
+            }
         }
         KavloButton {
             objectName: "inspectorDelete"
@@ -386,7 +394,7 @@ KavloInspectorPanel {
     }
     Shortcut {
         enabled: inspector.KavloModal.frontmost && inspector.isEditing && inspector.editor.canSave === true
-                 && !inlineForm.isEditingDetails
+                 && inspector.editor.returnSaves === true && !inlineForm.keepsReturn
         sequences: ["Return", "Enter"]
         onActivated: inspector.screenModel.saveTaskEditorChanges()
     }
@@ -399,6 +407,12 @@ KavloInspectorPanel {
         onConfirmed: inspector.screenModel.deleteTask(taskId)
         // The inspector shows the next task, its own Delete where this one's stood.
         keysAfterDeletion: editButton
+        // From the editor's Delete, Edit shows once the editor has closed with the deletion.
+        keysWaitIn: keysWaiting
+        isDeleting: inspector.editor.isDeleting === true
+    }
+    Item {
+        id: keysWaiting
     }
     KavloFilePicker {
         id: picker

@@ -6,8 +6,9 @@ import Kavlo.Model
 
 // The editor's due date: "Set due date" while there is none; otherwise the date as a button that
 // opens a month calendar (the day picked replaces the day and keeps the time) and an "xmark" button
-// that clears it. In the calendar the keys start on the due day: the arrows move a day or a week,
-// Page Up and Page Down a month, and Space or Return picks the day.
+// that clears it, handing the keys to the stop before the field. In the calendar the keys start on
+// the due day: the arrows move a day or a week, Page Up and Page Down a month, and Space or Return
+// picks the day.
 Column {
     id: field
 
@@ -15,6 +16,28 @@ Column {
     readonly property var editor: screenModel ? screenModel.editor : ({})
 
     spacing: 4
+
+    //! Where the keys rest when they come to the field from below, its press changing nothing: the
+    //! date's button (which opens the calendar), else the stop before the field (Set due date would set
+    //! a date).
+    function keysStop() {
+        return dueDateButton.visible ? dueDateButton : field.stopBefore();
+    }
+    //! The tab stop before the field (a picker, whose press only opens its list), or null.
+    function stopBefore() {
+        let stop = dueDateButton;
+        do {
+            stop = stop.nextItemInFocusChain(false);
+        } while (stop && field.holds(stop));
+        return stop;
+    }
+    function holds(item) {
+        for (let it = item; it; it = it.parent) {
+            if (it === field)
+                return true;
+        }
+        return false;
+    }
 
     TaskFieldLabel {
         label: "Due"
@@ -32,6 +55,7 @@ Column {
         visible: field.editor.hasDueDate === true
         spacing: 4
         KavloButton {
+            id: dueDateButton
             objectName: "dueDateButton"
             label: field.editor.dueDateText || ""
             variant: "secondary"
@@ -42,6 +66,7 @@ Column {
             onAction: calendar.open()
         }
         KavloButton {
+            id: clearButton
             objectName: "clearDueDate"
             variant: "icon"
             size: "small"
@@ -49,7 +74,14 @@ Column {
             destroys: true
             accessibilityLabel: "Clear due date"
             help: "Clear due date"
-            onAction: field.screenModel.clearDueDate()
+            // Cleared from the keys, they go first to the stop before the field: "Set due date", which
+            // shows in its place, would set a date again at a second press.
+            onAction: {
+                const before = clearButton.activeFocus ? field.stopBefore() : null;
+                if (before)
+                    before.forceActiveFocus(Qt.OtherFocusReason);
+                field.screenModel.clearDueDate();
+            }
         }
     }
 

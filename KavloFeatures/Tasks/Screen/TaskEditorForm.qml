@@ -15,22 +15,28 @@ FocusScope {
     required property TasksScreenModel screenModel
     readonly property var editor: screenModel ? screenModel.editor : ({})
     readonly property var supplemental: screenModel ? screenModel.supplemental : ({})
-    // Return belongs to the details editor (a new line) while it has the focus, not to Save.
-    readonly property bool isEditingDetails: details.activeFocus
+    // Return belongs to the details editor (a new line) while it has the focus, not to Save; and to a
+    // subtask's title, where it does nothing: Add hands its new line the keys, and a second Return of a
+    // slip would save the task.
+    readonly property bool keepsReturn: details.activeFocus
+        || (form.Window.activeFocusItem !== null && form.Window.activeFocusItem.objectName === "editorSubtaskTitle")
     //! The subtask line whose title takes the keys as its row shows ("" for none): the one Add made.
     property string subtaskTakingKeys: ""
 
     //! Deletes the subtask line at `index`. Deleted from the keys (`hadKeys`: its Delete held them),
     //! the keys go on before the line goes, in the same turn, to the title of the line that then stands
-    //! in its place (the next, else the one before), else to Add: onto a field, never onto the next
-    //! line's Delete, and never through the sheet itself or past the lines left.
+    //! in its place (the next, else the one before), else, the last line gone, to the due date's stop
+    //! above the subtasks (a press of which opens a calendar or a list): onto a field, never onto the
+    //! next line's Delete, nor onto Add, which a second press would add a line with, and never through
+    //! the sheet itself or past the lines left.
     function deleteSubtaskLine(index, subtaskID, hadKeys) {
         if (hadKeys) {
             const neighbour = subtaskRows.itemAt(index + 1) || subtaskRows.itemAt(index - 1);
+            const above = neighbour ? null : dueDate.keysStop();
             if (neighbour)
                 neighbour.focusTitle();
-            else
-                addSubtask.forceActiveFocus(Qt.OtherFocusReason);
+            else if (above)
+                above.forceActiveFocus(Qt.OtherFocusReason);
         }
         form.screenModel.deleteSubtask(subtaskID);
     }
@@ -176,6 +182,7 @@ FocusScope {
             }
 
             TaskDueDateField {
+                id: dueDate
                 width: parent.width
                 screenModel: form.screenModel
             }
@@ -271,6 +278,7 @@ FocusScope {
                                 }
                                 TextField {
                                     id: subtaskTitle
+                                    objectName: "editorSubtaskTitle"
                                     anchors.fill: parent
                                     leftPadding: 8
                                     rightPadding: 8

@@ -99,15 +99,23 @@ FocusScope {
         event.accepted = true;
         sheet.screenModel.cancelTaskEditor();
     }
-    // Return saves only while Save is enabled and nothing is open above the sheet.
+    // Return saves only while Save is enabled, nothing is open above the sheet and there is something to
+    // save (a new task, or a change to the stored one).
     Shortcut {
-        enabled: sheet.KavloModal.frontmost && sheet.editor.canSave === true && !form.isEditingDetails
+        enabled: sheet.KavloModal.frontmost && sheet.editor.canSave === true && sheet.editor.returnSaves === true
+                 && !form.keepsReturn
         sequences: ["Return", "Enter"]
         onActivated: sheet.screenModel.saveTaskEditorChanges()
     }
 
     TaskDeleteConfirmation {
         id: confirmation
+        // The sheet closes with the deletion and gives the keys back as it does.
+        keysWaitIn: keysWaiting
+        isDeleting: sheet.editor.isDeleting === true
         onConfirmed: sheet.screenModel.deleteEditingTask()
+    }
+    Item {
+        id: keysWaiting
     }
 }

@@ -11,14 +11,48 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace kavlo::test {
+
+//! The rows of the action walk, each with the places of the window whose controls it works from the
+//! keys, one place after the other in one window: the places a row's actions change most have a row
+//! of their own, the screens, the sheets and the menus share one.
+inline const QList<std::pair<QString, QStringList>> &actionWalkRows()
+{
+    static const QList<std::pair<QString, QStringList>> rows {
+        { QStringLiteral("administration"), { QStringLiteral("administration") } },
+        { QStringLiteral("task editor"), { QStringLiteral("task editor") } },
+        { QStringLiteral("projects"), { QStringLiteral("projects") } },
+        { QStringLiteral("notifications"), { QStringLiteral("notifications") } },
+        { QStringLiteral("composer"), { QStringLiteral("composer") } },
+        { QStringLiteral("inspector"), { QStringLiteral("inspector") } },
+        { QStringLiteral("settings"), { QStringLiteral("settings") } },
+        { QStringLiteral("screens"),
+            // (The sidebar last: its picker's choice opens another workspace.)
+            { QStringLiteral("toolbar"), QStringLiteral("dashboard"), QStringLiteral("tasks"),
+                QStringLiteral("task list"), QStringLiteral("board"), QStringLiteral("calendar"),
+                QStringLiteral("chat"), QStringLiteral("thread"), QStringLiteral("sidebar") } },
+        { QStringLiteral("sheets"),
+            { QStringLiteral("search"), QStringLiteral("new channel"), QStringLiteral("new direct message"),
+                QStringLiteral("edit channel"), QStringLiteral("new task"), QStringLiteral("onboarding preview") } },
+        { QStringLiteral("menus"), { QStringLiteral("file menu"), QStringLiteral("message menu") } },
+        { QStringLiteral("gates"),
+            { QStringLiteral("sign in"), QStringLiteral("sign up"), QStringLiteral("profile completion"),
+                QStringLiteral("workspace setup"), QStringLiteral("failure") } },
+    };
+    return rows;
+}
 
 //! The places of the window whose controls the action walk works from the keys, one by one.
 inline const QStringList &actionWalkPlaces()
 {
-    static const QStringList places { QStringLiteral("administration"), QStringLiteral("task editor"),
-        QStringLiteral("projects"), QStringLiteral("notifications"), QStringLiteral("composer"),
-        QStringLiteral("inspector"), QStringLiteral("settings") };
+    static const QStringList places = [] {
+        QStringList all;
+        for (const auto &[row, places] : actionWalkRows())
+            all += places;
+        return all;
+    }();
     return places;
 }
 

@@ -103,10 +103,10 @@ inline bool drawnWhole(const QQuickItem *item)
 }
 
 // What is wrong with the ring on what holds the keys: "" when a focus ring whose control holds them,
-// lies within what does (a list's key row) or holds them for its list (or a sheet row's focus mark)
-// shows, drawn whole: inside the window and every area that clips it, and inside the window the
-// whole of the popup the keys are in (a calendar, a picker's list, a menu), so each thing in it is
-// seen as the keys reach it. Else what holds the keys, and how its ring falls short when one shows.
+// lies within what does (a list's key row) or holds them for its list (or a sheet row's focus mark, or a
+// menu's mark on its entry) shows, drawn whole: inside the window and every area that clips it, and inside the window
+// the whole of the popup the keys are in (a calendar, a picker's list, a menu), so each thing in it is seen as the keys
+// reach it. Else what holds the keys, and how its ring falls short when one shows.
 inline QString ringFault(RealWindow &w)
 {
     QQuickItem *focused = w.window()->activeFocusItem();
@@ -133,6 +133,9 @@ inline QString ringFault(RealWindow &w)
         cut = true;
     }
     if (QQuickItem *mark = findItem(focused, QStringLiteral("rowFocusMark")); mark && drawnWhole(mark))
+        return {};
+    // A menu's entry the keys are on, which the menu marks itself.
+    if (focused->inherits("QQuickMenuItem") && focused->property("highlighted").toBool() && drawnWhole(focused))
         return {};
     return describe(focused) + (cut ? QStringLiteral(" (its ring cut off or out of view)") : QString());
 }

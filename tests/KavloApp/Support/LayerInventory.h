@@ -65,6 +65,7 @@ inline const QList<WalkState> &walkStates()
         { QStringLiteral("tasks unavailable"), QStringLiteral("workspace") },
         { QStringLiteral("chat unavailable"), QStringLiteral("workspace") },
         { QStringLiteral("empty priority queue"), QStringLiteral("workspace") },
+        { QStringLiteral("workspace switched"), QStringLiteral("workspace") },
         { QStringLiteral("no workspace selected"), QStringLiteral("workspace") },
         { QStringLiteral("sign in busy"), QStringLiteral("signedOut") },
         { QStringLiteral("sign in"), QStringLiteral("signedOut") },

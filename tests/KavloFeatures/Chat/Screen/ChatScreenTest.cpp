@@ -837,8 +837,10 @@ private slots:
     }
 
     // The Menu key or Shift+F10 opens the key row's menu with the keys on its first entry that acts;
-    // the arrows move between the entries, Return chooses, Escape closes, and the keys go back to the
-    // timeline either way.
+    // the arrows move between the entries, Return chooses, Escape closes. Escape gives the keys back to
+    // the timeline; an entry chosen leads them on to what it opens (the thread, the task editor, which
+    // take them as they show and which this screen's stand-in model never opens): they wait for it
+    // unheard, not on the timeline, where a reader would hear them on the way.
     void menuKeyOpensTheRowMenu_data()
     {
         QTest::addColumn<int>("openKey");
@@ -888,7 +890,7 @@ private slots:
         for (int key : then)
             QTest::keyClick(&screen.window, Qt::Key(key));
         QTRY_VERIFY(menuEntries(screen.window).isEmpty());
-        QCOMPARE(focusName(screen.window), u"timelineKeys"_s);
+        QCOMPARE(focusName(screen.window), call.isEmpty() ? u"timelineKeys"_s : u"keysInPassing"_s);
         const QString id = only[u"messageID"_s].toString();
         QCOMPARE(model->calls, call.isEmpty() ? QStringList() : QStringList { call + u' ' + id });
     }

@@ -418,16 +418,19 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), email);
     }
 
-    // Space and Return each flip the switch holding the keys once, and Return does not save.
+    // Space flips the switch holding the keys once; Return neither flips it (a second Return of a slip
+    // would flip it back) nor saves the page's unsaved edit.
     void theKeysFlipASwitchOnce_data()
     {
         QTest::addColumn<int>("key");
-        QTest::newRow("space") << int(Qt::Key_Space);
-        QTest::newRow("return") << int(Qt::Key_Return);
+        QTest::addColumn<bool>("flips");
+        QTest::newRow("space") << int(Qt::Key_Space) << true;
+        QTest::newRow("return") << int(Qt::Key_Return) << false;
     }
     void theKeysFlipASwitchOnce()
     {
         QFETCH(int, key);
+        QFETCH(bool, flips);
         SettingsFixture fixture;
         ScreenWindow screen(*engine, settingsScreen, fixture.state.get(), { 1180, 900 }, u"light"_s);
         QVERIFY(screen.exposed);
@@ -442,8 +445,8 @@ private slots:
         QVERIFY(toggle->hasActiveFocus());
         const bool initial = fixture.harness.model->compactSidebarEnabled();
         QTest::keyClick(&screen.window, Qt::Key(key));
-        QCOMPARE(fixture.harness.model->compactSidebarEnabled(), !initial);
-        QTRY_COMPARE(toggle->property("checked").toBool(), !initial);
+        QCOMPARE(fixture.harness.model->compactSidebarEnabled(), flips ? !initial : initial);
+        QTRY_COMPARE(toggle->property("checked").toBool(), flips ? !initial : initial);
         runPendingTurns();
         QVERIFY(!fixture.state->profile()[u"isSaving"_s].toBool());
         QVERIFY(fixture.state->profile()[u"canSave"_s].toBool());

@@ -61,6 +61,7 @@ public:
     std::optional<QUuid> selectedConversationID() const override { return std::nullopt; }
     void transitionToTasksScreen() override { }
     void showTasksScreen() override { }
+    void announceTaskOpened() override { }
     std::optional<MessageSourceContext> messageSourceContext(const QUuid &) const override { return std::nullopt; }
     std::optional<QString> memberDisplayName(const QUuid &userID) const override
     {

@@ -141,6 +141,7 @@ public:
         onTasksScreen = true;
     }
     void showTasksScreen() override { onTasksScreen = true; }
+    void announceTaskOpened() override { ++tasksOpened; }
     std::optional<MessageSourceContext> messageSourceContext(const QUuid &messageID) const override
     {
         for (const MessageSourceContext &context : loadedMessages) {
@@ -181,6 +182,7 @@ public:
     std::optional<QUuid> selectedConversation;
     int transitions = 0;
     bool onTasksScreen = false;
+    int tasksOpened = 0;
     QList<MessageSourceContext> loadedMessages;
     QHash<QUuid, QString> memberNames;
     std::shared_ptr<HeldTaskRepository> repository = std::make_shared<HeldTaskRepository>();

@@ -67,6 +67,17 @@ private slots:
                 QStringLiteral("checkmark.circle"), 3s));
         // The chat's rows that name a task learn of the stored one from the list's change.
         QVERIFY(!listChanges.isEmpty());
+        // Made, it is opened there for the user, wherever the editor was opened over; an edit saved is not.
+        QCOMPARE(f.host.tasksOpened, 1);
+        f.controller.presentTaskEditorSheet(created.id());
+        TaskEditorDraft edit = f.controller.taskEditorDraft();
+        edit.title = QStringLiteral("Ship it again");
+        f.controller.setTaskEditorDraft(edit);
+        f.controller.saveTaskEditorChanges();
+        runPendingTurns();
+        f.host.repository->updated.next()->answer(f.host.repository->updates.back());
+        QCOMPARE(f.controller.task(created.id())->title, QStringLiteral("Ship it again"));
+        QCOMPARE(f.host.tasksOpened, 1);
     }
 
     void validationBeforeAnyRequest_data()
