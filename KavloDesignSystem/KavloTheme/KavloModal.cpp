@@ -426,15 +426,15 @@ qreal squaredDistance(const QRectF &rect, const QPointF &point)
 
 // Keeps the keys on a control that shows. Qt Quick leaves them on a control it hides, and gives them
 // to the nearest focus scope (a sheet's own, the window's content) as it destroys the control that held
-// them: after an action that took its own control away (Remove, whose row the reload that follows
-// builds anew; a deleted line's own Delete) the keys would rest on nothing a user can see, no ring
-// would show, and the next Tab would start over at the top. When that happens and nothing else hands
-// them on (a layer opening or closing, a part shown in place closing, a navigation: each does within a
-// turn or a few frames), they go, in the same layer or page and with the ring when the user works with
-// the keys, to the same control built anew (its list reloaded and sorted again: a member's role picker
-// after the role changed), else to the tab stop nearest to where the control stood (the row that now
-// stands in a removed one's place), but never to a control that destroys: a second press of the key
-// that removed one member must not remove the next.
+// them: after an action that took its own control away (Remove, whose row goes with the member; a
+// deleted line's own Delete) the keys would rest on nothing a user can see, no ring would show, and
+// the next Tab would start over at the top. When that happens and nothing else hands them on (a layer
+// opening or closing, a part shown in place closing, a navigation: each does within a turn or a few
+// frames), they go, in the same layer or page and with the ring when the user works with the keys, to
+// the same control built anew (its list reloaded and its rows made again), else to the tab stop
+// nearest to where the control stood (the row that now stands in a removed one's place), but never
+// to a control that destroys: a second press of the key that removed one member must not remove the
+// next.
 class KeysKeeper final : public QObject {
 public:
     explicit KeysKeeper(QQuickWindow *window)

@@ -3390,7 +3390,7 @@ private slots:
         } else if (action == QLatin1String("administration: a role changed")) {
             QTRY_VERIFY(control = w.item(QStringLiteral("rolePicker")));
             const QString name = nameOf(control);
-            // Built anew with the member rows once the role changes: watched, not held.
+            // The picker's list: watched, not held, should its row go.
             const QPointer<QObject> list = control->property("popup").value<QObject *>();
             QVERIFY(list);
             before = { Qt::Key_Space, Qt::Key_Down };

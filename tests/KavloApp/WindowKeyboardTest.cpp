@@ -1171,13 +1171,6 @@ bool standsFor(const QObject *object, const QQuickItem *landed)
 }
 bool standsFor(const ToldEvent &event, const QQuickItem *landed)
 {
-    // A control since gone, built anew where the keys rest (a member's role picker, its row rebuilt as the
-    // list sorts again): of the same object name in the same place of the tree and read the same, it is
-    // to a reader the control the keys rest on.
-    const auto *told = qobject_cast<const QQuickItem *>(event.object.data());
-    if (landed && (!told || !isShown(told)) && event.item == describe(landed)
-        && event.name == accessibleName(const_cast<QQuickItem *>(landed)))
-        return true;
     return landed && std::any_of(event.holders.cbegin(), event.holders.cend(), [&](const QPointer<QQuickItem> &holder) {
         return holder == landed;
     });

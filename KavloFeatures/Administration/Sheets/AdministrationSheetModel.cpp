@@ -158,6 +158,10 @@ void AdministrationSheetModel::refresh()
         });
     }
     changed |= storeIfChanged(m_memberRows, memberRows);
+    QList<QVariantMap> memberRowValues;
+    for (const QVariant &row : std::as_const(memberRows))
+        memberRowValues.append(row.toMap());
+    m_memberRowModel.replaceAll(std::move(memberRowValues));
 
     QList<Conversation> channels;
     if (const ConversationListModel *conversations = m_conversations) {

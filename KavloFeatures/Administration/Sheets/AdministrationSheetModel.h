@@ -2,6 +2,7 @@
 //! The workspace administration sheet's view of the model: invite access, members and roles, and
 //! the channel and workspace lifecycle lists, in forms QML reads.
 
+#include "KavloFeatures/Administration/Sheets/MemberRowListModel.h"
 #include "KavloFeatures/Administration/Sheets/SystemClipboard.h"
 #include "KavloFeatures/Administration/View/ClipboardCopy.h"
 #include "KavloFeatures/Administration/View/WorkspaceAdministrationContext.h"
@@ -50,6 +51,9 @@ class AdministrationSheetModel : public QObject {
     Q_PROPERTY(bool canCopyInviteToken READ canCopyInviteToken NOTIFY stateChanged)
     Q_PROPERTY(QString membersSubtitle READ membersSubtitle NOTIFY stateChanged)
     Q_PROPERTY(QVariantList memberRows READ memberRows NOTIFY stateChanged)
+    //! The same rows as a list model whose row for a member stays while the member does (the sheet's
+    //! member delegates, kept through a change of role).
+    Q_PROPERTY(QAbstractItemModel *memberRowModel READ memberRowModel CONSTANT)
     Q_PROPERTY(QVariantList activeChannelRows READ activeChannelRows NOTIFY stateChanged)
     Q_PROPERTY(QVariantList archivedChannelRows READ archivedChannelRows NOTIFY stateChanged)
     Q_PROPERTY(QVariantList archivedWorkspaceRows READ archivedWorkspaceRows NOTIFY stateChanged)
@@ -72,6 +76,7 @@ public:
     [[nodiscard]] bool canCopyInviteToken() const { return m_canCopyInviteToken; }
     [[nodiscard]] QString membersSubtitle() const { return m_membersSubtitle; }
     [[nodiscard]] QVariantList memberRows() const { return m_memberRows; }
+    [[nodiscard]] QAbstractItemModel *memberRowModel() { return &m_memberRowModel; }
     [[nodiscard]] QVariantList activeChannelRows() const { return m_activeChannelRows; }
     [[nodiscard]] QVariantList archivedChannelRows() const { return m_archivedChannelRows; }
     [[nodiscard]] QVariantList archivedWorkspaceRows() const { return m_archivedWorkspaceRows; }
@@ -119,6 +124,7 @@ private:
     bool m_canCopyInviteToken = false;
     QString m_membersSubtitle;
     QVariantList m_memberRows;
+    MemberRowListModel m_memberRowModel;
     QVariantList m_activeChannelRows;
     QVariantList m_archivedChannelRows;
     QVariantList m_archivedWorkspaceRows;

@@ -248,15 +248,17 @@ FocusScope {
                     Column {
                         width: parent.width
                         spacing: 8
+                        // One row a member, kept while the member stays and moved with them as the list
+                        // sorts again (a role change reorders it): a row built anew would drop the keys
+                        // its role picker holds, and a reader would hear the picker once more.
                         Repeater {
-                            model: view.memberRows
+                            model: view.memberRowModel
                             delegate: MemberRow {
-                                required property var modelData
+                                id: memberRow
                                 width: parent.width
-                                member: modelData
                                 isMutating: sheet.isMutating
-                                onRoleChosen: role => view.chooseRole(modelData.id, role)
-                                onRemoveRequested: view.removeMember(modelData.id)
+                                onRoleChosen: role => view.chooseRole(memberRow.member.id, role)
+                                onRemoveRequested: view.removeMember(memberRow.member.id)
                             }
                         }
                     }

@@ -106,8 +106,8 @@ Item {
             visible: row.member.isPicker
             anchors.verticalCenter: parent.verticalCenter
             width: 120
-            // Off while a change runs, keeping the keys that chose the role: the rows are built anew
-            // once it is done, and the keys go on with this member's picker.
+            // Off while a change runs, keeping the keys that chose the role: the row stays this
+            // member's as the list sorts again once it is done, and the keys stay on this picker.
             isEnabled: !row.isMutating
             model: row.member.roleOptions
             textRole: "title"

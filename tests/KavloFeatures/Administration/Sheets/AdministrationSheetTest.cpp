@@ -18,6 +18,7 @@ using namespace kavlo;
 using namespace kavlo::admintest;
 using namespace kavlo::sheettest;
 using kavlo::test::FakeClipboard;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -397,6 +398,57 @@ private slots:
         QVERIFY(own.value(QStringLiteral("isYou")).toBool());
         QVERIFY(f.view->memberRows().at(1).toMap().value(QStringLiteral("isPicker")).toBool());
         QCOMPARE(f.view->membersSubtitle(), QStringLiteral("2 people currently have workspace access."));
+    }
+
+    // Each member keeps the row drawn for them while they stay in the list, moved with them as the list
+    // comes back in another order (a role change sorts it again): a row built anew would drop the keys
+    // its role picker holds, and a reader would hear the picker once more. A member gone takes their
+    // row along; one who joins gets a row of their own.
+    void eachMemberKeepsTheirRowAsTheListChanges()
+    {
+        AdminSheet f(WorkspaceRole::owner);
+        QVERIFY(f.open());
+        const WorkspaceMember ada(profile(f.userID, QStringLiteral("Ada")), WorkspaceRole::owner);
+        const WorkspaceMember cy(profile(QUuid::createUuid(), QStringLiteral("Cy")), WorkspaceRole::member);
+        const WorkspaceMember di(profile(QUuid::createUuid(), QStringLiteral("Di")), WorkspaceRole::admin);
+        const WorkspaceMember eve(profile(QUuid::createUuid(), QStringLiteral("Eve")), WorkspaceRole::member);
+        // The shown rows, top to bottom, each with the name it shows.
+        const auto rows = [&] {
+            QList<QQuickItem *> shown;
+            for (QQuickItem *row : findItems(f.window.rootItem(), QStringLiteral("memberRow"))) {
+                if (isShown(row))
+                    shown.append(row);
+            }
+            std::sort(shown.begin(), shown.end(),
+                [](const QQuickItem *a, const QQuickItem *b) { return a->mapToScene({}).y() < b->mapToScene({}).y(); });
+            QList<std::pair<QString, QQuickItem *>> named;
+            for (QQuickItem *row : shown)
+                named.append({ findItem(row, QStringLiteral("memberName"))->property("text").toString(), row });
+            return named;
+        };
+        const auto names = [&] {
+            QStringList shown;
+            for (const auto &[name, row] : rows())
+                shown.append(name);
+            return shown;
+        };
+
+        f.admin.setMemberDirectory({ ada, f.bo, cy, di }, {});
+        QTRY_COMPARE(names(), (QStringList { u"Ada"_s, u"Bo"_s, u"Cy"_s, u"Di"_s }));
+        QHash<QString, QPointer<QQuickItem>> before;
+        for (const auto &[name, row] : rows())
+            before.insert(name, row);
+
+        f.admin.setMemberDirectory({ di, ada, eve, cy }, {});
+        QTRY_COMPARE(names(), (QStringList { u"Di"_s, u"Ada"_s, u"Eve"_s, u"Cy"_s }));
+        for (const auto &[name, row] : rows()) {
+            const QQuickItem *drawn = row;
+            if (name == u"Eve")
+                QVERIFY(std::none_of(before.cbegin(), before.cend(), [&](const auto &kept) { return kept == drawn; }));
+            else
+                QVERIFY2(before.value(name) == drawn, qPrintable(name));
+        }
+        QTRY_VERIFY(!before.value(u"Bo"_s) || !isShown(before.value(u"Bo"_s)));
     }
 
     void archivedChannelsAreListedMostRecentFirst()
