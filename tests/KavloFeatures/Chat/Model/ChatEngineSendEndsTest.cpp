@@ -506,8 +506,8 @@ private slots:
     // timer ends it and the settling read fails. The network comes back and the first page brings
     // the earlier "ok". As far as the backend's times tell, it was stored within the margin before
     // the write; but the backend gave its creation time before the write went out (as the
-    // conversation's last activity, in a page, or on the stream, the message out of view since a
-    // reload), so it is a message of its own, and the row offers Retry. A message whose time was
+    // conversation's last activity, in a page, or on the stream, before a reload that kept it in
+    // view), so it is a message of its own, and the row offers Retry. A message whose time was
     // never given is taken within the margin, as before; and a last activity the engine set itself
     // from the local row refuses nothing. A busy channel meanwhile (more times given than the engine
     // keeps without looking) makes the engine forget the times no write is judged by, not this one.
@@ -521,8 +521,8 @@ private slots:
             << QStringLiteral("last activity") << 600 << false;
         QTest::newRow("the conversation's last activity, on the stream")
             << QStringLiteral("conversation update") << 0 << false;
-        QTest::newRow("in a page, out of view since a reload") << QStringLiteral("page") << 0 << false;
-        QTest::newRow("on the stream, out of view since a reload") << QStringLiteral("stream") << 0 << false;
+        QTest::newRow("in a page, before a reload") << QStringLiteral("page") << 0 << false;
+        QTest::newRow("on the stream, before a reload") << QStringLiteral("stream") << 0 << false;
         QTest::newRow("never given: the margin's window") << QStringLiteral("never") << 0 << true;
         QTest::newRow("the copy stamped at the local row's time, the last activity it set")
             << QStringLiteral("local row") << 0 << true;
@@ -572,7 +572,9 @@ private slots:
             settle();
             QVERIFY(f.engine->messages(cid)->contains(earlier.id()));
             startUp(teammate.createdAt);
-            QVERIFY(!f.engine->messages(cid));
+            // The reload keeps what showed since its floor, which reaches back further than the
+            // margin: the earlier "ok" stays in view, though its page was not read again.
+            QVERIFY(f.engine->messages(cid)->contains(earlier.id()));
         }
 
         f.clock.advance(5s);
