@@ -52,8 +52,11 @@ nlohmann::json messageOf(int id, const QUuid &conversation, const QUuid &author,
 }
 
 // Page reads asked for while `holdingNewReads` is set wait, once read, until the test lets them go:
-// the reads that come after a point, not those already under way.
-class LaterPagesHeld final : public ForwardingConversationRepository {
+// the reads that come after a point, not those already under way. A read still on the network when
+// its row ends comes back after the double is gone, so nothing of the double is touched once the
+// read is in unless it is still there.
+class LaterPagesHeld final : public ForwardingConversationRepository,
+                             public std::enable_shared_from_this<LaterPagesHeld> {
 public:
     using ForwardingConversationRepository::ForwardingConversationRepository;
 
@@ -64,12 +67,15 @@ public:
         QUuid conversationID, std::optional<Timestamp> before, int limit, std::stop_token stopToken = {}) override
     {
         const bool held = holdingNewReads;
+        const std::weak_ptr<LaterPagesHeld> alive = weak_from_this();
         QCoro::Task<MessagePage> reading = m_inner->messagesPage(conversationID, before, limit, stopToken);
         MessagePage page = co_await std::move(reading);
-        if (held) {
-            const std::shared_ptr<HeldAnswer<Done>> gate = holds.hold();
+        std::shared_ptr<HeldAnswer<Done>> gate;
+        // Held unless the test let the reads go while this one was on the network.
+        if (const std::shared_ptr<LaterPagesHeld> self = alive.lock(); self && held && self->holdingNewReads)
+            gate = self->holds.hold();
+        if (gate)
             co_await gate->wait();
-        }
         co_return MessagePage(page);
     }
 
