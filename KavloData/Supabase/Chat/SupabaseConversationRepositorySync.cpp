@@ -380,6 +380,16 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
         state.knownMessageRowsByID.insert(row.id, row);
         state.observeMessageUpdate(row.updatedAt);
     }
+    // An update about the decorations carries the newest body the consumer has or this read found,
+    // never an older one.
+    const auto reportDecorated = [&](const MessageRow &row, MessageDecorations shown) {
+        const MessageRow &latest = latestRow(state, row);
+        continuation.yield(ConversationEvent::messageUpdated(
+            makeMessage(latest, shown.attachments, shown.mentionedUserIDs, decorations.isComplete())));
+        state.recordShownDecorations(row.id, std::move(shown));
+        if (&latest == &row)
+            state.knownMessageRowsByID.insert(row.id, row);
+    };
     for (const MessageRow &row : std::as_const(decorationUpdates)) {
         MessageDecorations shown = decorations.decorationsOf(row.id, state.shownDecorations(row.id));
         // A message owed was reported without knowing its decorations: once they are read it is
@@ -388,24 +398,10 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
         if (shown == state.shownDecorations(row.id)
             && (!decorations.isComplete() || !state.owedDecorationMessageIDs.contains(row.id)))
             continue; // the consumer has them as they are stored
-        // The update is about the decorations: it carries the newest body the consumer has or
-        // this read found, never an older one.
-        const MessageRow &latest = latestRow(state, row);
-        continuation.yield(ConversationEvent::messageUpdated(
-            makeMessage(latest, shown.attachments, shown.mentionedUserIDs, decorations.isComplete())));
-        state.recordShownDecorations(row.id, std::move(shown));
-        if (&latest == &row)
-            state.knownMessageRowsByID.insert(row.id, row);
+        reportDecorated(row, std::move(shown));
     }
-    for (const MessageRow &row : std::as_const(rootsOfReplies)) {
-        MessageDecorations shown = decorations.decorationsOf(row.id, state.shownDecorations(row.id));
-        const MessageRow &latest = latestRow(state, row);
-        continuation.yield(ConversationEvent::messageUpdated(
-            makeMessage(latest, shown.attachments, shown.mentionedUserIDs, decorations.isComplete())));
-        state.recordShownDecorations(row.id, std::move(shown));
-        if (&latest == &row)
-            state.knownMessageRowsByID.insert(row.id, row);
-    }
+    for (const MessageRow &row : std::as_const(rootsOfReplies))
+        reportDecorated(row, decorations.decorationsOf(row.id, state.shownDecorations(row.id)));
     // Every row read moves the boundaries, also those that were already delivered: the pass
     // read everything up to them.
     for (const MessageRow &row : created)
