@@ -110,13 +110,20 @@ void KavloScrollAnchor::pointerAt(QQuickWindow *window, std::optional<QPointF> s
             m_frames = connect(
                 window, &QQuickWindow::afterAnimating, this, &KavloScrollAnchor::afterLayout, Qt::DirectConnection);
     }
+    // A pointer gone elsewhere holds nothing more of what lay under it before.
+    if (scenePoint != m_point)
+        m_heldFrames = 0;
     m_point = scenePoint;
 }
 
 void KavloScrollAnchor::afterLayout()
 {
     QQuickItem *area = m_area;
-    if (area && m_point && !m_keysLead && !area->property("moving").toBool() && !area->property("dragging").toBool()) {
+    bool unmet = false;
+    // An anchor held on from an earlier frame counts only while nobody else scrolled the area since.
+    const bool stillOurs = m_heldFrames == 0 || (area && offsetOf(area) == m_reached);
+    if (area && m_point && !m_keysLead && stillOurs && !area->property("moving").toBool()
+        && !area->property("dragging").toBool()) {
         auto *content = area->property("contentItem").value<QQuickItem *>();
         // The deepest item of the chain still where it was in the tree, and its place in the content now.
         QQuickItem *parent = content;
@@ -140,8 +147,20 @@ void KavloScrollAnchor::afterLayout()
             if (delta.y() != 0)
                 scrollAxis(area, m_offset.y() + delta.y(), "contentY", "contentHeight", "originY", "topMargin",
                     "bottomMargin", area->height());
+            m_reached = offsetOf(area);
+            const QPointF wanted = m_offset + delta;
+            unmet = (delta.x() != 0 && std::abs(m_reached.x() - wanted.x()) > 0.01)
+                || (delta.y() != 0 && std::abs(m_reached.y() - wanted.y()) > 0.01);
         }
     }
+    // The content moved further than the area could scroll: its length often follows the move only in
+    // a later frame's layout (a list's height is worked out after the entry it gains). The anchor
+    // stays as it was taken for a few frames, and scrolls the rest as the bounds allow.
+    if (unmet && m_heldFrames < heldFramesAtMost) {
+        ++m_heldFrames;
+        return;
+    }
+    m_heldFrames = 0;
     takeAnchor();
 }
 

@@ -46,6 +46,11 @@ private:
     //! the pointer, each with its place in the content.
     QPointer<QQuickItem> m_area;
     QPointF m_offset;
+    //! How many frames the anchor has been held on for a move the area could not yet scroll by
+    //! whole, and the offset it reached then.
+    static constexpr int heldFramesAtMost = 3;
+    int m_heldFrames = 0;
+    QPointF m_reached;
     QList<QPointer<QQuickItem>> m_chain;
     QList<QPointF> m_places;
 };

@@ -22,10 +22,12 @@ Item {
     id: page
     width: 400; height: 300
     property real above: 100
+    // The content's length as the area knows it, when the test gives it rather than the rows.
+    property real contentLength: -1
     Flickable {
         objectName: "area"
         anchors.fill: parent
-        contentHeight: rows.height
+        contentHeight: page.contentLength >= 0 ? page.contentLength : rows.height
         clip: true
         Column {
             id: rows
@@ -81,6 +83,33 @@ private slots:
         QVERIFY(kavlo::test::waitForFrame(&fixture.window));
         QCOMPARE(row->mapToScene(QPointF(0, 0)), before);
         QCOMPARE(area->property("contentY").toReal(), 240.0);
+    }
+
+    // Scrolled to its end, the page grows above the row under the pointer, and the area learns its
+    // longer content only a frame later: it scrolls the rest then, and the row ends where it was.
+    void aMoveTheBoundsAllowOnlyLaterIsHeldWhole()
+    {
+        QuickFixture fixture(scene, QSize(400, 300));
+        QVERIFY(fixture.exposed);
+        fixture.root->setProperty("contentLength", 900);
+        QQuickItem *area = fixture.find(QStringLiteral("area"));
+        area->setProperty("contentY", 600);
+        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        QQuickItem *row = fixture.find(QStringLiteral("row18"));
+        const QPointF before = row->mapToScene(QPointF(0, 0));
+        for (const QPointF point : { QPointF(5, 5), QPointF(fixture.centreOf(row)) }) {
+            QMouseEvent move(QEvent::MouseMove, point, point, fixture.window.mapToGlobal(point), Qt::NoButton,
+                Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&fixture.window, &move);
+        }
+        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        fixture.root->setProperty("above", 140);
+        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        QCOMPARE(area->property("contentY").toReal(), 600.0);
+        fixture.root->setProperty("contentLength", 940);
+        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        QCOMPARE(row->mapToScene(QPointF(0, 0)), before);
+        QCOMPARE(area->property("contentY").toReal(), 640.0);
     }
 };
 
