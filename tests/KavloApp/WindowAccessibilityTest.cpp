@@ -2892,12 +2892,16 @@ private slots:
     // Moving through a list that is one tab stop with the arrow keys is heard as a move of the focus at
     // every step, naming the item reached: the messages of a conversation, the cards of the board, the
     // search results (the keys stay in the search field), and the calendar's rows from the Tab onto it.
+    // The search is typed one key at a time, each key bringing other results: no key typed is heard as
+    // a move onto a result (the list's rows taken back into its pool of reusable ones mark nothing), and
+    // each arrow is heard once, on the row it marked.
     void movingWithTheKeysIsHeardAsFocus_data()
     {
         QTest::addColumn<QString>("list");
         QTest::newRow("messages") << QStringLiteral("messages");
         QTest::newRow("board") << QStringLiteral("board");
         QTest::newRow("search results") << QStringLiteral("search results");
+        QTest::newRow("search results, typed key by key") << QStringLiteral("search results, typed key by key");
         QTest::newRow("calendar") << QStringLiteral("calendar");
     }
     void movingWithTheKeysIsHeardAsFocus()
@@ -2975,9 +2979,31 @@ private slots:
             QVERIFY(w.key(Qt::Key_K, Qt::ControlModifier));
             QTRY_VERIFY(
                 w.item(QStringLiteral("searchInput")) && w.item(QStringLiteral("searchInput"))->hasActiveFocus());
-            QVERIFY(w.type(QStringLiteral("e")));
-            w.settle(1s);
-            QTRY_VERIFY(findAllShown(w.window()->contentItem(), QStringLiteral("searchResultRow")).size() >= 3);
+            const QString query = list == QLatin1String("search results") ? QStringLiteral("e") : QStringLiteral("des");
+            QAbstractItemModel *results = model.workspaceSearch()->searchResults();
+            QQuickItem *shownResults = w.item(QStringLiteral("searchResultsList"));
+            QVERIFY(results && shownResults);
+            // (Enough rows that the arrows below move the mark twice.)
+            const int fewest = list == QLatin1String("search results") ? 3 : 2;
+            QVERIFY(barrier.dropHeard(events));
+            for (qsizetype typed = 1; typed <= query.size(); ++typed) {
+                QVERIFY(w.type(query.mid(typed - 1, 1)));
+                w.settle(1s);
+                // The results of what is typed so far, drawn.
+                QTRY_VERIFY(model.workspaceSearch()->searchQuery() == query.left(typed) && results->rowCount() >= fewest
+                    && shownResults->property("count").toInt() == results->rowCount()
+                    && findAllShown(w.window()->contentItem(), QStringLiteral("searchResultRow")).size() >= fewest);
+                QVERIFY(w.waitForFrame() && barrier.pass(events));
+                QStringList heard;
+                for (const HeardFocus &focus : events.heard()) {
+                    if (!Barrier::isBarrier(focus))
+                        heard.append(focus.role + QLatin1Char(' ') + focus.name);
+                }
+                QVERIFY2(heard.isEmpty(),
+                    qPrintable(QStringLiteral("typing \"%1\" into the search: heard \"%2\"")
+                                   .arg(query.left(typed), heard.join(QStringLiteral("\", \"")))));
+                events.clear();
+            }
             QVERIFY(w.waitForFrame());
             reached = [&]() -> QQuickItem * {
                 for (QQuickItem *row : findAllShown(w.window()->contentItem(), QStringLiteral("searchResultRow"))) {
@@ -2996,7 +3022,7 @@ private slots:
         const auto heardOn
             = [&](const QString &name) { return [name](const HeardFocus &focus) { return focus.name == name; }; };
         // The Tab onto a list is heard on the item the keys stand on, before any key moves them.
-        if (list != QLatin1String("search results")) {
+        if (!list.startsWith(QLatin1String("search results"))) {
             QQuickItem *first = nullptr;
             QTRY_VERIFY(first = reached());
             QVERIFY2(events.waitFor(heardOn(nameOf(first))),
@@ -3033,6 +3059,20 @@ private slots:
                                .arg(list)
                                .arg(int(key))
                                .arg(name, events.describeHeard())));
+            // The keys stay in the search field: the marked row is the one move heard, once.
+            if (list.startsWith(QLatin1String("search results"))) {
+                QVERIFY(w.waitForFrame() && barrier.pass(events));
+                QStringList heard;
+                for (const HeardFocus &focus : events.heard()) {
+                    if (!Barrier::isBarrier(focus))
+                        heard.append(focus.name);
+                }
+                QVERIFY2(heard == QStringList { name },
+                    qPrintable(QStringLiteral("%1 after key %2: wanted \"%3\" once, heard \"%4\"")
+                                   .arg(list)
+                                   .arg(int(key))
+                                   .arg(name, heard.join(QStringLiteral("\", \"")))));
+            }
         }
         QVERIFY2(moves >= 2, qPrintable(QStringLiteral("%1: %2 moves").arg(list).arg(moves)));
         QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
@@ -3520,6 +3560,69 @@ private slots:
                                heard.join(QStringLiteral(" -> ")), went.join(QStringLiteral(" -> ")))));
 
         m_actionRowPassed = true;
+    }
+
+    // A profile saved from the keys is heard once, where they are: an edit of the settings' full name,
+    // Tab to Save, Return. The model saves it and a reader hears "Profile saved" once, as a notification
+    // (the toast), while the keys rest on a control that is drawn, a Tab stop of the frontmost layer.
+    void savingTheProfileFromTheKeysIsHeardOnce()
+    {
+        QVERIFY2(readsTheAccessibilityBus(), readsTheAccessibilityBusHowTo);
+        // The walk reads one window at a time.
+        m_actionWalk.reset();
+        const std::unique_ptr<WalkWindow> walk = makeWalkWindow(QStringLiteral("workspace"), QSize(1400, 900));
+        QVERIFY(walk);
+        RealWindow &w = walk->w;
+        KavloAppModel &model = w.model();
+        QVERIFY(show(w, QStringLiteral("settings")));
+        QQuickItem *nameField = w.item(QStringLiteral("settingsFullName"));
+        QQuickItem *field = nameField ? findItem(nameField, QStringLiteral("fieldInput")) : nullptr;
+        QVERIFY(field);
+        field->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QVERIFY(w.type(QStringLiteral(" Jr")));
+        QTRY_VERIFY(model.profileDraftForm()->hasUnsavedChanges());
+        QStringList ringless;
+        QVERIFY(tabUntil(
+            w,
+            [&] {
+                QQuickItem *save = w.item(QStringLiteral("saveProfile"));
+                return save && save->hasActiveFocus();
+            },
+            ringless));
+        QVERIFY(w.waitForFrame());
+        const qsizetype from = walk->bridged->events.size();
+        QVERIFY(w.key(Qt::Key_Return));
+        w.settle(1s);
+        // Saved, and the keys at rest on a control: over the frames the shell's rebuilding takes, nothing
+        // moves them.
+        QQuickItem *landed = nullptr;
+        QVERIFY2(waitUntil([&] {
+            w.settle();
+            QQuickItem *focused = w.window()->activeFocusItem();
+            const bool resting = model.currentUser() && model.currentUser()->displayName.endsWith(QLatin1String(" Jr"))
+                && !model.profileDraftForm()->hasUnsavedChanges() && focused && focused->activeFocusOnTab()
+                && isDrawn(focused) && KavloModal::isFrontmost(focused);
+            if (!resting || focused != landed) {
+                landed = resting ? focused : nullptr;
+                return false;
+            }
+            return w.waitForFrame() && w.waitForFrame() && w.window()->activeFocusItem() == landed;
+        }),
+            qPrintable(QStringLiteral("after Save: the keys on %1").arg(describe(w.window()->activeFocusItem()))));
+        // The save is told once the workspace it rebuilt is ready; the window announces on the turn after.
+        const bool toastShown = waitUntil([&] { return isShown(w.item(QStringLiteral("toast"))); });
+        QVERIFY(w.waitForFrame() && w.waitForFrame());
+        const QList<BridgedEvent> sent = walk->bridged->events.mid(from);
+        const auto told = std::count_if(sent.cbegin(), sent.cend(), [&](const BridgedEvent &event) {
+            return event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification
+                && saidBy(event).contains(folded(QStringLiteral("Profile saved")));
+        });
+        QVERIFY2(told == 1,
+            qPrintable(QStringLiteral("\"Profile saved\" announced %1 times (a toast %2)")
+                           .arg(told)
+                           .arg(toastShown ? QStringLiteral("shown") : QStringLiteral("never shown"))));
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
     }
 
     // Every state of the walk as a screen reader reads it, at every size: each layer, loaded screen
