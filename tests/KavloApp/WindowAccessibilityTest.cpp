@@ -3136,22 +3136,26 @@ private slots:
             qPrintable(QStringLiteral("heard: ") + heard.join(QStringLiteral("; "))));
     }
 
-    // The keys reaching the menus are heard once, on what holds them, by its name: F10 opens the first
-    // menu with its first command that acts given the keys, and nothing else is heard on the way (not
-    // the menu's list, nothing unnamed). (A row per key that reaches them: the mnemonic leaves the keys
-    // on the bar, named, as Qt's menu bar has it.)
+    // The keys reaching the menus are heard once, on what holds them, by its name: F10 or the File
+    // menu's mnemonic opens the first menu with its first command that acts given the keys, and
+    // nothing else is heard on the way (not the menu's list, nothing unnamed, not the bar). A row per
+    // key, the first press after start-up, and Alt+F once F10 has entered the menu and left it.
     void reachingTheMenusFromTheKeysIsHeardOnceOnWhatHoldsThem_data()
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<bool>("inTheMenu");
-        QTest::newRow("F10") << int(Qt::Key_F10) << int(Qt::NoModifier) << true;
+        QTest::addColumn<bool>("menuEnteredBefore");
+        QTest::newRow("F10") << int(Qt::Key_F10) << int(Qt::NoModifier) << true << false;
+        QTest::newRow("Alt+F, the first after start-up") << int(Qt::Key_F) << int(Qt::AltModifier) << true << false;
+        QTest::newRow("Alt+F after F10 entered the menu") << int(Qt::Key_F) << int(Qt::AltModifier) << true << true;
     }
     void reachingTheMenusFromTheKeysIsHeardOnceOnWhatHoldsThem()
     {
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(bool, inTheMenu);
+        QFETCH(bool, menuEnteredBefore);
         QVERIFY2(readsTheAccessibilityBus(), readsTheAccessibilityBusHowTo);
         RealWindow w;
         QVERIFY(w.load(QSize(1400, 900)));
@@ -3161,6 +3165,13 @@ private slots:
         search->forceActiveFocus(Qt::TabFocusReason);
         QObject *fileMenu = w.window()->findChild<QObject *>(QStringLiteral("fileMenu"));
         QVERIFY(fileMenu);
+        if (menuEnteredBefore) {
+            QVERIFY(w.key(Qt::Key_F10));
+            QTRY_VERIFY(fileMenu->property("opened").toBool() && w.window()->activeFocusItem()
+                && w.window()->activeFocusItem()->objectName().startsWith(QLatin1String("menu-")));
+            QVERIFY(w.key(Qt::Key_Escape));
+            QTRY_VERIFY(!fileMenu->property("visible").toBool() && search->hasActiveFocus());
+        }
         AccessibilityFocusEvents events;
         QVERIFY(events.isListening());
         Barrier barrier(w);

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QTest>
 
 #include <cstdlib>
@@ -77,6 +78,30 @@ unsigned long keysymFor(Qt::Key key)
     }
 }
 
+// Counts the modifier keys' presses a window is handed.
+class ModifierPresses final : public QObject {
+public:
+    ModifierPresses(int &count, QObject *parent)
+        : QObject(parent)
+        , m_count(count)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<const QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt)
+                ++m_count;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int &m_count;
+};
+
 } // namespace
 
 RealInput::RealInput(QWindow *window)
@@ -91,6 +116,10 @@ RealInput::RealInput(QWindow *window)
         }
     }
     QCoreApplication::instance()->installEventFilter(this);
+    // Behind every filter of the application (a screen reader's bridge among them): a key press it
+    // holds back is counted when the bridge hands it on.
+    if (m_window)
+        m_window->installEventFilter(new ModifierPresses(m_modifierPresses, this));
 }
 
 RealInput::~RealInput()
@@ -193,8 +222,19 @@ bool RealInput::stroke(unsigned long keysym, Qt::KeyboardModifiers modifiers)
     if (modifiers & Qt::AltModifier)
         held.append(XKeysymToKeycode(x, XK_Alt_L));
     const int before = m_keyReleases;
+    const int modifiersBefore = m_modifierPresses;
     for (const KeyCode modifier : held)
         XTestFakeKeyEvent(x, modifier, True, CurrentTime);
+    // The modifiers are down, as the window's items see them, before the key goes down, as a
+    // person's are. With a screen reader's bridge on, Qt holds each key back until the reader's
+    // registry has seen it, while a shortcut acts at once: pressed back to back, Alt+F's mnemonic
+    // would open its menu before the held-back Alt press reached the focus, and that late Alt
+    // closed the menu again.
+    if (!held.isEmpty()) {
+        XSync(x, False);
+        if (!waitFor(m_modifierPresses, modifiersBefore + int(held.size())))
+            return false;
+    }
     XTestFakeKeyEvent(x, code, True, CurrentTime);
     XTestFakeKeyEvent(x, code, False, CurrentTime);
     for (auto it = held.crbegin(); it != held.crend(); ++it)

@@ -45,6 +45,7 @@ private:
     int m_mouseReleases = 0;
     int m_mouseMoves = 0;
     int m_keyReleases = 0;
+    int m_modifierPresses = 0;
     int m_wheels = 0;
 };
 
