@@ -651,6 +651,16 @@ public:
     {
         return focus.name.startsWith(QLatin1String("walk barrier "));
     }
+    //! The names of what `events` has heard so far, the barriers left out.
+    [[nodiscard]] static QStringList namesHeard(AccessibilityFocusEvents &events)
+    {
+        QStringList names;
+        for (const HeardFocus &focus : events.heard()) {
+            if (!isBarrier(focus))
+                names.append(focus.name);
+        }
+        return names;
+    }
 
 private:
     RealWindow &m_w;
@@ -3062,11 +3072,7 @@ private slots:
             // The keys stay in the search field: the marked row is the one move heard, once.
             if (list.startsWith(QLatin1String("search results"))) {
                 QVERIFY(w.waitForFrame() && barrier.pass(events));
-                QStringList heard;
-                for (const HeardFocus &focus : events.heard()) {
-                    if (!Barrier::isBarrier(focus))
-                        heard.append(focus.name);
-                }
+                const QStringList heard = Barrier::namesHeard(events);
                 QVERIFY2(heard == QStringList { name },
                     qPrintable(QStringLiteral("%1 after key %2: wanted \"%3\" once, heard \"%4\"")
                                    .arg(list)
@@ -3188,11 +3194,7 @@ private slots:
         QVERIFY2(!name.trimmed().isEmpty(), qPrintable(describe(keys)));
         // Everything the window sent for the key is heard once a barrier sent after it is.
         QVERIFY(w.waitForFrame() && barrier.pass(events));
-        QStringList heard;
-        for (const HeardFocus &focus : events.heard()) {
-            if (!Barrier::isBarrier(focus))
-                heard.append(focus.name);
-        }
+        const QStringList heard = Barrier::namesHeard(events);
         QVERIFY2(heard == QStringList { name },
             qPrintable(
                 QStringLiteral("heard: \"%1\"; the keys on \"%2\"").arg(heard.join(QStringLiteral("\", \"")), name)));

@@ -42,6 +42,18 @@ Item {
 }
 )";
 
+// Rests the pointer on `item` by two moves to new places, each sent straight to the window with no
+// turn of the event loop after it (which could draw a frame): the pointer leads, whatever the keys
+// did before.
+void restPointerOn(QuickFixture &fixture, const QQuickItem *item)
+{
+    for (const QPointF point : { QPointF(5, 5), QPointF(fixture.centreOf(item)) }) {
+        QMouseEvent move(QEvent::MouseMove, point, point, fixture.window.mapToGlobal(point), Qt::NoButton, Qt::NoButton,
+            Qt::NoModifier);
+        QCoreApplication::sendEvent(&fixture.window, &move);
+    }
+}
+
 } // namespace
 
 class ScrollAnchorTest final : public QObject {
@@ -69,13 +81,7 @@ private slots:
         QVERIFY(kavlo::test::waitForFrame(&fixture.window));
         QQuickItem *row = fixture.find(QStringLiteral("row8"));
         const QPointF before = row->mapToScene(QPointF(0, 0));
-        // Two moves to new places, each sent straight to the window with no turn of the event loop after
-        // it (which could draw a frame): the pointer leads, whatever the keys did before.
-        for (const QPointF point : { QPointF(5, 5), QPointF(fixture.centreOf(row)) }) {
-            QMouseEvent move(QEvent::MouseMove, point, point, fixture.window.mapToGlobal(point), Qt::NoButton,
-                Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(&fixture.window, &move);
-        }
+        restPointerOn(fixture, row);
         if (frameBetween)
             QVERIFY(kavlo::test::waitForFrame(&fixture.window));
         fixture.root->setProperty("above", 140);
@@ -97,11 +103,7 @@ private slots:
         QVERIFY(kavlo::test::waitForFrame(&fixture.window));
         QQuickItem *row = fixture.find(QStringLiteral("row18"));
         const QPointF before = row->mapToScene(QPointF(0, 0));
-        for (const QPointF point : { QPointF(5, 5), QPointF(fixture.centreOf(row)) }) {
-            QMouseEvent move(QEvent::MouseMove, point, point, fixture.window.mapToGlobal(point), Qt::NoButton,
-                Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(&fixture.window, &move);
-        }
+        restPointerOn(fixture, row);
         QVERIFY(kavlo::test::waitForFrame(&fixture.window));
         fixture.root->setProperty("above", 140);
         QVERIFY(kavlo::test::waitForFrame(&fixture.window));
