@@ -2,6 +2,7 @@
 #include "KavloDesignSystem/KavloTheme/KavloFocusVisibility.h"
 #include "KavloDesignSystem/KavloTheme/KavloSceneBackgroundView.h"
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
+#include "KavloDesignSystem/Tokens/KavloTokensObject.h"
 #include "tests/KavloDesignSystem/Support/QuickFixture.h"
 #include "tests/support/FrameWaits.h"
 #include "tests/support/KavloTest.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace FocusRingSuite {
@@ -446,6 +448,11 @@ Item {
     {
         QFETCH(QString, control);
         QFETCH(QString, mode);
+        // The pictures are compared pixel by pixel, so each is taken with the focus's look fully in:
+        // a field's floating label moves the field's box down as it eases in, and a picture taken
+        // on the way (as a loaded machine may take it) puts the box elsewhere than the other does.
+        KavloTokensObject::setMotionEnabled(false);
+        const auto restoreMotion = qScopeGuard([] { KavloTokensObject::setMotionEnabled(true); });
         QuickFixture fixture(form, QSize(760, 260), mode);
         QVERIFY(fixture.exposed);
         auto *target = fixture.find(control);
