@@ -1,5 +1,6 @@
 #include "KavloDesignSystem/KavloTheme/KavloAccessible.h"
 
+#include "KavloCore/Foundation/SpokenText.h"
 #include "KavloDesignSystem/KavloTheme/KavloAtSpiStates.h"
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
 
@@ -242,10 +243,15 @@ public:
                 attached && !attached->passwordName().isEmpty())
                 return attached->passwordName();
         }
-        const QString text = QAccessibleQuickItem::text(kind);
+        QString text = QAccessibleQuickItem::text(kind);
         if (kind == QAccessible::Description && !text.isEmpty()
             && text == QAccessibleQuickItem::text(QAccessible::Name))
-            return {};
+            text.clear();
+        if (kind == QAccessible::Description) {
+            if (const KavloAccessible *attached = KavloAccessible::of(item());
+                attached && !attached->unavailableReason().isEmpty() && state().disabled)
+                return spokenSentences({ text, attached->unavailableReason() });
+        }
         return text;
     }
 
@@ -396,7 +402,28 @@ void KavloAccessible::setDisabled(bool disabled)
         return;
     m_disabled = disabled;
     sendStateChange(parent(), [](QAccessible::State &state) { state.disabled = true; });
+    if (!m_unavailableReason.isEmpty())
+        describeAnew();
     emit disabledChanged();
+}
+
+void KavloAccessible::setUnavailableReason(const QString &reason)
+{
+    if (m_unavailableReason == reason)
+        return;
+    m_unavailableReason = reason;
+    if (m_disabled)
+        describeAnew();
+    emit unavailableReasonChanged();
+}
+
+void KavloAccessible::describeAnew() const
+{
+    auto *item = qobject_cast<QQuickItem *>(parent());
+    if (!QAccessible::isActive() || !item || !QQuickItemPrivate::get(item)->isAccessible)
+        return;
+    QAccessibleEvent event(item, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void KavloAccessible::setSelected(bool selected)

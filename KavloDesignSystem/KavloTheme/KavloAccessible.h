@@ -12,13 +12,17 @@ class QQuickItem;
 
 namespace kavlo {
 
-//! The attached properties `KavloAccessible.disabled`, `selected`, `keyCurrent`, `keyBinding`,
-//! `announcement`, `role`, `passwordName` and `invalid`.
+//! The attached properties `KavloAccessible.disabled`, `unavailableReason`, `selected`, `keyCurrent`,
+//! `keyBinding`, `announcement`, `role`, `passwordName` and `invalid`.
 //!
 //! Qt Quick 6.4 reads every item as enabled, even one whose `enabled` is false, and a design-system
 //! control that draws itself disabled (`KavloButton { isEnabled: false }`) stays enabled for Qt so that
 //! its tooltip still says why. An item that sets `disabled` is read as disabled (neither enabled nor
 //! sensitive), and so is any item Qt Quick disables.
+//!
+//! An item a reader can still reach while it reads disabled (a file still syncing, whose menu still
+//! opens) says why it cannot act: it sets `unavailableReason` to a sentence that ends its description
+//! while it reads disabled. A reader told only "unavailable" cannot tell a wait from a fault.
 //!
 //! An item chosen among others (a tab of a view switch, the sidebar's current row, the due day of a
 //! calendar) sets `selected` rather than Qt Quick's `Accessible.selected`: it is read as selectable and,
@@ -71,6 +75,8 @@ class KavloAccessible : public QObject {
     // Named with its namespace: the type description must name the attached type as the registry does.
     QML_ATTACHED(kavlo::KavloAccessible)
     Q_PROPERTY(bool disabled READ disabled WRITE setDisabled NOTIFY disabledChanged)
+    Q_PROPERTY(
+        QString unavailableReason READ unavailableReason WRITE setUnavailableReason NOTIFY unavailableReasonChanged)
     Q_PROPERTY(bool selected READ selected WRITE setSelected NOTIFY selectedChanged)
     Q_PROPERTY(bool keyCurrent READ keyCurrent WRITE setKeyCurrent NOTIFY keyCurrentChanged)
     Q_PROPERTY(QString keyBinding READ keyBinding WRITE setKeyBinding NOTIFY keyBindingChanged)
@@ -89,6 +95,8 @@ public:
 
     [[nodiscard]] bool disabled() const { return m_disabled; }
     void setDisabled(bool disabled);
+    [[nodiscard]] QString unavailableReason() const { return m_unavailableReason; }
+    void setUnavailableReason(const QString &reason);
     [[nodiscard]] bool selected() const { return m_selected; }
     void setSelected(bool selected);
     //! Whether the item is one of a choice (it has set `selected`, true or false).
@@ -109,6 +117,7 @@ public:
 
 signals:
     void disabledChanged();
+    void unavailableReasonChanged();
     void selectedChanged();
     void keyCurrentChanged();
     void keyBindingChanged();
@@ -125,7 +134,11 @@ private:
     //! Tells the announcements that waited for this turn.
     static void announceWaiting();
 
+    //! Tells assistive technology that the description read changed, where a reason joins or leaves it.
+    void describeAnew() const;
+
     bool m_disabled = false;
+    QString m_unavailableReason;
     bool m_selected = false;
     bool m_selectable = false;
     bool m_keyCurrent = false;

@@ -329,9 +329,10 @@ bool isTitleStyle(const QString &style)
 }
 
 // What a screen reader meets wrongly against what the window draws: a control drawn disabled and read
-// as enabled, an element whose item is clipped or scrolled out and read as showing, a title not read as
-// a heading, a multi-line field not read as one, and a control that shows a tick without a checked
-// state. Each item is matched with its element over the bus by its path from the application.
+// as enabled, a tab stop read as unavailable that does not say why, an element whose item is clipped or
+// scrolled out and read as showing, a title not read as a heading, a multi-line field not read as one,
+// and a control that shows a tick without a checked state. Each item is matched with its element over
+// the bus by its path from the application.
 QStringList misreadAgainstTheWindow(QQuickWindow *window, const QList<Element> &tree)
 {
     QStringList faults;
@@ -379,6 +380,17 @@ QStringList misreadAgainstTheWindow(QQuickWindow *window, const QList<Element> &
             && (element->has("enabled") || element->has("sensitive")))
             faults.append(
                 QStringLiteral("drawn disabled, read as enabled: %1 (%2)").arg(element->describe(), nameOf(item)));
+        // A tab stop read as unavailable says why it cannot act: "unavailable" alone does not tell a wait
+        // from a fault. (A control Qt Quick disables, or a button read as dimmed, is no tab stop; one that
+        // turned unavailable under the keys keeps them, read where its reader already is.)
+        if (isDrawn(item) && item->isEnabled() && item->activeFocusOnTab() && !item->hasActiveFocus()
+            && !element->has("enabled") && !element->has("sensitive")) {
+            const KavloAccessible *attached = KavloAccessible::of(item);
+            const QString reason = attached ? attached->unavailableReason() : QString();
+            if (reason.isEmpty() || !element->description.contains(reason))
+                faults.append(QStringLiteral("a tab stop read as unavailable, not saying why: %1 (%2)")
+                                  .arg(element->describe(), nameOf(item)));
+        }
         if (item->inherits("QQuickTextEdit") && !item->property("readOnly").toBool() && !element->has("multi line"))
             faults.append(QStringLiteral("a field of several lines read as one line: ") + element->describe());
     }

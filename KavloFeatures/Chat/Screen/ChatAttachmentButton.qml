@@ -59,14 +59,14 @@ Item {
     readonly property real dimming: canOpen ? 1 : 0.5
     Accessible.role: Accessible.Button
     Accessible.name: "Attachment " + (attachment.title || "")
-    // Its caption or size, then what a press does, or, while it can do nothing, why: a tab stop read as
-    // unavailable says what it waits for.
+    // Its caption or size, then what a press does while one does anything.
     Accessible.description: KavloAccessibility.sentences([button.attachment.detail || "", button.spokenPlace,
-        button.canOpen ? "Open or download this attachment." : "It opens once it has finished syncing."])
+        button.canOpen ? "Open or download this attachment." : ""])
     Accessible.focusable: true
     // Drawn dimmed while it syncs: read as unavailable, offering a reader no action (it could do none),
-    // its menu still opening from the keys.
+    // its menu still opening from the keys; a tab stop read so says what it waits for.
     KavloAccessible.disabled: !button.canOpen
+    KavloAccessible.unavailableReason: "It opens once it has finished syncing."
     Accessible.onPressAction: button.downloadIfStored()
 
     KavloGlassSurface {

@@ -1,10 +1,10 @@
 // What assistive technology reads of an item beyond Qt Quick's own reading: a password field named by
 // its label and read as the bullets it draws, never the typed text; a command's key binding; a role that
 // a control does not overwrite as a reader turns on; a scroll indicator left unread; a choice's selected
-// state and each change of it in the form Qt's AT-SPI bridge passes on; an open layer read as modal and
-// what it covers out of reach. (An item that
-// announces itself as it appears tells the platform's bridge, which only a real one has: the
-// screen-reader walk checks the toast, WindowAccessibilityTest.)
+// state and each change of it in the form Qt's AT-SPI bridge passes on; a control that cannot act saying
+// why; an open layer read as modal and what it covers out of reach. (An item that announces itself as it
+// appears tells the platform's bridge, which only a real one has: the screen-reader walk checks the
+// toast, WindowAccessibilityTest.)
 
 #include "tests/KavloDesignSystem/Support/QuickFixture.h"
 #include "tests/support/KavloTest.h"
@@ -162,6 +162,40 @@ Item {
         fixture.root->setProperty("chosen", 1);
         QVERIFY(!state("tab0").selected);
         QVERIFY(state("tab1").selected);
+    }
+
+    // A control the keys still reach while it cannot act says why: the reason ends its description while
+    // it reads unavailable, and leaves it once it can act.
+    void anUnavailableControlSaysWhy()
+    {
+        QuickFixture fixture(R"(
+import QtQuick
+import Kavlo.DesignSystem
+Item {
+    width: 300; height: 100
+    property bool ready: false
+    Item {
+        objectName: "file"
+        width: 200; height: 30
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: "Attachment plan.pdf"
+        Accessible.description: "Launch checklist"
+        KavloAccessible.disabled: !parent.ready
+        KavloAccessible.unavailableReason: "It opens once it has finished syncing."
+    }
+}
+)");
+        QVERIFY(fixture.exposed);
+        QAccessible::setActive(true);
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(fixture.find(QStringLiteral("file")));
+        QVERIFY(element);
+        QVERIFY(element->state().disabled);
+        QCOMPARE(element->text(QAccessible::Description),
+            QStringLiteral("Launch checklist. It opens once it has finished syncing."));
+        fixture.root->setProperty("ready", true);
+        QVERIFY(!element->state().disabled);
+        QCOMPARE(element->text(QAccessible::Description), QStringLiteral("Launch checklist"));
     }
 
     // While a layer is open it is read as modal, and what it covers is read as not showing: the keys and
