@@ -110,10 +110,14 @@ void KavloScrollAnchor::pointerAt(QQuickWindow *window, std::optional<QPointF> s
             m_frames = connect(
                 window, &QQuickWindow::afterAnimating, this, &KavloScrollAnchor::afterLayout, Qt::DirectConnection);
     }
-    // A pointer gone elsewhere holds nothing more of what lay under it before.
-    if (scenePoint != m_point)
-        m_heldFrames = 0;
+    // A pointer gone elsewhere holds nothing more of what lay under it before. What it reaches is held
+    // from its arrival, as laid out when it arrives: a pointer that arrives and clicks in one turn (a
+    // tap, a busy machine) has the change its click makes laid out before the next frame.
+    if (scenePoint == m_point)
+        return;
+    m_heldFrames = 0;
     m_point = scenePoint;
+    takeAnchor();
 }
 
 void KavloScrollAnchor::afterLayout()

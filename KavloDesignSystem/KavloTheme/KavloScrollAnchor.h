@@ -17,7 +17,8 @@ namespace kavlo {
 
 //! Follows the pointer over the windows of the process and, after each frame's layout, keeps the
 //! content under it in place: the item the pointer rests on inside the innermost scrolling area
-//! there (not a list view's, which keep their own place) is found again, and where the layout moved
+//! there (not a list view's, which keep their own place), taken as the pointer arrives and after each
+//! frame, is found again, and where the layout moved
 //! it within the area's content, the area scrolls by the same amount (within its bounds, on whole
 //! device pixels). It lets the content move while the user works with the keys (a layout change
 //! they caused keeps the focus ring in view instead: `KavloFocusVisibility::keepInView`), and while
