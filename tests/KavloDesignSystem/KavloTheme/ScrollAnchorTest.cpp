@@ -42,16 +42,21 @@ Item {
 }
 )";
 
-// Rests the pointer on `item` by two moves to new places, each sent straight to the window with no
-// turn of the event loop after it (which could draw a frame): the pointer leads, whatever the keys
-// did before.
+// Moves the pointer to `point`, sent straight to the window with no turn of the event loop after it
+// (which could draw a frame).
+void movePointerTo(QuickFixture &fixture, QPointF point)
+{
+    QMouseEvent move(
+        QEvent::MouseMove, point, point, fixture.window.mapToGlobal(point), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&fixture.window, &move);
+}
+
+// Rests the pointer on `item` by two moves to new places: the pointer leads, whatever the keys did
+// before.
 void restPointerOn(QuickFixture &fixture, const QQuickItem *item)
 {
-    for (const QPointF point : { QPointF(5, 5), QPointF(fixture.centreOf(item)) }) {
-        QMouseEvent move(QEvent::MouseMove, point, point, fixture.window.mapToGlobal(point), Qt::NoButton, Qt::NoButton,
-            Qt::NoModifier);
-        QCoreApplication::sendEvent(&fixture.window, &move);
-    }
+    movePointerTo(fixture, QPointF(5, 5));
+    movePointerTo(fixture, fixture.centreOf(item));
 }
 
 } // namespace
@@ -89,6 +94,26 @@ private slots:
         QVERIFY(kavlo::test::waitForFrame(&fixture.window));
         QCOMPARE(row->mapToScene(QPointF(0, 0)), before);
         QCOMPARE(area->property("contentY").toReal(), 240.0);
+    }
+
+    // The pointer rests on the block that grows, whose top stays where it is, then arrives on a row and
+    // clicks in the same turn, before any frame: the row it reached stays put as the block grows.
+    void aRowReachedInTheTurnOfTheChangeStaysPut()
+    {
+        QuickFixture fixture(scene, QSize(400, 300));
+        QVERIFY(fixture.exposed);
+        QQuickItem *area = fixture.find(QStringLiteral("area"));
+        // Two moves to new places: the pointer leads, whatever the keys did before.
+        movePointerTo(fixture, QPointF(5, 5));
+        movePointerTo(fixture, QPointF(6, 6));
+        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        QQuickItem *row = fixture.find(QStringLiteral("row3"));
+        const QPointF before = row->mapToScene(QPointF(0, 0));
+        movePointerTo(fixture, fixture.centreOf(row));
+        fixture.root->setProperty("above", 140);
+        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        QCOMPARE(row->mapToScene(QPointF(0, 0)), before);
+        QCOMPARE(area->property("contentY").toReal(), 40.0);
     }
 
     // Scrolled to its end, the page grows above the row under the pointer, and the area learns its
