@@ -369,6 +369,16 @@ void sendStateChange(QObject *item, auto setBit)
     QAccessible::updateAccessibility(&event);
 }
 
+// Tells assistive technology of `type` on `object`, while it is an item a reader can reach.
+void sendItemEvent(QObject *object, QAccessible::Event type)
+{
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!QAccessible::isActive() || !item || !QQuickItemPrivate::get(item)->isAccessible)
+        return;
+    QAccessibleEvent event(item, type);
+    QAccessible::updateAccessibility(&event);
+}
+
 } // namespace
 
 KavloAccessible::KavloAccessible(QObject *parent)
@@ -402,8 +412,9 @@ void KavloAccessible::setDisabled(bool disabled)
         return;
     m_disabled = disabled;
     sendStateChange(parent(), [](QAccessible::State &state) { state.disabled = true; });
+    // A reason joins or leaves the description read.
     if (!m_unavailableReason.isEmpty())
-        describeAnew();
+        sendItemEvent(parent(), QAccessible::DescriptionChanged);
     emit disabledChanged();
 }
 
@@ -413,17 +424,8 @@ void KavloAccessible::setUnavailableReason(const QString &reason)
         return;
     m_unavailableReason = reason;
     if (m_disabled)
-        describeAnew();
+        sendItemEvent(parent(), QAccessible::DescriptionChanged);
     emit unavailableReasonChanged();
-}
-
-void KavloAccessible::describeAnew() const
-{
-    auto *item = qobject_cast<QQuickItem *>(parent());
-    if (!QAccessible::isActive() || !item || !QQuickItemPrivate::get(item)->isAccessible)
-        return;
-    QAccessibleEvent event(item, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&event);
 }
 
 void KavloAccessible::setSelected(bool selected)
@@ -435,11 +437,7 @@ void KavloAccessible::setSelected(bool selected)
     emit selectedChanged();
     // Qt 6.4's AT-SPI bridge drops a state change of `selected`; a selection event on the item is sent
     // on as the element's "selected" state change, with the state the item reads now.
-    auto *item = qobject_cast<QQuickItem *>(parent());
-    if (!QAccessible::isActive() || !item || !QQuickItemPrivate::get(item)->isAccessible)
-        return;
-    QAccessibleEvent event(item, QAccessible::Selection);
-    QAccessible::updateAccessibility(&event);
+    sendItemEvent(parent(), QAccessible::Selection);
 }
 
 void KavloAccessible::setKeyCurrent(bool keyCurrent)

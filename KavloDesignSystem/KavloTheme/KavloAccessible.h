@@ -134,9 +134,6 @@ private:
     //! Tells the announcements that waited for this turn.
     static void announceWaiting();
 
-    //! Tells assistive technology that the description read changed, where a reason joins or leaves it.
-    void describeAnew() const;
-
     bool m_disabled = false;
     QString m_unavailableReason;
     bool m_selected = false;
