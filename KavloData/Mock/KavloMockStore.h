@@ -110,6 +110,9 @@ public:
     [[nodiscard]] int conversationEventSubscriberCount(QUuid workspaceID) const;
     [[nodiscard]] int taskEventSubscriberCount(QUuid workspaceID) const;
     [[nodiscard]] int notificationEventSubscriberCount(QUuid workspaceID) const;
+    //! The stored records (workspaces, memberships, conversations, tasks) the store's reads have
+    //! walked since it was made: what a read costs, in work rather than time (diagnostics and tests).
+    [[nodiscard]] qint64 recordsRead() const { return m_recordsRead; }
 
     // --- Profiles, workspaces and memberships (no events) --------------------------------------
 
@@ -285,6 +288,7 @@ private:
     };
 
     [[nodiscard]] Timestamp now() const { return m_clock->now(); }
+    void countRead(qsizetype records) const { m_recordsRead += records; }
 
     // --- Access rules and lookups -------------------------------------------------------------
     [[nodiscard]] bool canAccessWorkspace(QUuid workspaceID) const;
@@ -305,6 +309,9 @@ private:
     [[nodiscard]] Conversation listedConversation(Conversation conversation) const;
     //! The user ids of the workspace's memberships, in stored order.
     [[nodiscard]] QList<QUuid> memberIDs(QUuid workspaceID) const;
+    //! The id of each member's direct message with the current user among `listed` (a listing of
+    //! conversations), as `directMessageConversation` would find it.
+    [[nodiscard]] QHash<QUuid, QUuid> directMessagesByMember(const QList<Conversation> &listed) const;
 
     // --- Emission and the subscriber registry -------------------------------------------------
     void emitConversationEvent(const ConversationEvent &event, QUuid workspaceID);
@@ -334,6 +341,10 @@ private:
     StoreSubscriptions<ConversationEvent> m_conversationEvents;
     StoreSubscriptions<TaskEvent> m_taskEvents;
     StoreSubscriptions<NotificationEvent> m_notificationEvents;
+    mutable qint64 m_recordsRead = 0;
+    // The texts the last search folded, by the text as stored, and the locale they were folded in.
+    mutable QHash<QString, QString> m_searchFolds;
+    mutable QString m_searchFoldsLocale;
 };
 
 } // namespace kavlo

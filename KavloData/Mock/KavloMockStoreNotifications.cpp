@@ -6,6 +6,8 @@
 #include "KavloData/Mock/MockAccessError.h"
 #include "KavloData/Mock/MockText.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <utility>
 
@@ -48,11 +50,6 @@ QString withoutUnpairedSurrogates(QString text)
 QString searchFolded(const QString &text)
 {
     return withoutUnpairedSurrogates(detail::localizedLowercase(text).normalized(QString::NormalizationForm_C));
-}
-
-bool matches(const QString &text, const QString &needle)
-{
-    return searchFolded(text).contains(needle, Qt::CaseSensitive);
 }
 
 // A listing the current user may not read contributes nothing to search.
@@ -118,30 +115,81 @@ QList<SearchResult> KavloMockStore::search(const QString &query, QUuid workspace
         return recentSearches(workspaceID);
     const QString needle = searchFolded(*trimmed);
     const QChar space = u' ';
+    // Folding every text searched is most of a search's work: the folded texts of the last search
+    // are kept (for the locale they were folded in) and reused for the texts that are the same. Only
+    // the texts this search reads stay for the next one, so the cache holds one search's worth.
+    const QString locale = QLocale().bcp47Name();
+    if (locale != m_searchFoldsLocale) {
+        m_searchFolds.clear();
+        m_searchFoldsLocale = locale;
+    }
+    QHash<QString, QString> folds;
+    const auto matches = [&](const QString &text) {
+        const auto folded = m_searchFolds.constFind(text);
+        const QString &searched = folded != m_searchFolds.cend() ? *folded : searchFolded(text);
+        const bool found = searched.contains(needle, Qt::CaseSensitive);
+        folds.insert(text, searched);
+        return found;
+    };
 
     // Members are read first, the way the listing stood when the search began; the listing has no
     // access check, so people are found even where conversations and tasks are not.
     const QList<UserProfile> members = this->members(workspaceID);
 
+    // Every listing is read once, whatever the search finds: a person's direct message is looked up
+    // in the conversations already read, not in a listing read again for each person.
+    const QList<Conversation> conversations = listingOrEmpty([&] { return this->conversations(workspaceID); });
     QList<SearchResult> results;
-    for (const Conversation &conversation : listingOrEmpty([&] { return this->conversations(workspaceID); })) {
-        if (matches(conversation.name + space + conversation.topic, needle))
+    for (const Conversation &conversation : conversations) {
+        if (matches(conversation.name + space + conversation.topic))
             results.append(conversationResult(conversation, workspaceID));
     }
     for (const Task &task : listingOrEmpty([&] { return this->tasks(workspaceID); })) {
-        if (matches(task.title + space + task.detail, needle))
+        if (matches(task.title + space + task.detail))
             results.append(taskResult(task, workspaceID));
     }
     // The e-mail address is not searched. No ranking, no limit, no removal of repeats.
+    std::optional<QHash<QUuid, QUuid>> directMessages;
     for (const UserProfile &member : members) {
-        if (!matches(member.displayName + space + member.handle + space + member.roleTitle, needle))
+        if (!matches(member.displayName + space + member.handle + space + member.roleTitle))
             continue;
-        const std::optional<Conversation> direct = directMessageConversation(member.id(), workspaceID);
+        if (!directMessages)
+            directMessages = directMessagesByMember(conversations);
+        const auto direct = directMessages->constFind(member.id());
         results.append(
             SearchResult(std::nullopt, workspaceID, SearchResultKind::person, member.displayName, member.roleTitle,
-                direct ? SearchResultDestination::conversation(direct->id()) : SearchResultDestination::dashboard()));
+                direct != directMessages->cend() ? SearchResultDestination::conversation(*direct)
+                                                 : SearchResultDestination::dashboard()));
     }
+    m_searchFolds = std::move(folds);
     return results;
+}
+
+QHash<QUuid, QUuid> KavloMockStore::directMessagesByMember(const QList<Conversation> &listed) const
+{
+    // The first in the listing's order wins, as `directMessageConversation` finds it: a direct
+    // message whose participants are the current user and one other member, each listed any number of
+    // times. Nobody has one with themselves.
+    countRead(listed.size());
+    QHash<QUuid, QUuid> byMember;
+    for (const Conversation &conversation : listed) {
+        if (conversation.kind != ConversationKind::directMessage)
+            continue;
+        std::optional<QUuid> other;
+        bool holdsUser = false;
+        bool pair = true;
+        for (const QUuid &participant : conversation.participantIDs) {
+            if (participant == m_currentUserID)
+                holdsUser = true;
+            else if (!other)
+                other = participant;
+            else if (*other != participant)
+                pair = false;
+        }
+        if (pair && holdsUser && other && !byMember.contains(*other))
+            byMember.insert(*other, conversation.id());
+    }
+    return byMember;
 }
 
 } // namespace kavlo

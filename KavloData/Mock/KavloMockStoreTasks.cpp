@@ -123,6 +123,7 @@ QList<Task> KavloMockStore::tasks(QUuid workspaceID) const
     if (!canAccessWorkspace(workspaceID))
         throw MockAccessError::workspaceAccessDenied();
     QList<Task> result = listOrEmpty(m_tasksByWorkspace, workspaceID);
+    countRead(result.size());
     // Dated tasks first, earliest due first, equal due dates in stored order; then undated ones,
     // most recently updated first.
     std::stable_sort(result.begin(), result.end(), [](const Task &a, const Task &b) {

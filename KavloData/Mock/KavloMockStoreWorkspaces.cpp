@@ -87,6 +87,7 @@ QList<UserProfile> KavloMockStore::members(QUuid workspaceID) const
 
 QList<WorkspaceMember> KavloMockStore::workspaceMembers(QUuid workspaceID) const
 {
+    countRead(m_memberships.size());
     QList<WorkspaceMember> result;
     for (const WorkspaceMembership &m : m_memberships) {
         if (m.workspaceID() != workspaceID)
