@@ -70,9 +70,9 @@ QList<TaskDateGroup> TasksScreenPresenter::groupedDates(
     QList<TaskDateGroup> groups;
     groups.reserve(byDay.size() + 1);
     for (auto it = byDay.cbegin(); it != byDay.cend(); ++it)
-        groups.append({ TaskDateText::fullDate(it.key(), zone, locale), it.value() });
+        groups.append({ TaskDateText::fullDate(it.key(), zone, locale), it.key(), it.value() });
     if (!undated.isEmpty())
-        groups.append({ QStringLiteral("No due date"), undated });
+        groups.append({ QStringLiteral("No due date"), QDate(), undated });
     return groups;
 }
 

@@ -8,6 +8,7 @@
 #include "KavloCore/Domain/Workspace.h"
 #include "KavloFeatures/Tasks/Model/TaskEditorTypes.h"
 
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QLocale>
@@ -23,6 +24,8 @@ namespace kavlo {
 struct TaskDateGroup {
     //! The day in the full date style, or "No due date"; also the group's identity.
     QString key;
+    //! The local day; invalid for the undated tasks.
+    QDate day;
     //! In the order of the model's tasks.
     QList<Task> value;
 
