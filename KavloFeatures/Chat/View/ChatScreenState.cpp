@@ -103,9 +103,15 @@ QList<UserProfile> ChatScreenState::directMessageCandidates() const
     const std::optional<QUuid> user = m_host.currentUserID();
     if (!user)
         return {};
-    QList<UserProfile> candidates = m_host.members();
+    const QList<UserProfile> members = m_host.members();
+    if (members.isSharedWith(m_candidatesFrom) && user == m_candidatesFor && !members.isEmpty())
+        return m_candidates;
+    QList<UserProfile> candidates = members;
     candidates.removeIf([&](const UserProfile &profile) { return profile.id() == *user; });
     sortByDisplayName(candidates);
+    m_candidates = candidates;
+    m_candidatesFrom = members;
+    m_candidatesFor = user;
     return candidates;
 }
 
