@@ -36,6 +36,7 @@
 
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -309,6 +310,13 @@ private:
     [[nodiscard]] Conversation listedConversation(Conversation conversation) const;
     //! The user ids of the workspace's memberships, in stored order.
     [[nodiscard]] QList<QUuid> memberIDs(QUuid workspaceID) const;
+    //! `workspaceMembers` holding only the members `keep` accepts, given each stored profile and the
+    //! role title the listing shows for it: the same members in the same order as the whole listing
+    //! filtered, without copying or sorting the others.
+    [[nodiscard]] QList<WorkspaceMember> workspaceMembersWhere(
+        QUuid workspaceID, const std::function<bool(const UserProfile &, const QString &)> &keep) const;
+    //! In the order `tasks` lists them.
+    static void sortTasksAsListed(QList<Task> &tasks);
     //! The id of each member's direct message with the current user among `listed` (a listing of
     //! conversations), as `directMessageConversation` would find it.
     [[nodiscard]] QHash<QUuid, QUuid> directMessagesByMember(const QList<Conversation> &listed) const;
@@ -342,9 +350,19 @@ private:
     StoreSubscriptions<TaskEvent> m_taskEvents;
     StoreSubscriptions<NotificationEvent> m_notificationEvents;
     mutable qint64 m_recordsRead = 0;
-    // The texts the last search folded, by the text as stored, and the locale they were folded in.
-    mutable QHash<QString, QString> m_searchFolds;
+    // A record's texts as a search last folded them (joined by spaces), with the texts they came
+    // from and the search that last read them.
+    struct SearchFold {
+        QString first;
+        QString second;
+        QString third;
+        QString folded;
+        quint64 search = 0;
+    };
+    // By record id (conversation, task or member), in the locale they were folded in.
+    mutable QHash<QUuid, SearchFold> m_searchFolds;
     mutable QString m_searchFoldsLocale;
+    mutable quint64 m_searches = 0;
 };
 
 } // namespace kavlo

@@ -644,6 +644,20 @@ private Q_SLOTS:
         QCOMPARE(summary(world.store->search(u"işık"_s, workspaceID)), nina);
     }
 
+    // A record changed since the last search is searched as it reads now, whatever the search before
+    // found in it.
+    void anEditedRecordIsSearchedAsItNowReads()
+    {
+        World world;
+        QCOMPARE(summary(world.store->search(u"parser"_s, workspaceID)), QStringList { u"task Fix a.b parser"_s });
+        Task task = world.store->tasks(workspaceID).first();
+        QCOMPARE(task.id(), parserTask);
+        task.title = u"Fix a.b lexer"_s;
+        world.store->update(task);
+        QCOMPARE(summary(world.store->search(u"parser"_s, workspaceID)), QStringList());
+        QCOMPARE(summary(world.store->search(u"lexer"_s, workspaceID)), QStringList { u"task Fix a.b lexer"_s });
+    }
+
     void searchSeesChangesMadeThroughTheStore()
     {
         World world;
