@@ -141,10 +141,12 @@ void OverlayModel::refresh()
         m_searchResultCount, m ? int(m_context->parts().workspaceSearch->searchResults()->results().size()) : 0);
     changed |= storeIfChanged(m_isNotificationsPresented, m && m->isNotificationsPresented());
 
-    // The rows change as little as the list did: those it touched.
-    const qsizetype unreadBefore = m_unreadNotificationRows.size();
-    m_unreadNotificationRows.replaceAll(unread);
-    changed |= m_unreadNotificationRows.size() != unreadBefore;
+    // The rows change as little as the list did: those it touched, and none while it stays.
+    if (unread != m_unreadNotificationRows.values()) {
+        const qsizetype unreadBefore = m_unreadNotificationRows.size();
+        m_unreadNotificationRows.replaceAll(unread);
+        changed |= m_unreadNotificationRows.size() != unreadBefore;
+    }
     const std::optional<QString> pause = m ? m->notificationLiveUpdatesPauseDetail() : std::nullopt;
     changed |= storeIfChanged(m_hasNotificationPause, pause.has_value());
     changed |= storeIfChanged(m_notificationPauseDetail, pause.value_or(QString()));
