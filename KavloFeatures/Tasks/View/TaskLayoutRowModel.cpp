@@ -242,6 +242,8 @@ QList<int> TaskLayoutRowModel::changedRoles(const Task &shown, const Task &next)
 {
     // What a row shows of its task, field by field; a change elsewhere (its subtasks, its update
     // time, its source) redraws nothing.
+    // Texts copied from the same task share their characters: most rows compare in no time.
+    const auto differs = [](const QString &a, const QString &b) { return !a.isSharedWith(b) && a != b; };
     QList<int> roles;
     const auto add = [&roles](std::initializer_list<int> more) {
         for (const int role : more) {
@@ -249,9 +251,9 @@ QList<int> TaskLayoutRowModel::changedRoles(const Task &shown, const Task &next)
                 roles.append(role);
         }
     };
-    if (shown.title != next.title)
+    if (differs(shown.title, next.title))
         add({ Qt::DisplayRole, titleRole });
-    if (shown.detail != next.detail)
+    if (differs(shown.detail, next.detail))
         add({ detailRole, spokenDescriptionRole });
     if (shown.status != next.status)
         add({ statusTitleRole, spokenDescriptionRole });

@@ -61,9 +61,10 @@ QList<TaskDateGroup> TasksScreenPresenter::groupedDates(
     // daylight-saving change moves still collects all of its tasks.
     QMap<QDate, QList<Task>> byDay;
     QList<Task> undated;
+    TaskDateText::LocalDays days(zone);
     for (const Task &task : tasks) {
         if (task.dueDate)
-            byDay[TaskDateText::localDay(*task.dueDate, zone)].append(task);
+            byDay[days.of(*task.dueDate)].append(task);
         else
             undated.append(task);
     }
