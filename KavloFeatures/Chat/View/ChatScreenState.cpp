@@ -242,9 +242,11 @@ std::optional<QUuid> ChatScreenState::consumePendingChatMessageFocus(
 
 std::optional<Task> ChatScreenState::relatedTask(const QUuid &conversationID) const
 {
+    // Read in place, whatever the number of tasks: no copy of the open ones, and the index by id
+    // only once the timeline asks about a linked task.
     const QList<Task> tasks = m_host.tasks();
-    for (const Task &task : TaskRules::activeTasks(tasks)) {
-        if (task.sourceConversationID == conversationID)
+    for (const Task &task : tasks) {
+        if (TaskRules::isOpen(task) && task.sourceConversationID == conversationID)
             return task;
     }
     for (const Task &task : tasks) {
@@ -254,12 +256,18 @@ std::optional<Task> ChatScreenState::relatedTask(const QUuid &conversationID) co
     const MessageTimeline *timeline = m_engine.messages(conversationID);
     if (!timeline || tasks.isEmpty())
         return std::nullopt;
-    QHash<QUuid, const Task *> tasksByID;
-    for (const Task &task : tasks)
-        tasksByID.insert(task.id(), &task);
-    if (const auto linked
-        = timeline->earliestLinkedTaskID([&](const QUuid &taskID) { return tasksByID.contains(taskID); }))
-        return *tasksByID.value(*linked);
+    std::optional<QHash<QUuid, const Task *>> tasksByID;
+    const auto listed = [&](const QUuid &taskID) {
+        if (!tasksByID) {
+            tasksByID.emplace();
+            tasksByID->reserve(tasks.size());
+            for (const Task &task : tasks)
+                tasksByID->insert(task.id(), &task);
+        }
+        return tasksByID->contains(taskID);
+    };
+    if (const auto linked = timeline->earliestLinkedTaskID(listed))
+        return *tasksByID->value(*linked);
     return std::nullopt;
 }
 
