@@ -2292,8 +2292,7 @@ private slots:
         QVERIFY(w.key(Qt::Key_Space));
         QTRY_VERIFY(isShown(w.item(QStringLiteral("notificationsPopover"))));
         QVERIFY(tabUntil(named(QStringLiteral("notificationRow"))));
-        const QString notificationID
-            = w.window()->activeFocusItem()->property("modelData").toMap().value(QStringLiteral("id")).toString();
+        const QString notificationID = w.window()->activeFocusItem()->property("notificationID").toString();
         QVERIFY(!notificationID.isEmpty());
         QVERIFY(w.waitForFrame());
         w.shoot(QStringLiteral("keyboard-main-notification-focused"));
@@ -3016,8 +3015,7 @@ private slots:
         const auto onAssigned = [&] {
             const QQuickItem *focused = w.window()->activeFocusItem();
             return focused && focused->objectName() == QLatin1String("notificationRow")
-                && focused->property("modelData").toMap().value(QStringLiteral("title")).toString()
-                == QLatin1String("Task assigned");
+                && focused->property("title").toString() == QLatin1String("Task assigned");
         };
         QVERIFY(tabUntil(w, onAssigned, ringless));
         const QList<NotificationItem> &notifications = model.workspaceNotifications()->list()->values();
