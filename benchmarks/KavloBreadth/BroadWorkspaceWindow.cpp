@@ -134,6 +134,20 @@ QQuickItem *findShown(QQuickItem *item, const QString &name, int depth)
     return nullptr;
 }
 
+// The first item named `name` under `item` (itself included), shown or not. Walks the whole tree:
+// for the places looked up once, never while a step is timed.
+QQuickItem *findNamed(QQuickItem *item, const QString &name)
+{
+    if (!item || item->objectName() == name)
+        return item;
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = findNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 // The preview services as `KavloServiceContainer::preview` makes them, over `store`, with teammates
 // writing into its conversations.
 KavloServiceContainer previewServices(const std::shared_ptr<KavloMockStore> &store,
@@ -222,6 +236,10 @@ BroadWorkspaceWindow::StartUp BroadWorkspaceWindow::start()
     m_directMessageRows = shell ? shell->property("directMessageRows").value<QAbstractItemModel *>() : nullptr;
     if (!m_channelRows || !m_directMessageRows)
         fail("the window's shell offers no conversation rows");
+    m_currentScreen = findNamed(root(), QStringLiteral("currentScreen"));
+    m_searchOverlay = findNamed(root(), QStringLiteral("searchOverlay"));
+    if (!m_currentScreen || !m_searchOverlay)
+        fail("the workspace shows no detail screen or search overlay");
     return figures;
 }
 
@@ -251,9 +269,14 @@ QQuickItem *BroadWorkspaceWindow::root() const
 
 QQuickItem *BroadWorkspaceWindow::screen(const QString &name) const
 {
-    // The detail screen stands beside the sidebar, under the shell's `currentScreen`, a few loaders deep.
-    QQuickItem *current = findShown(root(), QStringLiteral("currentScreen"), 8);
-    return findShown(current, name, 12);
+    // The detail screen stands beside the sidebar, under the shell's `currentScreen`, a few loaders
+    // deep; the sidebar's rows are not walked.
+    return findShown(m_currentScreen, name, 12);
+}
+
+QQuickItem *BroadWorkspaceWindow::searchPanel() const
+{
+    return findShown(m_searchOverlay, QStringLiteral("searchPanel"), 12);
 }
 
 QUuid BroadWorkspaceWindow::firstRow(QAbstractItemModel *rows) const
@@ -348,7 +371,7 @@ void BroadWorkspaceWindow::presentSearch()
 {
     frameShowing(
         "the search panel", [&] { m_model->workspaceSearch()->presentSearch(); },
-        [&] { return findShown(root(), QStringLiteral("searchPanel"), 16) != nullptr; });
+        [&] { return searchPanel() != nullptr; });
 }
 
 BroadWorkspaceWindow::Took BroadWorkspaceWindow::search(const QString &query)
@@ -376,7 +399,7 @@ void BroadWorkspaceWindow::dismissSearch()
 {
     frameShowing(
         "the search panel closed", [&] { m_model->workspaceSearch()->dismissSearch(); },
-        [&] { return findShown(root(), QStringLiteral("searchPanel"), 16) == nullptr; });
+        [&] { return searchPanel() == nullptr; });
 }
 
 BroadWorkspaceWindow::Took BroadWorkspaceWindow::openNotifications()

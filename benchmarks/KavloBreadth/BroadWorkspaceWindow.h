@@ -98,7 +98,9 @@ public:
     Burst burst(int count);
 
 private:
+    //! The shown item of that name in the detail screen beside the sidebar.
     [[nodiscard]] QQuickItem *screen(const QString &name) const;
+    [[nodiscard]] QQuickItem *searchPanel() const;
     [[nodiscard]] QQuickItem *root() const;
     //! Runs `action`, then waits for the first frame drawn from a scene where `shows` holds; the time
     //! from the action to that frame's swap. `what` names it in the error.
@@ -115,6 +117,9 @@ private:
     QPointer<QAbstractItemModel> m_channelRows;
     QPointer<QAbstractItemModel> m_directMessageRows;
     QPointer<QObject> m_notificationsPopup;
+    // Found once the workspace shows, so the steps look for their items beneath them only.
+    QPointer<QQuickItem> m_currentScreen;
+    QPointer<QQuickItem> m_searchOverlay;
 };
 
 } // namespace kavlo::bench
