@@ -10,13 +10,15 @@
 // conversation; opening Tasks in each layout and going back to the dashboard; a narrow search and a
 // one-letter search; opening the notifications popover; a burst of 500 teammates' messages spread
 // over every conversation, with the resident memory before it, right after it and after the QML
-// engine's collection and the deletions it asks for. Every figure is printed as a ratio to the
-// smallest size measured, and the goals as what holds; only an error fails the benchmark.
+// engine's collection and the deletions it asks for. Each step is printed in time and in the process's
+// processor time, which a machine busy with other work disturbs less, and each figure as a ratio to
+// the smallest size measured; then the goals, as what holds. Only an error fails the benchmark.
 //
 //   KavloBreadthBenchmarks [--sizes=10,100,1000,largest] [--runs=N] [--repetitions=N] [benchmark options]
 //
-// --runs: rounds over the sizes (5; 1 in the short mode); --repetitions: how many times each
-// repeatable action is measured in a run (5; 1 in the short mode).
+// --sizes: the sizes measured, smallest first whatever the order given; --runs: rounds over them
+// (5; 1 in the short mode); --repetitions: how many times each repeatable step is measured in a
+// round (5; 1 in the short mode).
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -98,12 +100,15 @@ std::optional<Options> takeOptions(int &argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (const auto list = valueOf(argument, "--sizes=")) {
-            options.sizes.clear();
-            for (const QString &name : QString::fromUtf8(list->data(), qsizetype(list->size())).split(u',')) {
-                const Size *size = sizeNamed(name.toStdString());
-                if (!size)
+            const QStringList names = QString::fromUtf8(list->data(), qsizetype(list->size())).split(u',');
+            for (const QString &name : names) {
+                if (!sizeNamed(name.toStdString()))
                     return std::nullopt;
-                options.sizes.push_back(size);
+            }
+            options.sizes.clear();
+            for (const Size &size : sizes) {
+                if (names.contains(QString::fromLatin1(size.name)))
+                    options.sizes.push_back(&size);
             }
         } else if (const auto runs = valueOf(argument, "--runs=")) {
             options.runs = std::atoi(std::string(*runs).c_str());

@@ -141,7 +141,7 @@ void BreadthReport::print(int runs) const
     if (m_sizes.empty())
         return;
     std::printf("Workspace breadth, %d run%s of each size, interleaved; median (min-max) of every sample, and the "
-                "ratio of the medians to the first size:\n",
+                "ratio of the medians to the smallest size:\n",
         runs, runs == 1 ? "" : "s");
     for (const Size &size : m_sizes)
         std::printf("  %-8s %s\n", size.name.c_str(), size.description.c_str());
