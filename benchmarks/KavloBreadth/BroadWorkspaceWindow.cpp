@@ -33,6 +33,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <algorithm>
 #include <ctime>
 #include <malloc.h>
 #include <stdexcept>
