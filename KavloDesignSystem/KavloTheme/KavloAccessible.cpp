@@ -101,11 +101,22 @@ QSet<const QQuickItem *> &keyCurrentItems()
     return items;
 }
 
+// The focus scope `item` lies in (a sheet's, a panel's), or null.
+const QQuickItem *focusScopeAround(const QQuickItem *item)
+{
+    for (const QQuickItem *it = item->parentItem(); it; it = it->parentItem()) {
+        if (it->flags() & QQuickItem::ItemIsFocusScope)
+            return it;
+    }
+    return nullptr;
+}
+
 // Whether `item` reports itself focused: only the item that holds the keys does, or, in a list that
-// keeps them as one stop (or a picker with its list open), its key row in its place. Qt Quick marks
-// every focus scope above the item with the keys as focused too (a sheet's dialog while its field
-// holds them, a list while its row does), and a reader would meet several elements that say they hold
-// the keys.
+// keeps them as one stop (or a picker with its list open), its key row in its place; so does a row a
+// field marks with the arrow keys beside it in the scope they share (the search's result), the field
+// keeping the keys only for what is typed. Qt Quick marks every focus scope above the item with the
+// keys as focused too (a sheet's dialog while its field holds them, a list while its row does), and a
+// reader would meet several elements that say they hold the keys.
 bool reportsFocus(const QQuickItem *item, const KavloAccessible *attached)
 {
     if (attached && attached->keyCurrent())
@@ -114,8 +125,10 @@ bool reportsFocus(const QQuickItem *item, const KavloAccessible *attached)
     if (!window || window->activeFocusItem() != item)
         return false;
     const QSet<const QQuickItem *> &rows = keyCurrentItems();
-    return std::none_of(
-        rows.cbegin(), rows.cend(), [&](const QQuickItem *row) { return KavloModal::holds(item, row); });
+    const QQuickItem *scope = focusScopeAround(item);
+    return std::none_of(rows.cbegin(), rows.cend(), [&](const QQuickItem *row) {
+        return KavloModal::holds(item, row) || (scope && KavloModal::holds(scope, row));
+    });
 }
 
 // The roles of what only holds controls: a layer's dialog, a window, a pane or a group that is no stop.

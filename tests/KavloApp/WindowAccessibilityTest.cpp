@@ -1288,6 +1288,15 @@ QStringList unheardMoves(WalkWindow &walk, const QList<QKeyCombination> &keys)
         if (now == before)
             continue;
         ++moves;
+        // One element says it holds the keys: the row reached, not also what keeps them for it (the
+        // search field beside the result it marked).
+        if (QQuickItem *holder = w.window()->activeFocusItem(); holder && holder != now) {
+            QAccessibleInterface *held = QAccessible::queryAccessibleInterface(holder);
+            if (held && held->state().focused)
+                faults.append(QStringLiteral("after key %1, %2 says it holds the keys beside %3")
+                                  .arg(int(key.key()))
+                                  .arg(describe(holder), describe(now)));
+        }
         QAccessibleInterface *element = elementReading(now);
         const QString name = element ? element->text(QAccessible::Name) : QString();
         const QString description = element ? element->text(QAccessible::Description) : QString();

@@ -40,27 +40,42 @@ Item {
             chatModel.selectTask(chatModel.relatedTaskID)
     }
 
-    //! Opened, the conversation gives the keys to its messages (on the message it was opened at), or
-    //! to the composer while it has none, or where a sheet opened it (a direct message, found or made).
+    //! Opened at a message (a search result, a notification, a task's source), the conversation gives
+    //! the keys to that message's row; opened as a whole, to its composer, whose Return opens nothing
+    //! (a row's would open its thread, which no one asked for); so too while it has no message.
     function takeKeys() {
-        if (screen.chatModel.takeComposerKeys() || !timeline.focusKeys())
+        const atAMessage = screen.openedAtAMessage
+        screen.openedAtAMessage = false
+        if (screen.chatModel.takeComposerKeys() || !atAMessage || !timeline.focusKeys())
             screen.focusComposer()
         return true
     }
+    //! Whether the navigation the keys wait for opened a message rather than the conversation.
+    property bool openedAtAMessage: false
     // A message opened in this conversation (a search result, a notification) takes the keys.
     Connections {
         target: screen.chatModel
         ignoreUnknownSignals: true
-        function onPendingChatMessageFocusChanged() { screen.KavloModal.receiveKeysAfterNavigation() }
+        function onPendingChatMessageFocusChanged() {
+            if (screen.opensAtAMessage(screen.conversation ? String(screen.conversation.id) : ""))
+                screen.openedAtAMessage = true
+            screen.KavloModal.receiveKeysAfterNavigation()
+        }
+    }
+    function opensAtAMessage(conversationID) {
+        return conversationID !== "" && screen.chatModel.pendingChatMessageFocus(conversationID, "") !== ""
     }
     // Another conversation shown in this screen (a search result, a notification) is a navigation too.
     property string shownConversationID: ""
     onConversationChanged: {
         const id = conversation ? String(conversation.id) : ""
-        if (shownConversationID !== "" && id !== "" && id !== shownConversationID)
+        if (shownConversationID !== "" && id !== "" && id !== shownConversationID) {
+            screen.openedAtAMessage = screen.opensAtAMessage(id)
             screen.KavloModal.receiveKeysAfterNavigation()
+        }
         shownConversationID = id
     }
+    Component.onCompleted: screen.openedAtAMessage = screen.opensAtAMessage(screen.conversation ? String(screen.conversation.id) : "")
     //! The composer on screen (the thread's while a thread is open) takes the keys.
     function focusComposer() {
         if (!threadOpen)
@@ -79,18 +94,10 @@ Item {
         // follow into the thread, as they come back when it closes (the panel is shown in place).
         // Opened from a message's menu, which left them on their way, the thread takes them as a screen
         // a navigation shows takes them, once it stands; elsewhere (a click) they stay where they are.
-        if (screen.holds(conversationColumn, screen.Window.activeFocusItem))
+        if (screen.KavloKeys.holds(conversationColumn, screen.Window.activeFocusItem))
             Qt.callLater(screen.focusThread) // qmllint disable type
         else
             threadPanel.KavloModal.receiveKeysAfterNavigation()
-    }
-    //! Whether `item` is `holder` or lies within it.
-    function holds(holder, item) {
-        for (let it = item; it; it = it.parent) {
-            if (it === holder)
-                return true
-        }
-        return false
     }
     //! The message row that holds `item`, or null.
     function messageRowOf(item) {
