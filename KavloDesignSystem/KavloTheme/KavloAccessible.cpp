@@ -173,12 +173,57 @@ bool announcesAHolderOnTheWay(QAccessibleEvent *event)
 
 QAccessible::UpdateHandler previousUpdateHandler = nullptr;
 
+// Whether `event` tells a reader the keys reached a list that may keep them as one stop (a board, the
+// messages, a view's tabs): its key row, which stands for it, is told in its place once the list's
+// bindings have followed the keys, on the same turn.
+bool announcesAListTakingTheKeys(QAccessibleEvent *event)
+{
+    if (event->type() != QAccessible::Focus || !qobject_cast<QQuickItem *>(event->object()))
+        return false;
+    const QAccessibleInterface *element = event->accessibleInterface();
+    switch (element ? element->role() : QAccessible::NoRole) {
+    case QAccessible::List:
+    case QAccessible::Table:
+    case QAccessible::Tree:
+    case QAccessible::PageTabList:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void handOn(QAccessibleEvent *event);
+
 // Hands every accessibility event on, as the window would without this handler (to the handler that
-// was installed before it, else the platform's bridge), but for a focus event on the way.
+// was installed before it, else the platform's bridge), but for a focus event on the way, and a
+// list's own as the keys enter it: one move, one focus event, on its key row (the item, never its list
+// first); a list that has none by the next turn is told then, if it still holds them.
 void handOnUpdate(QAccessibleEvent *event)
 {
     if (announcesAHolderOnTheWay(event))
         return;
+    if (announcesAListTakingTheKeys(event)) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [list = QPointer<QQuickItem>(qobject_cast<QQuickItem *>(event->object()))] {
+                const QQuickWindow *window = list ? list->window() : nullptr;
+                if (!window || window->activeFocusItem() != list || !QAccessible::isActive())
+                    return;
+                const QSet<const QQuickItem *> &rows = keyCurrentItems();
+                if (std::any_of(rows.cbegin(), rows.cend(),
+                        [&](const QQuickItem *row) { return KavloModal::holds(list, row); }))
+                    return;
+                QAccessibleEvent told(list, QAccessible::Focus);
+                handOn(&told);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    handOn(event);
+}
+
+void handOn(QAccessibleEvent *event)
+{
     QAccessible::installUpdateHandler(previousUpdateHandler);
     QAccessible::updateAccessibility(event);
     QAccessible::installUpdateHandler(&handOnUpdate);
@@ -470,8 +515,8 @@ void KavloAccessible::setKeyCurrent(bool keyCurrent)
         announceHolderOnTheNextTurn(qobject_cast<QQuickItem *>(parent()));
         return;
     }
-    // Told on the next turn: the list that has just taken the keys is announced first, its key row
-    // after it.
+    // Told on the next turn, once the list that has just taken the keys stands for them by this row
+    // (the list's own announcement is left out then).
     if (!m_announcing) {
         m_announcing = true;
         QMetaObject::invokeMethod(this, &KavloAccessible::announceFocus, Qt::QueuedConnection);

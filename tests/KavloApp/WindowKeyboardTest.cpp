@@ -1184,10 +1184,17 @@ QStringList heardElsewhere(const QList<ToldEvent> &told, const QQuickItem *lande
     QStringList faults;
     QStringList elsewhere;
     const ToldEvent *last = nullptr;
+    // The list the keys rest on, heard itself before the item in it that stands for them.
+    const ToldEvent *onTheList = nullptr;
     for (const ToldEvent &event : told) {
         if (event.type != QAccessible::Focus)
             continue;
+        if (onTheList && event.object && event.object != landed && standsFor(event, landed))
+            faults.append(QStringLiteral("%1, a reader heard \"%2\" itself before its item \"%3\"")
+                              .arg(during, onTheList->name, event.name));
         last = &event;
+        if (landed && event.object == landed)
+            onTheList = &event;
         if (!standsFor(event, landed))
             elsewhere.append(QStringLiteral("\"%1\" (%2)").arg(event.name, event.item));
     }
@@ -1241,12 +1248,6 @@ QList<QQuickItem *> shownOpenings(RealWindow &w)
     return openings;
 }
 
-// After an action from the keys (`what`, just pressed), its key again 0.3 s later, as a slip presses it.
-// Where the keys landed is heard there alone, one element reports it, drawn with its ring; the second
-// press (Return) changes none of the model's data, whatever it opens (a picker's list, the editor an
-// Edit opens) going again with Escape; and from where it leaves the keys they move no more while the
-// model's later work runs, 8 s of it, heard, read and drawn there. Where the action opened a file dialog
-// (`fileDialogOpened`) the second press goes to the dialog, a program of its own: it is not pressed.
 // Whether a task editor, the sheet or the inspector's, is open in `w`.
 bool aTaskEditorIsOpen(RealWindow &w)
 {
@@ -1262,10 +1263,15 @@ struct ActedControl {
     bool editorWasOpen = false;
 };
 
-// The same key again 0.3 s after an action, as a slip presses it. Where the keys stayed on the control
-// that acted, which still stands and reads as it did, the second press repeats the action, as a second
-// click does; elsewhere it changes no data, but that a task editor the action opened saves on Return,
-// its draft as it opened included. Either way the keys rest where that press left them, heard there.
+// After an action from the keys (`what`, just pressed), its key again 0.3 s later, as a slip presses it.
+// Where the keys landed is heard there alone, one element reports it, drawn with its ring; the second
+// press (Return) changes none of the model's data, whatever it opens (a picker's list, the editor an
+// Edit opens) going again with Escape, but where the keys stayed on the control that acted (`acted`),
+// which still stands and reads as it did: there it repeats the action, as a second click does; and a
+// task editor the action opened saves on Return, its draft as it opened too. From where it leaves the
+// keys they move no more while the model's later work runs, 8 s of it, heard, read and drawn there.
+// Where the action opened a file dialog (`fileDialogOpened`) the second press goes to the dialog, a
+// program of its own: it is not pressed.
 QStringList pressAgain(
     RealWindow &w, ReaderInProcess &reader, const QString &what, bool fileDialogOpened, const ActedControl &acted = {})
 {
