@@ -3052,12 +3052,19 @@ private slots:
         };
         const auto heardOn
             = [&](const QString &name) { return [name](const HeardFocus &focus) { return focus.name == name; }; };
-        // The Tab onto a list is heard on the item the keys stand on, before any key moves them.
+        // The Tab onto a list is heard on the item the keys stand on, before any key moves them, and not
+        // on the list that holds them first: one move, one focus event.
         if (!list.startsWith(QLatin1String("search results"))) {
             QQuickItem *first = nullptr;
             QTRY_VERIFY(first = reached());
             QVERIFY2(events.waitFor(heardOn(nameOf(first))),
                 qPrintable(QStringLiteral("Tab onto the %1: heard %2").arg(list, events.describeHeard())));
+            QQuickItem *holder = w.window()->activeFocusItem();
+            QVERIFY(w.waitForFrame() && barrier.pass(events));
+            if (holder != first && !nameOf(holder).isEmpty())
+                QVERIFY2(!Barrier::namesHeard(events).contains(nameOf(holder)),
+                    qPrintable(QStringLiteral("Tab onto the %1: heard \"%2\" itself: %3")
+                                   .arg(list, nameOf(holder), events.describeHeard())));
         }
         // The message a key moves the messages' key row to: End the newest, Up the next older, Down the
         // next newer, at either end the one it is on.
