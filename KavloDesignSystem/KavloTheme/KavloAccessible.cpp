@@ -17,6 +17,7 @@
 #include <QtQuick/private/qquickitem_p.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace kavlo {
@@ -194,10 +195,37 @@ bool announcesAListTakingTheKeys(QAccessibleEvent *event)
 
 void handOn(QAccessibleEvent *event);
 
+// Tells a reader the keys rest on `list` itself, unless a key row of it stands for them by then; while
+// none does, looked at again after each of the next `frames` frames (its rows are built with the
+// frame's layout), and told after the last.
+void tellListUnlessARowStands(const QPointer<QQuickItem> &list, int frames)
+{
+    QQuickWindow *window = list ? list->window() : nullptr;
+    if (!window || window->activeFocusItem() != list || !QAccessible::isActive())
+        return;
+    const QSet<const QQuickItem *> &rows = keyCurrentItems();
+    if (std::any_of(rows.cbegin(), rows.cend(), [&](const QQuickItem *row) { return KavloModal::holds(list, row); }))
+        return;
+    if (frames <= 0) {
+        QAccessibleEvent told(list.data(), QAccessible::Focus);
+        handOn(&told);
+        return;
+    }
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    *watch = QObject::connect(window, &QQuickWindow::afterAnimating, window, [list, frames, watch] {
+        QObject::disconnect(*watch);
+        // Out of the frame's signal, once what the frame's layout built has set its bindings.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [list, frames] { tellListUnlessARowStands(list, frames - 1); },
+            Qt::QueuedConnection);
+    });
+    window->update();
+}
+
 // Hands every accessibility event on, as the window would without this handler (to the handler that
 // was installed before it, else the platform's bridge), but for a focus event on the way, and a
 // list's own as the keys enter it: one move, one focus event, on its key row (the item, never its list
-// first); a list that has none by the next turn is told then, if it still holds them.
+// first); a list that has none within a few frames is told then, if it still holds them.
 void handOnUpdate(QAccessibleEvent *event)
 {
     if (announcesAHolderOnTheWay(event))
@@ -206,15 +234,7 @@ void handOnUpdate(QAccessibleEvent *event)
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [list = QPointer<QQuickItem>(qobject_cast<QQuickItem *>(event->object()))] {
-                const QQuickWindow *window = list ? list->window() : nullptr;
-                if (!window || window->activeFocusItem() != list || !QAccessible::isActive())
-                    return;
-                const QSet<const QQuickItem *> &rows = keyCurrentItems();
-                if (std::any_of(rows.cbegin(), rows.cend(),
-                        [&](const QQuickItem *row) { return KavloModal::holds(list, row); }))
-                    return;
-                QAccessibleEvent told(list, QAccessible::Focus);
-                handOn(&told);
+                tellListUnlessARowStands(list, 3);
             },
             Qt::QueuedConnection);
         return;

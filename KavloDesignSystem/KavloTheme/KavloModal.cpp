@@ -490,8 +490,11 @@ private:
         m_objectName = control->objectName();
         m_name = accessibleNameOf(control);
         m_holders.clear();
-        for (QQuickItem *it = control->parentItem(); it; it = it->parentItem())
+        m_placeInHolder.clear();
+        for (QQuickItem *it = control->parentItem(); it; it = it->parentItem()) {
             m_holders.append(it);
+            m_placeInHolder.append(control->mapRectToItem(it, control->boundingRect()));
+        }
     }
 
     void afterFrame()
@@ -529,30 +532,53 @@ private:
     }
 
     // In `scope`, the lost control built anew (shown and usable, of the same object name and accessible
-    // name, busy or not), else the shown, usable tab stop nearest to where the lost control stood (the
-    // smallest of those that hold that place), leaving out every control that destroys.
+    // name, busy or not), else the stop nearest to where it stood in the nearest of what held it that
+    // still shows and holds one (a row's neighbour in its list before a field beside the list), measured
+    // in that holder's own place, so a scroll the change brought shifts nothing; never a control whose
+    // press changes data.
     QQuickItem *nextHolder(QQuickItem *scope) const
     {
-        QQuickItem *same = nullptr;
+        QList<QQuickItem *> pending { scope };
+        while (!pending.isEmpty() && !m_objectName.isEmpty() && !m_name.isEmpty()) {
+            QQuickItem *item = pending.takeLast();
+            if (!item->isVisible() || item->opacity() <= 0 || !item->isEnabled())
+                continue;
+            pending.append(item->childItems());
+            if (item != scope && item->objectName() == m_objectName && accessibleNameOf(item) == m_name
+                && !item->property("destroys").toBool() && isShownChain(item) && KavloModal::isFrontmost(item))
+                return item;
+        }
+        for (qsizetype i = 0; i < m_holders.size(); ++i) {
+            QQuickItem *holder = m_holders.at(i);
+            if (!holder || !isShownChain(holder))
+                continue;
+            if (holder != scope && !KavloModal::holds(scope, holder))
+                break;
+            if (QQuickItem *nearest = nearestStopIn(holder, m_placeInHolder.at(i).center()))
+                return nearest;
+            if (holder == scope)
+                return nullptr;
+        }
+        return nearestStopIn(scope, scope->mapRectFromScene(m_place).center());
+    }
+
+    // The shown, usable tab stop in `holder` whose press changes no data nearest to `place` (in the
+    // holder's coordinates), the smallest of those that hold that place; null when it holds none.
+    static QQuickItem *nearestStopIn(QQuickItem *holder, QPointF place)
+    {
         QQuickItem *nearest = nullptr;
         qreal best = 0;
         qreal bestArea = 0;
-        const QPointF place = m_place.center();
-        QList<QQuickItem *> pending { scope };
+        QList<QQuickItem *> pending { holder };
         while (!pending.isEmpty()) {
             QQuickItem *item = pending.takeLast();
             if (!item->isVisible() || item->opacity() <= 0 || !item->isEnabled())
                 continue;
             pending.append(item->childItems());
-            if (item == scope || KavloModal::changesDataWhenPressed(item) || !isShownChain(item)
-                || !KavloModal::isFrontmost(item))
+            if (item == holder || !item->activeFocusOnTab() || KavloModal::changesDataWhenPressed(item)
+                || !isShownChain(item) || !KavloModal::isFrontmost(item))
                 continue;
-            if (!same && !m_objectName.isEmpty() && item->objectName() == m_objectName && !m_name.isEmpty()
-                && accessibleNameOf(item) == m_name)
-                same = item;
-            if (!item->activeFocusOnTab())
-                continue;
-            const QRectF rect = item->mapRectToScene(item->boundingRect());
+            const QRectF rect = item->mapRectToItem(holder, item->boundingRect());
             const qreal distance = squaredDistance(rect, place);
             const qreal area = rect.width() * rect.height();
             if (!nearest || distance < best || (distance == best && area < bestArea)) {
@@ -561,7 +587,7 @@ private:
                 bestArea = area;
             }
         }
-        return same ? same : nearest;
+        return nearest;
     }
 
     QQuickWindow *m_window = nullptr;
@@ -569,8 +595,9 @@ private:
     QRectF m_place;
     QString m_objectName;
     QString m_name;
-    //! What held the control, nearest first.
+    //! What held the control, nearest first, and where it stood in each.
     QList<QPointer<QQuickItem>> m_holders;
+    QList<QRectF> m_placeInHolder;
     QPointer<QQuickItem> m_layer;
     bool m_hadLayer = false;
     bool m_hasControl = false;

@@ -804,6 +804,26 @@ ActionPlace actionPlace(const QString &place)
             QStringLiteral("timelineComposer"), false };
     if (place == QLatin1String("inspector"))
         return { [](RealWindow &w) { return onTasksWithASelectedTask(w); }, QStringLiteral("taskInspector"), false };
+    // The inspector's inline editor, open: an action that closes it (Cancel, Save, a Return that saves)
+    // leaves the place, which opens again for the next.
+    if (place == QLatin1String("inline editor"))
+        return { [](RealWindow &w) {
+                    if (!onTasksWithASelectedTask(w))
+                        return false;
+                    TasksController *tasks = w.model().tasksController();
+                    tasks->beginInspectorTaskEditor(*tasks->selectedTaskID());
+                    w.settle();
+                    return waitUntil([&] { return isShown(w.item(QStringLiteral("inspectorEditorForm"))); })
+                        && w.waitForFrame();
+                },
+            QStringLiteral("taskInspector"), false,
+            [](RealWindow &w) -> QQuickItem * {
+                QQuickItem *inspector = w.item(QStringLiteral("taskInspector"));
+                return isShown(inspector) && w.model().tasksController()->isInspectorTaskEditorPresented()
+                        && !KavloModal::frontmostLayerOf(w.window())
+                    ? inspector
+                    : nullptr;
+            } };
     if (place == QLatin1String("settings"))
         return { [](RealWindow &w) {
                     w.model().navigateToSettings();
@@ -1318,7 +1338,7 @@ QStringList pressAgain(
     QStringList changed = once.changedIn(ModelData::of(w));
     // Saved by the editor's default action: what a save stores.
     if (editorOpened && !aTaskEditorIsOpen(w)) {
-        for (const char *saved : { "the tasks", "the tasks' activity", "the task editor's draft" })
+        for (const char *saved : { "the tasks", "the tasks' files", "the tasks' activity", "the task editor's draft" })
             changed.removeAll(QString::fromLatin1(saved));
     }
     if (!changed.isEmpty() && !repeats)
@@ -2973,11 +2993,15 @@ private slots:
         QVERIFY2(ringOnFocus(w), qPrintable(describe(w.window()->activeFocusItem())));
         w.shoot(
             QStringLiteral("keyboard-navigated-") + QString(navigation).replace(QLatin1Char(' '), QLatin1Char('-')));
-        // Tab goes on from there, inside the screen or to what follows it, never from the toolbar's start.
+        // Tab goes on from there, inside the screen or to what follows it, never from the toolbar's start
+        // (but where the keys landed on the screen's last stop, a conversation's composer, after which the
+        // window's tab chain comes round to the toolbar).
         QQuickItem *before = w.window()->activeFocusItem();
+        QQuickItem *follows = before->nextItemInFocusChain(true);
         QVERIFY(w.key(Qt::Key_Tab));
         QVERIFY(w.window()->activeFocusItem() != before);
-        QVERIFY2(!isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("toolbar-presentSearch"))),
+        QVERIFY2(follows == w.item(QStringLiteral("toolbar-presentSearch"))
+                || !isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("toolbar-presentSearch"))),
             qPrintable(describe(w.window()->activeFocusItem())));
         QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
     }
@@ -4367,7 +4391,7 @@ private slots:
                 // A control that still stands and reads as it did keeps the keys, so a second press repeats its
                 // action as a second click would (Advance status, a stepper), unless the action opened, made or
                 // led to something, which took them (a stop not shown before it).
-                else if (focused != control && acted.control && isShown(acted.control)
+                else if (!removes && focused != control && acted.control && isShown(acted.control)
                     && accessibleName(acted.control) == name && !opened && stopsBefore.contains(focused)
                     && KavloModal::isFrontmost(acted.control))
                     faults.append(QStringLiteral("after %1, which still stands, the keys were moved to %2 %3")
