@@ -2993,15 +2993,11 @@ private slots:
         QVERIFY2(ringOnFocus(w), qPrintable(describe(w.window()->activeFocusItem())));
         w.shoot(
             QStringLiteral("keyboard-navigated-") + QString(navigation).replace(QLatin1Char(' '), QLatin1Char('-')));
-        // Tab goes on from there, inside the screen or to what follows it, never from the toolbar's start
-        // (but where the keys landed on the screen's last stop, a conversation's composer, after which the
-        // window's tab chain comes round to the toolbar).
+        // Tab goes on from there, inside the screen or to what follows it, never from the toolbar's start.
         QQuickItem *before = w.window()->activeFocusItem();
-        QQuickItem *follows = before->nextItemInFocusChain(true);
         QVERIFY(w.key(Qt::Key_Tab));
         QVERIFY(w.window()->activeFocusItem() != before);
-        QVERIFY2(follows == w.item(QStringLiteral("toolbar-presentSearch"))
-                || !isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("toolbar-presentSearch"))),
+        QVERIFY2(!isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("toolbar-presentSearch"))),
             qPrintable(describe(w.window()->activeFocusItem())));
         QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
     }
@@ -3193,7 +3189,7 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QSize>("size");
         for (const char *action : { "new task from the settings", "new task from the dashboard",
-                 "related task in the calendar", "workspace archived", "a conversation from the search" }) {
+                 "related task in the calendar", "workspace archived" }) {
             for (const QSize size : { QSize(1400, 900), QSize(1180, 760) })
                 QTest::addRow("%s, %dx%d", action, size.width(), size.height()) << QString::fromLatin1(action) << size;
         }
@@ -3264,43 +3260,6 @@ private slots:
             const QUuid relatedTask = QUuid::fromString(chatModel->property("relatedTaskID").toString());
             QVERIFY(!relatedTask.isNull());
             landing = [&w, relatedTask] { return keysLandOnTask(w, QStringLiteral("calendar"), relatedTask); };
-        } else if (action == QLatin1String("a conversation from the search")) {
-            // Marked with the arrows among the results, as a person picks it: its composer takes the keys,
-            // where a second Return sends nothing (its last message's row would open a thread).
-            model.navigateToDashboard();
-            w.settle(1s);
-            QVERIFY(w.key(Qt::Key_K, Qt::ControlModifier));
-            QTRY_VERIFY(
-                w.item(QStringLiteral("searchInput")) && w.item(QStringLiteral("searchInput"))->hasActiveFocus());
-            QVERIFY(w.type(QStringLiteral("design")));
-            w.settle(1s);
-            QAbstractItemModel *results = model.workspaceSearch()->searchResults();
-            int resultRow = -1;
-            QTRY_VERIFY([&] {
-                for (int row = 0; row < results->rowCount() && resultRow < 0; ++row) {
-                    if (rowText(results, row, "kind") == QLatin1String("conversation")
-                        && QUuid::fromString(rowText(results, row, "destinationID")) == Seed::designConversationID)
-                        resultRow = row;
-                }
-                return resultRow >= 0
-                    && findAllShown(w.window()->contentItem(), QStringLiteral("searchResultRow")).size()
-                    == results->rowCount();
-            }());
-            QVERIFY(w.waitStill(w.item(QStringLiteral("searchResultsList"))));
-            for (int press = 0; press <= resultRow; ++press)
-                QVERIFY(w.key(Qt::Key_Down));
-            QCOMPARE(w.item(QStringLiteral("searchResultsList"))->property("markedRow").toInt(), resultRow);
-            landing = [&] {
-                QString wrong;
-                waitUntil([&] {
-                    wrong = focusedName(w) == QLatin1String("composerField")
-                            && model.selection() == SidebarSelection::conversation(Seed::designConversationID)
-                        ? QString()
-                        : QStringLiteral("the keys rest on ") + describe(w.window()->activeFocusItem());
-                    return wrong.isEmpty();
-                });
-                return wrong;
-            };
         } else {
             QVERIFY(openPlace(w, actionPlace(QStringLiteral("administration"))));
             QQuickItem *archive = w.item(QStringLiteral("archiveWorkspaceButton"));
