@@ -97,10 +97,7 @@ Item {
     KavloAccessible.disabled: !row.isEnabled
 
     // The row's keys come before any shortcut of the page.
-    Keys.onShortcutOverride: event => {
-        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
-            && (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter);
-    }
+    KavloKeys.keepsReturn: true
     Keys.onSpacePressed: row.activate()
     Keys.onReturnPressed: row.activate()
     Keys.onEnterPressed: row.activate()
