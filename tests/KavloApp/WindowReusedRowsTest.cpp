@@ -319,6 +319,18 @@ private slots:
                     messages.append(Message(QUuid::createUuid(), Seed::designConversationID, authors[reply % 4], body,
                         rootAt + std::chrono::seconds(reply), 0, false, {}, std::nullopt, threadRootID, {}));
                 }
+                // A sidebar longer than its column: channels and direct messages older than the demo
+                // ones, below them in their groups.
+                QList<Conversation> &conversations = contents.conversationsByWorkspace[Seed::kavloWorkspaceID];
+                for (int older = 1; older <= 36; ++older) {
+                    const bool direct = older % 3 == 0;
+                    conversations.append(Conversation(QUuid::createUuid(), Seed::kavloWorkspaceID,
+                        direct ? QString() : QStringLiteral("backlog-%1").arg(older, 2, 10, QLatin1Char('0')),
+                        QString(), direct ? ConversationKind::directMessage : ConversationKind::channel, false,
+                        direct ? QList<QUuid> { Seed::tovhalID, older % 2 == 0 ? Seed::lennaID : Seed::dalioID }
+                               : QList<QUuid> { Seed::tovhalID, Seed::lennaID, Seed::teodorID, Seed::dalioID },
+                        older % 4 == 0 ? older : 0, harness.clock->now() - std::chrono::days(30 + older)));
+                }
                 harness.store = std::make_shared<KavloMockStore>(harness.clock, std::move(contents));
                 harness.auth = std::make_shared<HeldAuthService>(std::make_shared<MockAuthService>(harness.store));
                 harness.workspaces = std::make_shared<HeldWorkspaceRepository>(
@@ -440,6 +452,35 @@ private slots:
         checkWalk(results, "title", [&](QQuickItem *) { return scrolledThrough(results, "title"); });
         QVERIFY(w().key(Qt::Key_Escape));
         QTRY_VERIFY(!isShown(w().item(QStringLiteral("searchPanel"))));
+    }
+
+    // The sidebar's rows, scrolled through with the wheel's worth of a person's scroll at a time, and
+    // through a conversation opened from far down the list, which moves the rows of the page shown.
+    void sidebarRowsStayAsDrawn()
+    {
+        QVERIFY(w().resize(QSize(1400, 900)));
+        const ListLookup sidebar = [](RealWindow &window) { return window.item(QStringLiteral("sidebarScroller")); };
+        QTRY_VERIFY(sidebar(w()));
+        checkWalk(sidebar, "rowKey", [&](QQuickItem *list) {
+            QList<Picture> pictures = scrolledThrough(sidebar, "rowKey");
+            // A conversation near the bottom opened: its row and the dashboard's change their look.
+            if (!turnWheel(list, 40))
+                return pictures;
+            pictures += pictured(QStringLiteral("scrolled to the bottom"), drawnAtRest(list, "rowKey"));
+            QQuickItem *far = nullptr;
+            for (QQuickItem *row : findAllShown(list, QStringLiteral("rowTitle"))) {
+                if (row->property("text").toString().startsWith(QLatin1String("backlog-3")))
+                    far = row;
+            }
+            if (!far || !w().click(far))
+                return pictures;
+            pictures += pictured(QStringLiteral("a conversation opened there"), drawnAtRest(list, "rowKey"));
+            if (!turnWheel(list, -40))
+                return pictures;
+            pictures += pictured(QStringLiteral("scrolled back to the top"), drawnAtRest(list, "rowKey"));
+            return pictures;
+        });
+        QVERIFY(w().click(QStringLiteral("dashboardRow")));
     }
 
     // The tasks screen's list, the board's fullest lane and the calendar, each scrolled through.

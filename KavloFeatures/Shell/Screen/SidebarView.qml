@@ -7,8 +7,17 @@ import Kavlo.Shell
 // Overview, Channels and Direct Messages groups and the signed-in user, scrolling as one column when
 // it is taller than the panel. Every control calls one model operation through the shell model.
 //
+// The groups' rows are one list view over the shell's sidebar rows, a section per group: it builds
+// the rows the column shows (and a margin around them) and reuses them as it scrolls, so a workspace
+// of a thousand conversations builds a few dozen rows, and a change of one conversation moves or
+// redraws its row alone. The header and the workspace cluster scroll with the rows, drawn over the
+// list's header (beside the list, so that the list, which gives its current row the keys, never takes
+// them from the picker), and the footer is the list's footer.
+//
 // The rows of all three groups are one tab stop: Tab reaches the selected row (the page shown), Up and
 // Down move through the rows, Home and End go to the first and last, and Space or Return open the row.
+// The stop is the list's current row: the list keeps it built wherever it is scrolled, keeps it on its
+// row as the rows move, and gives it the keys as the arrows move it.
 Item {
     id: sidebar
 
@@ -34,86 +43,66 @@ Item {
     }
     readonly property real panelHeight: Math.max(0, height - 24)
 
-    //! The rows shown, top to bottom.
-    function rowsInOrder() {
-        const rows = [];
-        // A list of items is no iterable to Qt 6.4's engine: walked by index.
-        for (const group of [overviewGroup, channelsGroup, directMessagesGroup]) {
-            const children = group.rowItems;
-            for (let i = 0; i < children.length; ++i) {
-                const child = children[i];
-                if (child instanceof SidebarRow && child.visible)
-                    rows.push(child);
-            }
-        }
-        return rows;
+    // While the keys are elsewhere, the list's current row (the rows' tab stop) is the row of the page
+    // shown: Tab back in lands there, not on a row the arrows passed over. While they are in the rows
+    // the arrows move it, and it stays on its row however the rows move.
+    function followPageShown() {
+        if (!rowsList.activeFocus)
+            rowsList.currentIndex = sidebar.shell.sidebarRows.currentRow;
     }
-    // The row the keys are on while they are in the rows: the tab stop until they leave. Once they
-    // leave, the selected row is again: Tab back in lands on the page shown, not on a row the arrows
-    // passed over.
-    property SidebarRow keyRow: null
+    Connections {
+        target: sidebar.shell.sidebarRows
+        function onCurrentRowChanged() { sidebar.followPageShown(); }
+    }
     Connections {
         target: sidebar.Window.window
         function onActiveFocusItemChanged() {
             const focused = sidebar.Window.activeFocusItem;
-            sidebar.keyRow = focused instanceof SidebarRow && sidebar.rowsInOrder().includes(focused)
-                ? focused as SidebarRow : null;
+            // Not while no item holds the keys (the window is in the background): they come back to
+            // the row they were on.
+            if (!focused)
+                return;
+            sidebar.followPageShown();
+            // The header stands at the column's top, outside the list that scrolls it: a control of it
+            // the keys reach brings the column back to its top.
+            if (KavloFocusVisibility.keysLead && sidebar.isInHeader(focused))
+                rowsList.positionViewAtBeginning();
         }
     }
-    readonly property SidebarRow tabStopRow: {
-        const rows = sidebar.rowsInOrder().filter(row => row.isEnabled);
-        if (sidebar.keyRow && rows.includes(sidebar.keyRow))
-            return sidebar.keyRow;
-        return rows.find(row => row.isSelected) ?? rows[0] ?? null;
+    function isInHeader(item) {
+        for (let it = item; it; it = it.parent) {
+            if (it === headerBlock)
+                return true;
+        }
+        return false;
     }
-    //! Moves the focus from the focused row to the one `delta` rows on (clamped at the ends), or to
-    //! the first or last row; true when a row had the focus.
+    //! Moves the keys from the current row to the row that acts `delta` rows on (clamped at the ends).
     function moveFocus(delta) {
-        const rows = sidebar.rowsInOrder().filter(row => row.isEnabled);
-        const at = rows.findIndex(row => row.activeFocus);
-        if (at < 0)
-            return false;
-        const next = rows[Math.max(0, Math.min(rows.length - 1, at + delta))];
-        if (next !== rows[at])
-            next.forceActiveFocus();
+        const next = sidebar.shell.sidebarRows.rowAfter(rowsList.currentIndex, delta);
+        if (next >= 0)
+            rowsList.currentIndex = next;
         return true;
     }
 
     KavloGlassSidebar {
         anchors.fill: parent
 
-        Flickable {
-            id: scroller
-            objectName: "sidebarScroller"
+        Item {
+            id: viewport
             width: parent.width
             height: sidebar.panelHeight
-            contentWidth: width
-            contentHeight: column.height
-            boundsBehavior: Flickable.StopAtBounds
             clip: true
-            // In the panel's own right margin rather than over the rows, and clear of its rounded
-            // corners: a low window leaves the direct messages, Settings and the footer below the fold.
-            Controls.ScrollBar.vertical: KavloScrollBar {
-                objectName: "sidebarScrollBar"
-                parent: sidebar
-                x: sidebar.width - width - 1
-                y: 12 + 8
-                height: Math.max(0, scroller.height - 16)
-            }
 
+            // The header and the workspace cluster, standing where the list's header stands as the rows
+            // scroll: above the list in the drawing order, and before it in the keys' order.
             Column {
-                id: column
-                width: scroller.width
+                id: headerBlock
+                z: 1
+                width: viewport.width
+                y: rowsList.headerItem ? rowsList.headerItem.y - rowsList.contentY : 0
                 topPadding: sidebar.topInset
+                bottomPadding: sidebar.density.sectionSpacing
                 spacing: sidebar.density.sectionSpacing
-
-                // The arrows a focused row leaves to its list.
-                Keys.onUpPressed: event => { event.accepted = sidebar.moveFocus(-1); }
-                Keys.onDownPressed: event => { event.accepted = sidebar.moveFocus(1); }
-                Keys.onPressed: event => {
-                    if (event.key === Qt.Key_Home || event.key === Qt.Key_End)
-                        event.accepted = sidebar.moveFocus(event.key === Qt.Key_Home ? -Infinity : Infinity);
-                }
 
                 // Header: the profile avatar and the product name.
                 Row {
@@ -153,7 +142,7 @@ Item {
                 Item {
                     id: cluster
                     objectName: "workspaceCluster"
-                    width: column.width
+                    width: headerBlock.width
                     height: clusterColumn.height + 2 * sidebar.density.workspacePadding
 
                     KavloGlassSurface {
@@ -237,174 +226,150 @@ Item {
                         }
                     }
                 }
+            }
 
-                SidebarGroup {
-                    id: overviewGroup
-                    width: column.width
-                    title: "Overview"
+            ListView {
+                id: rowsList
+                objectName: "sidebarScroller"
+                anchors.fill: parent
+                boundsBehavior: Flickable.StopAtBounds
+                reuseItems: true
+                model: sidebar.shell.sidebarRows
+                spacing: sidebar.density.rowSpacing
+                // The current row moves only as the keys move it, and its focus ring brings it into
+                // view.
+                highlightFollowsCurrentItem: false
+                keyNavigationEnabled: false
+                Component.onCompleted: sidebar.followPageShown()
+                // In the panel's own right margin rather than over the rows, and clear of its rounded
+                // corners: a low window leaves the direct messages, Settings and the footer below the fold.
+                Controls.ScrollBar.vertical: KavloScrollBar {
+                    objectName: "sidebarScrollBar"
+                    parent: sidebar
+                    x: sidebar.width - width - 1
+                    y: 12 + 8
+                    height: Math.max(0, rowsList.height - 16)
+                }
+                // A reader reads the rows in the order they stand, whichever the list built first.
+                KavloReadingOrder {
+                    target: rowsList.contentItem
+                }
+
+                // The arrows a focused row leaves to its list.
+                Keys.onUpPressed: event => { event.accepted = sidebar.moveFocus(-1); }
+                Keys.onDownPressed: event => { event.accepted = sidebar.moveFocus(1); }
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_Home || event.key === Qt.Key_End)
+                        event.accepted = sidebar.moveFocus(event.key === Qt.Key_Home ? -rowsList.count : rowsList.count);
+                }
+
+                // The room the header block stands in.
+                header: Item {
+                    width: rowsList.width
+                    height: headerBlock.height
+                }
+
+                section.property: "section"
+                section.delegate: SidebarGroup {
+                    required property string section
+                    width: rowsList.width
+                    title: section
                     density: sidebar.density
-                    SidebarRow {
-                        id: dashboardRow
-                        objectName: "dashboardRow"
-                        width: parent.width
-                        isTabStop: sidebar.tabStopRow === dashboardRow
-                        density: sidebar.density
-                        title: "Dashboard"
-                        subtitle: "Workspace overview"
-                        hasSubtitle: true
-                        symbol: "rectangle.grid.2x2"
-                        isSelected: sidebar.shell.selection === "dashboard"
-                        onActivated: sidebar.shell.navigateToDashboard()
-                    }
-                    SidebarRow {
-                        id: tasksRow
-                        objectName: "tasksRow"
-                        width: parent.width
-                        isTabStop: sidebar.tabStopRow === tasksRow
-                        density: sidebar.density
-                        title: "Tasks"
-                        subtitle: sidebar.values.tasksSubtitle
-                        hasSubtitle: true
-                        symbol: "checklist"
-                        badge: sidebar.values.tasksBadge
-                        isSelected: sidebar.shell.selection === "tasks"
-                        onActivated: sidebar.shell.navigateToTasks()
-                    }
+                    // Every group but the first follows the row before it by the list's row spacing.
+                    spaceAbove: section === "Overview" ? 0 : sidebar.density.sectionSpacing - sidebar.density.rowSpacing
                 }
 
-                SidebarGroup {
-                    id: channelsGroup
-                    width: column.width
-                    title: "Channels"
+                delegate: SidebarRow {
+                    id: listRow
+
+                    required property int index
+                    required property string rowName
+                    required title
+                    required subtitle
+                    required hasSubtitle
+                    required symbol
+                    required badge
+                    required isSelected
+                    required isEnabled
+
+                    objectName: rowName
+                    width: rowsList.width
                     density: sidebar.density
-                    SidebarRow {
-                        id: newChannelRow
-                        objectName: "newChannelRow"
-                        width: parent.width
-                        isTabStop: sidebar.tabStopRow === newChannelRow
-                        density: sidebar.density
-                        title: "New channel"
-                        subtitle: sidebar.values.newChannelSubtitle
-                        hasSubtitle: true
-                        symbol: "plus.circle"
-                        isEnabled: sidebar.values.canCreateChannels
-                        onActivated: sidebar.shell.presentNewChannelComposer()
-                    }
-                    Repeater {
-                        model: sidebar.shell.channelRows
-                        delegate: ConversationRowDelegate {
-                            id: channelRow
-                            width: channelsGroup.width
-                            density: sidebar.density
-                            isTabStop: sidebar.tabStopRow === channelRow
-                            symbol: "number"
-                            onActivatedConversation: (id) => sidebar.shell.selectConversation(id)
-                        }
-                    }
+                    isTabStop: ListView.isCurrentItem
+                    onActivated: sidebar.shell.activateSidebarRow(listRow.index)
+                    // A row taken for another shows that one's state at once, without easing from the
+                    // state of the row it was.
+                    ListView.onPooled: listRow.easesChanges = false
+                    ListView.onReused: listRow.easesChanges = true
                 }
 
-                SidebarGroup {
-                    id: directMessagesGroup
-                    width: column.width
-                    title: "Direct Messages"
-                    density: sidebar.density
-                    SidebarRow {
-                        id: newDirectMessageRow
-                        objectName: "newDirectMessageRow"
-                        width: parent.width
-                        isTabStop: sidebar.tabStopRow === newDirectMessageRow
-                        density: sidebar.density
-                        title: "New DM"
-                        subtitle: "Start a 1:1 chat"
-                        hasSubtitle: true
-                        symbol: "plus.bubble"
-                        onActivated: sidebar.shell.presentNewDirectMessageComposer()
+                // The signed-in user, pushed to the bottom of the panel while the column is shorter than
+                // it.
+                footer: Column {
+                    width: rowsList.width
+                    topPadding: sidebar.density.sectionSpacing
+                    spacing: sidebar.density.sectionSpacing
+
+                    Item {
+                        objectName: "footerSpacer"
+                        width: 1
+                        height: rowsList.footerItem && rowsList.headerItem
+                            ? Math.max(0, rowsList.height - (rowsList.footerItem.y - rowsList.headerItem.y)
+                                - 2 * sidebar.density.sectionSpacing - footer.height)
+                            : 0
                     }
-                    Repeater {
-                        model: sidebar.shell.directMessageRows
-                        delegate: ConversationRowDelegate {
-                            id: directMessageRow
-                            width: directMessagesGroup.width
-                            density: sidebar.density
-                            isTabStop: sidebar.tabStopRow === directMessageRow
-                            symbol: "person.crop.circle"
-                            onActivatedConversation: (id) => sidebar.shell.selectConversation(id)
+
+                    Column {
+                        id: footer
+                        objectName: "sidebarFooter"
+                        width: parent.width
+                        spacing: sidebar.density.footerSpacing
+
+                        Rectangle {
+                            width: parent.width
+                            height: 1
+                            color: KavloTheme.withOpacity(KavloTheme.textTertiary, 0.28)
                         }
-                    }
-                    SidebarRow {
-                        id: settingsRow
-                        objectName: "settingsRow"
-                        width: parent.width
-                        isTabStop: sidebar.tabStopRow === settingsRow
-                        density: sidebar.density
-                        title: "Settings"
-                        subtitle: "Workspace and profile"
-                        hasSubtitle: true
-                        symbol: "gearshape"
-                        isSelected: sidebar.shell.selection === "settings"
-                        onActivated: sidebar.shell.navigateToSettings()
-                    }
-                }
-
-                // Pushes the footer to the bottom when the content is shorter than the panel.
-                Item {
-                    objectName: "footerSpacer"
-                    width: 1
-                    height: Math.max(0, sidebar.panelHeight - sidebar.topInset - header.height - cluster.height
-                        - overviewGroup.height - channelsGroup.height - directMessagesGroup.height - footer.height
-                        - 6 * column.spacing)
-                }
-
-                Column {
-                    id: footer
-                    objectName: "sidebarFooter"
-                    width: column.width
-                    spacing: sidebar.density.footerSpacing
-
-                    Rectangle {
-                        width: parent.width
-                        height: 1
-                        color: KavloTheme.withOpacity(KavloTheme.textTertiary, 0.28)
-                    }
-                    Row {
-                        objectName: "currentUser"
-                        visible: sidebar.values.hasCurrentUser
-                        width: parent.width
-                        spacing: 10
-                        KavloProfileAvatar {
-                            id: footerAvatar
-                            anchors.verticalCenter: parent.verticalCenter
-                            imageData: sidebar.values.userAvatarImageData
-                            symbol: sidebar.values.userAvatarSymbol || "person.crop.circle"
-                            role: "pill"
-                            size: sidebar.density.avatarSize
-                            iconSize: sidebar.density.avatarIconSize
-                        }
-                        // A long name or role wraps rather than running out of the column.
-                        Column {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: parent.width - footerAvatar.width - parent.spacing
-                            spacing: 2 * sidebar.regularAmount
-                            KavloText {
-                                objectName: "userDisplayName"
-                                width: parent.width
-                                text: sidebar.values.userDisplayName || ""
-                                textStyle: "subheadline"
-                                wrapMode: Text.Wrap
+                        Row {
+                            objectName: "currentUser"
+                            visible: sidebar.values.hasCurrentUser
+                            width: parent.width
+                            spacing: 10
+                            KavloProfileAvatar {
+                                id: footerAvatar
+                                anchors.verticalCenter: parent.verticalCenter
+                                imageData: sidebar.values.userAvatarImageData
+                                symbol: sidebar.values.userAvatarSymbol || "person.crop.circle"
+                                role: "pill"
+                                size: sidebar.density.avatarSize
+                                iconSize: sidebar.density.avatarIconSize
                             }
-                            KavloText {
-                                objectName: "userRoleTitle"
-                                visible: sidebar.regularAmount > 0
-                                opacity: sidebar.regularAmount
-                                height: implicitHeight * sidebar.regularAmount
-                                // Its room closes as it fades: what stands below never shows through it.
-                                clip: sidebar.regularAmount < 1
-                                verticalAlignment: Text.AlignTop
-                                width: parent.width
-                                text: sidebar.values.userRoleTitle || ""
-                                textStyle: "caption1"
-                                color: KavloTheme.textSecondary
-                                wrapMode: Text.Wrap
+                            // A long name or role wraps rather than running out of the column.
+                            Column {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width - footerAvatar.width - parent.spacing
+                                spacing: 2 * sidebar.regularAmount
+                                KavloText {
+                                    objectName: "userDisplayName"
+                                    width: parent.width
+                                    text: sidebar.values.userDisplayName || ""
+                                    textStyle: "subheadline"
+                                    wrapMode: Text.Wrap
+                                }
+                                KavloText {
+                                    objectName: "userRoleTitle"
+                                    visible: sidebar.regularAmount > 0
+                                    opacity: sidebar.regularAmount
+                                    height: implicitHeight * sidebar.regularAmount
+                                    // Its room closes as it fades: what stands below never shows through it.
+                                    clip: sidebar.regularAmount < 1
+                                    verticalAlignment: Text.AlignTop
+                                    width: parent.width
+                                    text: sidebar.values.userRoleTitle || ""
+                                    textStyle: "caption1"
+                                    color: KavloTheme.textSecondary
+                                    wrapMode: Text.Wrap
+                                }
                             }
                         }
                     }
