@@ -43,17 +43,12 @@ Item {
     }
     readonly property real panelHeight: Math.max(0, height - 24)
 
-    // While the keys are elsewhere, the list's current row (the rows' tab stop) is the row of the page
-    // shown: Tab back in lands there, not on a row the arrows passed over. While they are in the rows
-    // the arrows move it, and it stays on its row however the rows move.
-    function followPageShown() {
-        if (!rowsList.activeFocus)
-            rowsList.currentIndex = sidebar.shell.sidebarRows.currentRow;
-    }
-    Connections {
-        target: sidebar.shell.sidebarRows
-        function onCurrentRowChanged() { sidebar.followPageShown(); }
-    }
+    // While the keys are elsewhere the list has no current row and is itself the rows' tab stop: Tab
+    // and Backtab land on it, and it hands the keys at once to the row of the page shown (Tab back in
+    // lands there, not on a row the arrows passed over). While they are in the rows the current row
+    // holds them and the arrows move it; the list keeps that row built wherever it is scrolled and on
+    // its row as the rows move. With no current row the list follows no row: the page shown changing
+    // scrolls nothing.
     Connections {
         target: sidebar.Window.window
         function onActiveFocusItemChanged() {
@@ -62,7 +57,8 @@ Item {
             // the row they were on.
             if (!focused)
                 return;
-            sidebar.followPageShown();
+            if (!rowsList.activeFocus)
+                rowsList.currentIndex = -1;
             // The header stands at the column's top, outside the list that scrolls it: a control of it
             // the keys reach brings the column back to its top.
             if (KavloFocusVisibility.keysLead && sidebar.isInHeader(focused))
@@ -91,136 +87,140 @@ Item {
             id: viewport
             width: parent.width
             height: sidebar.panelHeight
-            clip: true
 
             // The header and the workspace cluster, standing where the list's header stands as the rows
             // scroll: above the list in the drawing order, and before it in the keys' order.
-            Column {
-                id: headerBlock
+            Item {
+                anchors.fill: parent
                 z: 1
-                width: viewport.width
-                y: rowsList.headerItem ? rowsList.headerItem.y - rowsList.contentY : 0
-                topPadding: sidebar.topInset
-                bottomPadding: sidebar.density.sectionSpacing
-                spacing: sidebar.density.sectionSpacing
+                clip: true
 
-                // Header: the profile avatar and the product name.
-                Row {
-                    id: header
-                    objectName: "sidebarHeader"
-                    spacing: sidebar.sized(12, 8)
-                    KavloProfileAvatar {
-                        imageData: sidebar.values.userAvatarImageData
-                        symbol: "person.crop.circle"
-                        role: "pill"
-                        size: sidebar.sized(34, 30)
-                        iconSize: sidebar.sized(14, 13)
-                        accessibilityLabel: "Profile"
-                    }
-                    Column {
-                        spacing: 2 * sidebar.regularAmount
-                        KavloText {
-                            text: "Kavlo"
-                            textStyle: "bodyBold"
-                        }
-                        KavloText {
-                            objectName: "productTagline"
-                            visible: sidebar.regularAmount > 0
-                            opacity: sidebar.regularAmount
-                            height: implicitHeight * sidebar.regularAmount
-                            // Its room closes as it fades: what stands below never shows through it.
-                            clip: sidebar.regularAmount < 1
-                            verticalAlignment: Text.AlignTop
-                            text: "Chat and tasks in one loop"
-                            textStyle: "caption1"
-                            color: KavloTheme.textSecondary
-                        }
-                    }
-                }
+                Column {
+                    id: headerBlock
+                    width: viewport.width
+                    y: rowsList.headerItem ? rowsList.headerItem.y - rowsList.contentY : 0
+                    topPadding: sidebar.topInset
+                    bottomPadding: sidebar.density.sectionSpacing
+                    spacing: sidebar.density.sectionSpacing
 
-                // The workspace cluster.
-                Item {
-                    id: cluster
-                    objectName: "workspaceCluster"
-                    width: headerBlock.width
-                    height: clusterColumn.height + 2 * sidebar.density.workspacePadding
-
-                    KavloGlassSurface {
-                        anchors.fill: parent
-                        role: "chrome"
-                        cornerRadius: 20
-                    }
-                    Column {
-                        id: clusterColumn
-                        x: sidebar.density.workspacePadding
-                        y: sidebar.density.workspacePadding
-                        width: cluster.width - 2 * sidebar.density.workspacePadding
-                        spacing: sidebar.density.workspaceSpacing
-
-                        KavloText {
-                            text: "Workspace"
-                            // The picker below is named by it: read there, once (on its own while the
-                            // picker is hidden).
-                            readByHolder: workspacePicker.visible
-                            isHeading: true
-                            textStyle: "caption1"
-                            tracking: 0.4
-                            color: KavloTheme.textTertiary
-                        }
-                        WorkspacePicker {
-                            id: workspacePicker
-                            objectName: "workspacePicker"
-                            visible: sidebar.values.showsWorkspacePicker
-                            width: parent.width
-                            shell: sidebar.shell
+                    // Header: the profile avatar and the product name.
+                    Row {
+                        id: header
+                        objectName: "sidebarHeader"
+                        spacing: sidebar.sized(12, 8)
+                        KavloProfileAvatar {
+                            imageData: sidebar.values.userAvatarImageData
+                            symbol: "person.crop.circle"
+                            role: "pill"
+                            size: sidebar.sized(34, 30)
+                            iconSize: sidebar.sized(14, 13)
+                            accessibilityLabel: "Profile"
                         }
                         Column {
-                            visible: sidebar.values.hasSelectedWorkspace
-                            width: parent.width
                             spacing: 2 * sidebar.regularAmount
                             KavloText {
-                                objectName: "workspaceName"
-                                width: parent.width
-                                text: sidebar.values.workspaceName
-                                textStyle: "headline"
-                                wrapMode: Text.Wrap
+                                text: "Kavlo"
+                                textStyle: "bodyBold"
                             }
                             KavloText {
-                                objectName: "workspaceTagline"
+                                objectName: "productTagline"
                                 visible: sidebar.regularAmount > 0
                                 opacity: sidebar.regularAmount
                                 height: implicitHeight * sidebar.regularAmount
                                 // Its room closes as it fades: what stands below never shows through it.
                                 clip: sidebar.regularAmount < 1
                                 verticalAlignment: Text.AlignTop
-                                width: parent.width
-                                text: sidebar.values.workspaceTagline
+                                text: "Chat and tasks in one loop"
                                 textStyle: "caption1"
                                 color: KavloTheme.textSecondary
-                                wrapMode: Text.Wrap
-                                lineSpacing: 0
                             }
                         }
-                        KavloGlassGroup {
-                            spacing: sidebar.sized(4, 2)
-                            width: parent.width
-                            Row {
-                                id: metrics
-                                width: clusterColumn.width
-                                spacing: sidebar.sized(4, 2)
-                                SidebarMetric {
-                                    objectName: "unreadMetric"
-                                    width: (metrics.width - metrics.spacing) / 2
-                                    density: sidebar.density
-                                    title: "Unread"
-                                    value: sidebar.values.unreadConversationCount
+                    }
+
+                    // The workspace cluster.
+                    Item {
+                        id: cluster
+                        objectName: "workspaceCluster"
+                        width: headerBlock.width
+                        height: clusterColumn.height + 2 * sidebar.density.workspacePadding
+
+                        KavloGlassSurface {
+                            anchors.fill: parent
+                            role: "chrome"
+                            cornerRadius: 20
+                        }
+                        Column {
+                            id: clusterColumn
+                            x: sidebar.density.workspacePadding
+                            y: sidebar.density.workspacePadding
+                            width: cluster.width - 2 * sidebar.density.workspacePadding
+                            spacing: sidebar.density.workspaceSpacing
+
+                            KavloText {
+                                text: "Workspace"
+                                // The picker below is named by it: read there, once (on its own while the
+                                // picker is hidden).
+                                readByHolder: workspacePicker.visible
+                                isHeading: true
+                                textStyle: "caption1"
+                                tracking: 0.4
+                                color: KavloTheme.textTertiary
+                            }
+                            WorkspacePicker {
+                                id: workspacePicker
+                                objectName: "workspacePicker"
+                                visible: sidebar.values.showsWorkspacePicker
+                                width: parent.width
+                                shell: sidebar.shell
+                            }
+                            Column {
+                                visible: sidebar.values.hasSelectedWorkspace
+                                width: parent.width
+                                spacing: 2 * sidebar.regularAmount
+                                KavloText {
+                                    objectName: "workspaceName"
+                                    width: parent.width
+                                    text: sidebar.values.workspaceName
+                                    textStyle: "headline"
+                                    wrapMode: Text.Wrap
                                 }
-                                SidebarMetric {
-                                    objectName: "dueMetric"
-                                    width: (metrics.width - metrics.spacing) / 2
-                                    density: sidebar.density
-                                    title: "Due"
-                                    value: sidebar.values.dueSoonTaskCount
+                                KavloText {
+                                    objectName: "workspaceTagline"
+                                    visible: sidebar.regularAmount > 0
+                                    opacity: sidebar.regularAmount
+                                    height: implicitHeight * sidebar.regularAmount
+                                    // Its room closes as it fades: what stands below never shows through it.
+                                    clip: sidebar.regularAmount < 1
+                                    verticalAlignment: Text.AlignTop
+                                    width: parent.width
+                                    text: sidebar.values.workspaceTagline
+                                    textStyle: "caption1"
+                                    color: KavloTheme.textSecondary
+                                    wrapMode: Text.Wrap
+                                    lineSpacing: 0
+                                }
+                            }
+                            KavloGlassGroup {
+                                spacing: sidebar.sized(4, 2)
+                                width: parent.width
+                                Row {
+                                    id: metrics
+                                    width: clusterColumn.width
+                                    spacing: sidebar.sized(4, 2)
+                                    SidebarMetric {
+                                        objectName: "unreadMetric"
+                                        width: (metrics.width - metrics.spacing) / 2
+                                        density: sidebar.density
+                                        title: "Unread"
+                                        value: sidebar.values.unreadConversationCount
+                                    }
+                                    SidebarMetric {
+                                        objectName: "dueMetric"
+                                        width: (metrics.width - metrics.spacing) / 2
+                                        density: sidebar.density
+                                        title: "Due"
+                                        value: sidebar.values.dueSoonTaskCount
+                                    }
                                 }
                             }
                         }
@@ -232,15 +232,21 @@ Item {
                 id: rowsList
                 objectName: "sidebarScroller"
                 anchors.fill: parent
+                clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 reuseItems: true
                 model: sidebar.shell.sidebarRows
                 spacing: sidebar.density.rowSpacing
                 // The current row moves only as the keys move it, and its focus ring brings it into
                 // view.
+                currentIndex: -1
                 highlightFollowsCurrentItem: false
                 keyNavigationEnabled: false
-                Component.onCompleted: sidebar.followPageShown()
+                activeFocusOnTab: currentIndex < 0
+                onActiveFocusChanged: {
+                    if (activeFocus && currentIndex < 0)
+                        currentIndex = sidebar.shell.sidebarRows.currentRow;
+                }
                 // In the panel's own right margin rather than over the rows, and clear of its rounded
                 // corners: a low window leaves the direct messages, Settings and the footer below the fold.
                 Controls.ScrollBar.vertical: KavloScrollBar {
@@ -267,6 +273,38 @@ Item {
                 header: Item {
                     width: rowsList.width
                     height: headerBlock.height
+                }
+                // Whether the column shows its top. The list keeps the rows it shows where they stand
+                // as its header or the rows change around them (rows come, go or move, the workspace's
+                // name wraps, the density changes), which would slide the header out of view: a column
+                // that showed its top as the change began shows it again once the change is laid out,
+                // as a column of the header and the rows would. Scrolled away, it keeps its place.
+                property bool showsTop: true
+                property bool holdsTop: false
+                onContentYChanged: {
+                    if (!holdsTop)
+                        showsTop = contentY <= originY + 0.5;
+                }
+                function holdTop() {
+                    if (!showsTop || holdsTop)
+                        return;
+                    holdsTop = true;
+                    Qt.callLater(rowsList.releaseTop); // qmllint disable type
+                }
+                function releaseTop() {
+                    holdsTop = false;
+                    positionViewAtBeginning();
+                    showsTop = true;
+                }
+                Connections {
+                    target: sidebar.shell.sidebarRows
+                    function onRowsAboutToBeInserted() { rowsList.holdTop(); }
+                    function onRowsAboutToBeRemoved() { rowsList.holdTop(); }
+                    function onRowsAboutToBeMoved() { rowsList.holdTop(); }
+                }
+                Connections {
+                    target: headerBlock
+                    function onHeightChanged() { rowsList.holdTop(); }
                 }
 
                 section.property: "section"
