@@ -454,32 +454,34 @@ private slots:
         QTRY_VERIFY(!isShown(w().item(QStringLiteral("searchPanel"))));
     }
 
-    // The sidebar's rows, scrolled through with the wheel's worth of a person's scroll at a time, and
-    // through a conversation opened from far down the list, which moves the rows of the page shown.
+    // The sidebar's rows, a conversation from far down the list open (its row and the dashboard's
+    // show the change of selection), scrolled through and turned back to the top with the wheel.
     void sidebarRowsStayAsDrawn()
     {
         QVERIFY(w().resize(QSize(1400, 900)));
         const ListLookup sidebar = [](RealWindow &window) { return window.item(QStringLiteral("sidebarScroller")); };
         QTRY_VERIFY(sidebar(w()));
+        QVERIFY(turnWheel(sidebar(w()), 40));
+        QVERIFY(rest(sidebar(w())));
+        QQuickItem *far = nullptr;
+        for (QQuickItem *title : findAllShown(sidebar(w()), QStringLiteral("rowTitle"))) {
+            if (title->property("text").toString().startsWith(QLatin1String("backlog-3")))
+                far = title;
+        }
+        QVERIFY(far);
+        QVERIFY(w().click(far));
         checkWalk(sidebar, "rowKey", [&](QQuickItem *list) {
             QList<Picture> pictures = scrolledThrough(sidebar, "rowKey");
-            // A conversation near the bottom opened: its row and the dashboard's change their look.
             if (!turnWheel(list, 40))
                 return pictures;
-            pictures += pictured(QStringLiteral("scrolled to the bottom"), drawnAtRest(list, "rowKey"));
-            QQuickItem *far = nullptr;
-            for (QQuickItem *row : findAllShown(list, QStringLiteral("rowTitle"))) {
-                if (row->property("text").toString().startsWith(QLatin1String("backlog-3")))
-                    far = row;
-            }
-            if (!far || !w().click(far))
-                return pictures;
-            pictures += pictured(QStringLiteral("a conversation opened there"), drawnAtRest(list, "rowKey"));
+            pictures += pictured(QStringLiteral("turned to the bottom"), drawnAtRest(list, "rowKey"));
             if (!turnWheel(list, -40))
                 return pictures;
-            pictures += pictured(QStringLiteral("scrolled back to the top"), drawnAtRest(list, "rowKey"));
+            pictures += pictured(QStringLiteral("turned back to the top"), drawnAtRest(list, "rowKey"));
             return pictures;
         });
+        QVERIFY(QMetaObject::invokeMethod(sidebar(w()), "positionViewAtBeginning"));
+        QVERIFY(rest(sidebar(w())));
         QVERIFY(w().click(QStringLiteral("dashboardRow")));
     }
 
