@@ -97,6 +97,7 @@ Item {
 
                 Column {
                     id: headerBlock
+                    objectName: "sidebarHeaderBlock"
                     width: viewport.width
                     y: rowsList.headerItem ? rowsList.headerItem.y - rowsList.contentY : 0
                     topPadding: sidebar.topInset
