@@ -3120,9 +3120,10 @@ private slots:
 
         // A push route to another task while the keys rest on the list: they follow to its row.
         // (With motion off every animation the route starts lasts no time at all, and Qt's animation
-        // timer then stops, once, a driver it has already stopped, and says so; with the program's
-        // own durations it never does.)
-        QTest::ignoreMessage(QtWarningMsg, "QUnifiedTimer::stopAnimationDriver: driver is not running");
+        // timer may then stop, once, a driver it has already stopped, and say so, depending on which
+        // animations ran before; with the program's own durations it never does.)
+        const ToleratedQtWarning driverStopped(
+            QStringLiteral("QUnifiedTimer::stopAnimationDriver: driver is not running"));
         model.notificationRouting().handleIncomingRemoteNotificationPayload({ { QStringLiteral("kavlo"),
             QVariantMap { { QStringLiteral("workspace_id"), lowercaseUUIDString(Seed::kavloWorkspaceID) },
                 { QStringLiteral("kind"), QStringLiteral("task") },
