@@ -17,17 +17,10 @@ Item {
             return true
         // The screen's first control, not the sidebar's.
         const first = currentScreen.nextItemInFocusChain(true)
-        if (!first || !shellView.holds(currentScreen, first))
+        if (!first || !shellView.KavloKeys.holds(currentScreen, first))
             return false
         first.forceActiveFocus(Qt.OtherFocusReason)
         return true
-    }
-    function holds(holder, item) {
-        for (let it = item; it; it = it.parent) {
-            if (it === holder)
-                return true
-        }
-        return false
     }
     //! The detail screen shown beside the sidebar (the overlay layer reads the settings page's state).
     readonly property Item detailScreen: currentScreen.item as Item

@@ -256,7 +256,6 @@ bool TasksController::canCreateTaskFromMessage() const
 void TasksController::openTaskEditor(TaskEditorContext context, TaskEditorDraft draft, bool asSheet)
 {
     setTaskEditorContext(context);
-    m_taskEditorOpenedDraft = draft;
     setTaskEditorDraft(std::move(draft));
     setTaskEditorErrorMessage(std::nullopt);
     setSavingTaskEditor(false);

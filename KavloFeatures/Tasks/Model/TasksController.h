@@ -123,8 +123,6 @@ public:
     [[nodiscard]] bool isInspectorTaskEditorPresented() const { return m_isInspectorTaskEditorPresented; }
     [[nodiscard]] const std::optional<TaskEditorContext> &taskEditorContext() const { return m_taskEditorContext; }
     [[nodiscard]] const TaskEditorDraft &taskEditorDraft() const { return m_taskEditorDraft; }
-    //! The draft the editor opened with (a new task's, one seeded from a message, a stored task's).
-    [[nodiscard]] const TaskEditorDraft &taskEditorOpenedDraft() const { return m_taskEditorOpenedDraft; }
     //! The screens write the draft's fields; subtask lines go through the subtask operations.
     void setTaskEditorDraft(TaskEditorDraft draft);
     Q_INVOKABLE void setTaskEditorTitle(const QString &title);
@@ -338,7 +336,6 @@ private:
     bool m_isInspectorTaskEditorPresented = false;
     std::optional<TaskEditorContext> m_taskEditorContext;
     TaskEditorDraft m_taskEditorDraft;
-    TaskEditorDraft m_taskEditorOpenedDraft;
     SubtaskLinesModel m_subtaskLines;
     std::optional<QString> m_taskEditorErrorMessage;
     bool m_isSavingTaskEditor = false;

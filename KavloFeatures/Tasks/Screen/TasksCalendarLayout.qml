@@ -93,10 +93,7 @@ ListView {
     Keys.onReturnPressed: calendar.selectCurrent()
     Keys.onEnterPressed: calendar.selectCurrent()
     // Its keys come before a window shortcut of the same keys.
-    Keys.onShortcutOverride: event => {
-        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
-            && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space);
-    }
+    KavloKeys.keepsReturn: true
 
     delegate: KavloGlassSheet {
         id: group

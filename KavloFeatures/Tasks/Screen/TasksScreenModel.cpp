@@ -347,9 +347,6 @@ void TasksScreenModel::refreshEditor()
         { QStringLiteral("isSaving"), m_tasks->isSavingTaskEditor() },
         { QStringLiteral("isDeleting"), m_tasks->isDeletingTask() },
         { QStringLiteral("canSave"), m_tasks->canSaveTaskEditorChanges() },
-        { QStringLiteral("returnSaves"),
-            TaskEditorPresenter::returnSaves(
-                m_tasks->isTaskEditorCreateMode(), draft, m_tasks->taskEditorOpenedDraft(), editingTask) },
         { QStringLiteral("canDeleteEditingTask"), editingTask && m_tasks->canDeleteTask(*editingTask) },
     };
     if (storeIfChanged(m_editor, map))

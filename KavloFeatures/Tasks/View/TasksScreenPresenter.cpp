@@ -1,7 +1,6 @@
 #include "KavloFeatures/Tasks/View/TasksScreenPresenter.h"
 
 #include "KavloCore/Foundation/SpokenText.h"
-#include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "KavloFeatures/Tasks/View/TaskDateText.h"
 
 #include <QMap>
@@ -180,17 +179,6 @@ std::optional<Task> TaskEditorPresenter::editingTask(const std::optional<QUuid> 
             return task;
     }
     return std::nullopt;
-}
-
-bool TaskEditorPresenter::returnSaves(bool isCreateMode, const TaskEditorDraft &draft,
-    const TaskEditorDraft &openedWith, const std::optional<Task> &editingTask)
-{
-    if (isCreateMode) {
-        TaskEditorDraft edited = draft;
-        edited.projectID = openedWith.projectID;
-        return edited != openedWith;
-    }
-    return !editingTask || draft != TasksController::makeTaskEditorDraft(*editingTask);
 }
 
 QList<TaskEditorPresenter::PickerRow> TaskEditorPresenter::projectRows(

@@ -298,6 +298,26 @@ inline ActionPlace actionPlace(const QString &place)
             QStringLiteral("timelineComposer"), false };
     if (place == QLatin1String("inspector"))
         return { [](RealWindow &w) { return onTasksWithASelectedTask(w); }, QStringLiteral("taskInspector"), false };
+    // The inspector's inline editor, open: an action that closes it (Cancel, Save, a Return that saves)
+    // leaves the place, which opens again for the next.
+    if (place == QLatin1String("inline editor"))
+        return { [](RealWindow &w) {
+                    if (!onTasksWithASelectedTask(w))
+                        return false;
+                    TasksController *tasks = w.model().tasksController();
+                    tasks->beginInspectorTaskEditor(*tasks->selectedTaskID());
+                    w.settle();
+                    return waitUntil([&] { return isShown(w.item(QStringLiteral("inspectorEditorForm"))); })
+                        && w.waitForFrame();
+                },
+            QStringLiteral("taskInspector"), false,
+            [](RealWindow &w) -> QQuickItem * {
+                QQuickItem *inspector = w.item(QStringLiteral("taskInspector"));
+                return isShown(inspector) && w.model().tasksController()->isInspectorTaskEditorPresented()
+                        && !KavloModal::frontmostLayerOf(w.window())
+                    ? inspector
+                    : nullptr;
+            } };
     if (place == QLatin1String("settings"))
         return { [](RealWindow &w) {
                     w.model().navigateToSettings();

@@ -753,6 +753,55 @@ TasksScreen {
         QVERIFY(!fixture.tasks.controller.isTaskEditorSheetPresented());
     }
 
+    // Return is the editor's default action: it saves whenever Save is enabled, a stored task left as it
+    // opened and a new task seeded from a message among them, in the sheet and in the inspector, the
+    // keys on the title they are given as the editor opens.
+    void returnSavesWheneverSaveIsEnabled_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::newRow("a stored task as it opened, in the sheet") << u"sheet"_s;
+        QTest::newRow("a new task seeded from a message, in the sheet") << u"seeded"_s;
+        QTest::newRow("a stored task as it opened, in the inspector") << u"inspector"_s;
+    }
+    void returnSavesWheneverSaveIsEnabled()
+    {
+        QFETCH(QString, editor);
+        ScreenFixture fixture;
+        const bool inInspector = editor == u"inspector"_s;
+        if (editor == u"seeded"_s) {
+            const QUuid conversation = QUuid::createUuid();
+            const Message source(QUuid::createUuid(), conversation, QUuid::createUuid(), u"Please review the draft"_s,
+                Timestamp(), 0, false, {}, std::nullopt, std::nullopt, {});
+            fixture.tasks.host.loadedMessages.append({ conversation, source });
+            fixture.tasks.controller.presentTaskEditorFromMessage(source.id());
+            QCOMPARE(fixture.tasks.controller.taskEditorDraft().title, u"Please review the draft"_s);
+        } else if (inInspector) {
+            fixture.state.setViewMode(u"list"_s);
+            fixture.state.beginInspectorTaskEditor(text(fixture.notesID));
+        } else {
+            fixture.state.presentTaskEditorSheet(text(fixture.notesID));
+        }
+        fixture.tasks.settleSupplementalLoad();
+        ScreenWindow screen(
+            *engine, inInspector ? tasksScreen : editorSheetQml, &fixture.state, { 1180, 820 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QVERIFY(fixture.state.editor()[u"canSave"_s].toBool());
+        QQuickItem *title = screen.find(u"taskEditorTitle"_s);
+        QVERIFY(title);
+        title->forceActiveFocus();
+        QTest::keyClick(&screen.window, Qt::Key_Return);
+        runPendingTurns();
+        if (editor == u"seeded"_s) {
+            QCOMPARE(fixture.tasks.host.repository->createDrafts.size(), 1);
+            QCOMPARE(fixture.tasks.host.repository->createDrafts.first().title, u"Please review the draft"_s);
+        } else {
+            QCOMPARE(fixture.tasks.host.repository->updates.size(), 1);
+            QCOMPARE(fixture.tasks.host.repository->updates.first().title, u"Write release notes"_s);
+        }
+    }
+
     void returnInTheDetailsIsANewLineElsewhereItSaves()
     {
         ScreenFixture fixture;

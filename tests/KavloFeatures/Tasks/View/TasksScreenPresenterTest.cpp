@@ -407,47 +407,6 @@ private slots:
         QCOMPARE(TaskEditorPresenter::assigneeRows({}).front().title, QStringLiteral("Unassigned"));
     }
 
-    // Return saves what the person changed: a new task's draft once it differs from what the editor
-    // opened with (its project aside), a stored task's once it differs from the task. An Edit's draft, or
-    // a new task's seeded from a message, left as it opened is no save.
-    void returnSavesOnlyWhatChanged_data()
-    {
-        QTest::addColumn<bool>("createMode");
-        QTest::addColumn<QString>("change");
-        QTest::addColumn<bool>("saves");
-        QTest::newRow("a new task as it opened") << true << QString() << false;
-        QTest::newRow("a new task, its project settled") << true << QStringLiteral("project") << false;
-        QTest::newRow("a new task given a title") << true << QStringLiteral("title") << true;
-        QTest::newRow("a stored task as it opened") << false << QString() << false;
-        QTest::newRow("a title") << false << QStringLiteral("title") << true;
-        QTest::newRow("a due date cleared") << false << QStringLiteral("due") << true;
-        QTest::newRow("a subtask added") << false << QStringLiteral("subtask") << true;
-        QTest::newRow("a priority chosen") << false << QStringLiteral("priority") << true;
-    }
-    void returnSavesOnlyWhatChanged()
-    {
-        QFETCH(bool, createMode);
-        QFETCH(QString, change);
-        QFETCH(bool, saves);
-        const Task task = makeTask(QStringLiteral("A"), QStringLiteral("2026-03-10T09:00:00+01:00"));
-        // A new task opens seeded (from a message), a stored one with its own fields.
-        const TaskEditorDraft opened = TasksController::makeTaskEditorDraft(task);
-        TaskEditorDraft draft = opened;
-        if (change == QLatin1String("title"))
-            draft.title += QStringLiteral(" again");
-        else if (change == QLatin1String("due"))
-            draft.dueDate = std::nullopt;
-        else if (change == QLatin1String("subtask"))
-            draft.subtasks.append({ QUuid::createUuid(), QString(), false });
-        else if (change == QLatin1String("priority"))
-            draft.priority = TaskPriority::low;
-        else if (change == QLatin1String("project"))
-            draft.projectID = launchID;
-        QCOMPARE(TaskEditorPresenter::returnSaves(
-                     createMode, draft, opened, createMode ? std::nullopt : std::optional(task)),
-            saves);
-    }
-
     void dueDateEditing_data()
     {
         QTest::addColumn<QByteArray>("zone");
