@@ -3,6 +3,7 @@
 #include "KavloDesignSystem/KavloFonts.h"
 #include "KavloDesignSystem/KavloTheme/KavloAccessible.h"
 #include "KavloDesignSystem/KavloTheme/KavloFocusVisibility.h"
+#include "KavloDesignSystem/KavloTheme/KavloToolTipPlacement.h"
 
 #include <QQmlEngine>
 #include <QString>
@@ -25,6 +26,8 @@ void initializeKavloDesignSystem(QQmlEngine &engine)
     // The focus ring follows how the focus came, so the watch over focus changes starts before the
     // first one.
     KavloFocusVisibility::instance();
+    // Tooltips open at the pointer that rests on their control.
+    KavloToolTipPlacement::install(engine);
     // Screen readers read the controls' disabled and key-row states and what a clip hides.
     installAccessibleItemFactory();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

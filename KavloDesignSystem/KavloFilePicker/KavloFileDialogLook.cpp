@@ -80,9 +80,27 @@ void KavloFileDialogLook::dressWindow()
             // faint tint of the highlight on the dialog's fill: the text colour reads there.
             palette->setProperty("highlightedText", palette->property("text"));
         }
+        // Its lines and marks are drawn in the palette's button and dark roles, the colours of the
+        // window's own fills, which they all but vanish on: the frame round the dialog (dark), the path
+        // bar's outline and the marks between its folders (the bar's button), the filter box's arrows (the
+        // box's dark). They take the controls' outline and the secondary text instead.
+        const auto *theme = KavloThemeObject::instance();
+        if (QObject *dialogPalette = dialog ? dialog->property("palette").value<QObject *>() : nullptr)
+            dialogPalette->setProperty("dark", theme->controlOutline());
+        QObject *barPalette = bar->property("palette").value<QObject *>();
+        if (barPalette)
+            barPalette->setProperty("button", theme->controlOutline());
+        QList<QQuickItem *> pending { dialog ? dialog : bar };
+        while (!pending.isEmpty()) {
+            QQuickItem *part = pending.takeFirst();
+            pending.append(part->childItems());
+            if (!part->inherits("QQuickComboBox"))
+                continue;
+            if (QObject *boxPalette = part->property("palette").value<QObject *>())
+                boxPalette->setProperty("dark", theme->textSecondary());
+        }
         // The bar's background is white whatever the palette: the base a field's text stands on.
         auto *background = bar->property("background").value<QQuickItem *>();
-        const QObject *barPalette = bar->property("palette").value<QObject *>();
         if (background && barPalette)
             background->setProperty("color", barPalette->property("base").value<QColor>());
     }

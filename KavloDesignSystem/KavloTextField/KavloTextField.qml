@@ -1,12 +1,12 @@
 import QtQuick
 import Kavlo.DesignSystem
 
-// The single-line text input of the forms: a floating label once there is text or focus, an optional
-// leading symbol, plain or masked entry, and an error or help line underneath. `text` is the edited
-// text (every edit lands there); pass `error` to show a validation failure and clear it to hide it.
-// Where the form shows a refusal of the field's value in a line of its own (a sheet's error line), pass
-// it as `formError`: the field draws itself in error without repeating the line. Given the focus, the
-// field hands it to its input.
+// The single-line text input of the forms: a floating label once there is text or focus (its room kept
+// while it is hidden), an optional leading symbol, plain or masked entry, and an error or help line
+// underneath. `text` is the edited text (every edit lands there); pass `error` to show a validation
+// failure and clear it to hide it. Where the form shows a refusal of the field's value in a line of its
+// own (a sheet's error line), pass it as `formError`: the field draws itself in error without repeating
+// the line. Given the focus, the field hands it to its input.
 //
 // A reader meets the field as one element: named by its placeholder, described by the line under it
 // (its help or its error) and by `formError`, and read as an invalid entry while either refusal holds.
@@ -52,21 +52,20 @@ FocusScope {
         id: column
         width: field.width
 
-        // The floating label with the stack's spacing of 4 under it: as it comes and goes it fades,
-        // and its room opens or closes, moving the input row.
+        // The floating label with the stack's spacing of 4 under it. Its room stays whether it shows
+        // or not: it fades in and out in place, and the input row under it, the line under the field
+        // and whatever stands below never move as the field takes or loses the keys (a click on the
+        // control below a field that held them stays under the pointer).
         Item {
             objectName: "floatingLabelSlot"
             width: field.width
-            height: style.floatingLabelAmount * (floatingLabel.implicitHeight + 4)
-            visible: style.floatingLabelAmount > 0
-            // The label keeps its height while its room opens or closes: it never runs over the
-            // input row.
-            clip: style.floatingLabelAmount < 1
+            height: floatingLabel.implicitHeight + 4
 
             KavloText {
                 id: floatingLabel
                 objectName: "floatingLabel"
                 opacity: style.floatingLabelAmount
+                visible: opacity > 0
                 text: style.floatingLabel
                 // The field is named by it: read there, once.
                 readByHolder: true

@@ -176,6 +176,10 @@ inline constexpr double nonTextContrast = 3.0;
 //! surface stacked on another, a shadow beneath; measured in the drawn screens, by up to a quarter of
 //! the ratio. Aiming higher keeps 4.5:1 in the frame.
 inline constexpr double readableLabelContrast = 6.0;
+//! What the focus colour (the ring, a focused field's edge) aims for over a surface as the palette
+//! composites it. The glass as drawn, and a field's own edge on it, differ from that by up to a tenth of
+//! the ratio (its sheen, the scene's orbs beneath): aiming higher keeps 3:1 in the frame.
+inline constexpr double focusContrast = 3.5;
 //! The least contrast between neighbouring text tiers (primary and secondary, secondary and tertiary)
 //! drawn on the same surface: a step a reader sees, which keeps the design's hierarchy.
 inline constexpr double textTierStep = 1.3;

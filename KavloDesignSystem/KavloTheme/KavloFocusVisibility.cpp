@@ -210,6 +210,11 @@ bool KavloFocusVisibility::afterFocusChange(Qt::FocusReason reason, bool shownBe
     return lastPressWasKey;
 }
 
+std::optional<QPointF> KavloFocusVisibility::pointerPlace(const QQuickWindow *window) const
+{
+    return window && window == m_pointerWindow.data() ? m_pointerPlace : std::nullopt;
+}
+
 void KavloFocusVisibility::followLastPress()
 {
     setFromKeyboard(m_lastPressWasKey);
@@ -374,6 +379,7 @@ void KavloFocusVisibility::followPointer(QObject *watched, QEvent *event)
     if (!window)
         return;
     if (event->type() == QEvent::Leave) {
+        m_pointerWindow = nullptr;
         m_anchor->pointerAt(window, std::nullopt);
         return;
     }
@@ -383,6 +389,7 @@ void KavloFocusVisibility::followPointer(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseMove && m_pointerPlace && *m_pointerPlace != point)
         setKeysLead(false);
     m_pointerPlace = point;
+    m_pointerWindow = window;
     m_anchor->pointerAt(window, point);
 }
 

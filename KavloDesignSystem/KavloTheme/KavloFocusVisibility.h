@@ -6,6 +6,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -14,6 +15,7 @@
 class QQmlEngine;
 class QJSEngine;
 class QQuickItem;
+class QQuickWindow;
 
 namespace kavlo {
 
@@ -71,6 +73,9 @@ public:
     //! Whether the user works with the keys now (see above): layout changes then keep the ring in view.
     [[nodiscard]] bool keysLead() const { return m_keysLead; }
 
+    //! Where the pointer stands over `window` (in its scene), while it does.
+    [[nodiscard]] std::optional<QPointF> pointerPlace(const QQuickWindow *window) const;
+
     //! The focus was put back where it was by code (a layer closed): the ring follows how the user
     //! last worked, as after any focus moved by code, also when the focus had already landed there.
     void followLastPress();
@@ -119,8 +124,9 @@ private:
     bool m_lastPressWasKey = false;
     bool m_keysLead = false;
     KavloScrollAnchor *m_anchor = nullptr;
-    //! Where the pointer last stood over a window.
+    //! Where the pointer last stood over a window, and the window while it stands there.
     std::optional<QPointF> m_pointerPlace;
+    QPointer<QQuickWindow> m_pointerWindow;
     //! The areas `keepInView` watches for the ring shown last, and what each change of theirs does.
     QList<QMetaObject::Connection> m_keptInView;
     std::function<void()> m_keepRing;

@@ -265,7 +265,7 @@ QColor KavloThemeObject::computeFocusRing() const
                 behind.append(style.backdrop(under, m_accent, floating));
         }
     }
-    return KavloColor::readableText(m_accent, behind, 3.0);
+    return KavloColor::readableText(m_accent, behind, KavloColor::focusContrast);
 }
 
 QColor KavloThemeObject::surfaceBackdrop(const QString &role, bool floating) const

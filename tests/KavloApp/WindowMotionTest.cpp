@@ -443,17 +443,6 @@ const QList<MotionCase> &motionCases()
                 return [label = QPointer(label)] { return QVariant(shownOpacity(label)); };
             },
             pressTab },
-        { "text field losing focus: its label's room closes",
-            [](RealWindow &w) -> Reading {
-                QQuickItem *field = openChannelSheet(w);
-                QQuickItem *input = field ? anyItem(field, QStringLiteral("fieldInput")) : nullptr;
-                if (!input)
-                    return {};
-                return [field = QPointer(field), input = QPointer(input)] {
-                    return QVariant(input->mapToItem(field, QPointF(0, 0)).y());
-                };
-            },
-            pressTab },
         { "text field losing focus: the in-field placeholder fades back",
             [](RealWindow &w) -> Reading {
                 QQuickItem *field = openChannelSheet(w);

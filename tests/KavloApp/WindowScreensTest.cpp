@@ -1,6 +1,8 @@
 #include "KavloDesignSystem/KavloTheme/KavloAccessible.h"
 #include "KavloDesignSystem/KavloTheme/KavloColor.h"
+#include "KavloDesignSystem/KavloTheme/KavloModal.h"
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
+#include "KavloFeatures/Account/Model/AuthenticationForm.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloApp/Support/DrawnContrast.h"
 #include "tests/KavloApp/Support/DrawnFrames.h"
@@ -163,10 +165,14 @@ QStringList shootAndMeasure(const RealWindow &w, const QString &name, MeasuredPl
             if (!places)
                 break;
             if (measure.kind.startsWith(QLatin1String("field"))) {
-                QSet<QString> &seen = (*places)[QStringLiteral("field ") + measure.sites.value(0)];
-                seen.insert(mode);
-                if (measure.focused)
-                    seen.insert(QStringLiteral("focused"));
+                // The text's own place, and the places of the items round it: a field of the design
+                // system's is measured on the surface of the place that uses it.
+                for (const QString &place : measure.sites) {
+                    QSet<QString> &seen = (*places)[QStringLiteral("field ") + place];
+                    seen.insert(mode);
+                    if (measure.focused)
+                        seen.insert(QStringLiteral("focused ") + mode);
+                }
             } else if (measure.kind == QLatin1String("switch") || measure.kind == QLatin1String("selected")
                 || measure.kind == QLatin1String("checked")) {
                 for (const QString &place : measure.sites) {
@@ -182,9 +188,77 @@ QStringList shootAndMeasure(const RealWindow &w, const QString &name, MeasuredPl
     return faults;
 }
 
+// Gives each editable text shown in front (in the frontmost layer, else on the page) the keys as a click
+// gives them, without a ring, and reads its edge from the frame in light and in dark: a field's look
+// while it holds the keys, on the surface it stands on there. A field whose places (`sourcePlace` of it
+// and of the items round it) the walk has all measured so already is left. The keys go back where they
+// were, and so does the theme. The faults found; the places measured are added to `places`.
+QStringList measureFocusedFields(RealWindow &w, const QString &name, MeasuredPlaces &places)
+{
+    QStringList faults;
+    QQuickItem *front = KavloModal::frontmostLayerOf(w.window());
+    QList<QQuickItem *> inputs;
+    collectItems(
+        front ? front : w.window()->contentItem(),
+        [](const QQuickItem *item) {
+            return (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
+                && !item->property("readOnly").toBool() && item->isEnabled() && isShown(item)
+                && KavloModal::isFrontmost(item);
+        },
+        inputs);
+    const auto measuredBefore = [&](const QQuickItem *input) {
+        for (const QQuickItem *it = input; it; it = it->parentItem()) {
+            const QString place = sourcePlace(it);
+            if (place.isEmpty())
+                continue;
+            const QSet<QString> seen = places.value(QStringLiteral("field ") + place);
+            if (!seen.contains(QStringLiteral("focused light")) || !seen.contains(QStringLiteral("focused dark")))
+                return false;
+        }
+        return true;
+    };
+    const QPointer<QQuickItem> keys = w.window()->activeFocusItem();
+    auto *theme = KavloThemeObject::instance();
+    const QString previousMode = theme->modeOverride();
+    bool focusedAny = false;
+    for (QQuickItem *input : std::as_const(inputs)) {
+        if (measuredBefore(input))
+            continue;
+        focusedAny = true;
+        input->forceActiveFocus(Qt::MouseFocusReason);
+        for (const QString &mode : { QStringLiteral("light"), QStringLiteral("dark") }) {
+            theme->setModeOverride(mode);
+            w.settle();
+            const QImage frame = w.window()->grabWindow();
+            const std::optional<DrawnContrast> measure = measureFieldEdge(w.window(), frame, input);
+            if (!measure || !measure->focused)
+                continue;
+            for (const QString &place : measure->sites) {
+                QSet<QString> &seen = places[QStringLiteral("field ") + place];
+                seen.insert(mode);
+                seen.insert(QStringLiteral("focused ") + mode);
+            }
+            if (!measure->passes())
+                faults.append(QStringLiteral("%1 at %2x%3, %4, holding the keys: %5")
+                                  .arg(name)
+                                  .arg(w.window()->width())
+                                  .arg(w.window()->height())
+                                  .arg(mode, measure->describe()));
+        }
+    }
+    if (focusedAny) {
+        theme->setModeOverride(previousMode);
+        if (keys)
+            keys->forceActiveFocus(Qt::OtherFocusReason);
+        w.settle();
+    }
+    return faults;
+}
+
 // Each place of the sources that `places` does not hold measured in both themes: an editable text
-// whose edge nothing read, a control's state that nothing read on the surface it is drawn on there (a
-// switch on and off). A place added to the sources fails here until the walk shows it.
+// whose edge nothing read, at rest and holding the keys, a control's state that nothing read on the
+// surface it is drawn on there (a switch on and off). A place added to the sources fails here until the
+// walk shows it.
 QStringList unmeasuredPlaces(const MeasuredPlaces &places)
 {
     QStringList problems;
@@ -200,6 +274,8 @@ QStringList unmeasuredPlaces(const MeasuredPlaces &places)
         for (const QString &theme : { QStringLiteral("light"), QStringLiteral("dark") }) {
             if (!seen.contains(theme))
                 missing.append(theme);
+            if (kind == QLatin1String("field") && !seen.contains(QStringLiteral("focused ") + theme))
+                missing.append(QStringLiteral("focused in ") + theme);
         }
         if (seen.contains(QStringLiteral("on")) != seen.contains(QStringLiteral("off")))
             missing.append(seen.contains(QStringLiteral("on")) ? QStringLiteral("off") : QStringLiteral("on"));
@@ -216,35 +292,9 @@ QStringList unmeasuredPlaces(const MeasuredPlaces &places)
     return problems;
 }
 
-// Where a frame drew an item, for every frame synced for drawing while it watches (read on the render
-// thread as the frame is synced, the GUI thread waiting).
-class DrawnBoxes final : public QObject {
-public:
-    DrawnBoxes(QQuickWindow *window, QQuickItem *item)
-        : m_item(item)
-    {
-        connect(
-            window, &QQuickWindow::afterSynchronizing, this,
-            [this] {
-                QMutexLocker lock(&m_mutex);
-                m_boxes.append(drawnBox(m_item));
-            },
-            Qt::DirectConnection);
-    }
-    [[nodiscard]] QList<std::optional<DrawnBox>> take()
-    {
-        QMutexLocker lock(&m_mutex);
-        return std::exchange(m_boxes, {});
-    }
-
-private:
-    QMutex m_mutex;
-    QQuickItem *m_item;
-    QList<std::optional<DrawnBox>> m_boxes;
-};
-
 // What the frames drawn since `boxes` last gave them did wrong: the control left the place it was drawn
-// at before (`before`, its top), or no longer lay under the pointer at `pointer`.
+// at before (`before`, its middle, along either axis: a button grows a little about its middle as the
+// pointer rests on it), or no longer lay under the pointer at `pointer`.
 QStringList movedUnderThePointer(DrawnBoxes &boxes, const QRectF &before, QPointF pointer, const QString &where)
 {
     QStringList faults;
@@ -255,7 +305,8 @@ QStringList movedUnderThePointer(DrawnBoxes &boxes, const QRectF &before, QPoint
         const std::optional<DrawnBox> &frame = frames.at(i);
         if (!frame || frame->opacity <= 0)
             faults.append(QStringLiteral("%1, frame %2: not drawn").arg(where).arg(i));
-        else if (std::abs(frame->box.top() - before.top()) > 0.5 || !frame->box.contains(pointer))
+        else if (const QPointF moved = frame->box.center() - before.center();
+                 std::abs(moved.x()) > 0.5 || std::abs(moved.y()) > 0.5 || !frame->box.contains(pointer))
             faults.append(
                 QStringLiteral("%1, frame %2: drawn at (%3, %4) %5x%6, was at (%7, %8), the pointer at (%9, %10)")
                     .arg(where)
@@ -544,13 +595,19 @@ private:
     // joining one.
     void shootTheGates(QSize size, QStringList &contrastFaults, MeasuredPlaces &places)
     {
-        for (const QString &gate :
-            { QStringLiteral("authenticationModeControl"), QStringLiteral("setupModeControl") }) {
+        for (const QString &gate : { QStringLiteral("authenticationModeControl"), QStringLiteral("setupModeControl"),
+                 QStringLiteral("profileGateCard") }) {
             RealWindow w;
             QVERIFY(w.loadWith(
                 [&](ModelHarness &harness) -> KavloAppModel & {
                     if (gate == QLatin1String("setupModeControl")) {
                         harness.workspaces->answerNoWorkspaces = true;
+                        return harness.make();
+                    }
+                    if (gate == QLatin1String("profileGateCard")) {
+                        UserProfile user = harness.store->currentUserProfile();
+                        user.isProfileComplete = false;
+                        harness.auth->restoreAnswer = [user] { return AuthSession::authenticated(user); };
                         return harness.make();
                     }
                     harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
@@ -559,10 +616,29 @@ private:
                 size));
             QVERIFY(waitUntil([&] { return isShown(w.item(gate)) && w.waitStill(w.item(gate)); }));
             QVERIFY(w.waitForFrame());
-            contrastFaults += shootAndMeasure(w,
-                gate == QLatin1String("setupModeControl") ? QStringLiteral("workspace-setup-gate")
-                                                          : QStringLiteral("sign-in-gate"),
-                &places);
+            const auto shoot = [&](const QString &name) {
+                contrastFaults += shootAndMeasure(w, name, &places);
+                contrastFaults += measureFocusedFields(w, name, places);
+            };
+            if (gate == QLatin1String("setupModeControl")) {
+                shoot(QStringLiteral("workspace-setup-gate"));
+                // Joining one, its own field.
+                QVERIFY(w.click(findItem(w.item(gate), QStringLiteral("segment1"))));
+                QVERIFY(waitUntil([&] { return isShown(w.item(QStringLiteral("joinWorkspaceForm"))); }));
+                QVERIFY(w.waitForFrame());
+                shoot(QStringLiteral("workspace-join-gate"));
+            } else if (gate == QLatin1String("profileGateCard")) {
+                shoot(QStringLiteral("profile-completion-gate"));
+            } else {
+                shoot(QStringLiteral("sign-in-gate"));
+                // Signing up, with the fields only it asks for, and the link its email brings once
+                // it is sent.
+                w.model().authenticationForm()->setAuthenticationMode(AuthenticationMode::signUp);
+                w.model().authenticationForm()->setIsAwaitingSignUpConfirmation(true);
+                w.settle();
+                QVERIFY(w.waitStill(w.item(gate)));
+                shoot(QStringLiteral("sign-up-gate"));
+            }
         }
     }
 
@@ -582,8 +658,10 @@ private:
         const auto shoot = [&](const QString &name) {
             QVERIFY(w.waitForFrame());
             contrastFaults += shootAndMeasure(w, name, &fieldPlaces);
+            contrastFaults += measureFocusedFields(w, name, fieldPlaces);
         };
-        bool advancedByAClick = false;
+        bool advancedRunningPast = false;
+        bool advancedFitting = false;
 
         QVERIFY(shown(QStringLiteral("dashboardScreen")));
         shoot(QStringLiteral("dashboard"));
@@ -659,18 +737,29 @@ private:
         QVERIFY(shown(QStringLiteral("newChannelSheet")));
         shoot(QStringLiteral("new-channel"));
         // A save the service refuses, a channel under the name of one the workspace has: the sheet
-        // stays with its error line. No form gives a field its error (each shows a refusal in a line
-        // of its own), but the forms' text field draws one when given it: the name field is given the
-        // refusal here, to read the field's error look on the sheet a form would draw it on.
+        // stays with its error line, the name field drawn in error (its form's refusal).
         const auto taken = firstOfKind(model, ConversationKind::channel);
         QVERIFY(taken);
         QVERIFY(w.click(findItem(w.item(QStringLiteral("channelNameField")), QStringLiteral("fieldInput"))));
         QVERIFY(w.type(taken->name));
-        QVERIFY(w.click(inside(QStringLiteral("newChannelSheet"), QStringLiteral("submitButton"))));
-        w.settle(1s);
-        QVERIFY(shown(QStringLiteral("channelError")));
-        QQuickItem *nameField = w.item(QStringLiteral("channelNameField"));
-        QVERIFY(nameField->setProperty("error", w.item(QStringLiteral("channelError"))->property("text")));
+        // The refusal's line appears above the buttons: Create stays where it was, under the pointer, in
+        // every frame, the sheet growing upwards.
+        {
+            QQuickItem *create = inside(QStringLiteral("newChannelSheet"), QStringLiteral("submitButton"));
+            QVERIFY(create && w.waitStill(create));
+            DrawnBoxes boxes(w.window(), create);
+            QVERIFY(w.input->moveTo(centreOf(create)));
+            QVERIFY(w.waitForFrame());
+            const QList<std::optional<DrawnBox>> drawn = boxes.take();
+            QVERIFY(!drawn.isEmpty() && drawn.constLast());
+            const QRectF before = drawn.constLast()->box;
+            QVERIFY(w.input->click(before.center()));
+            w.settle(1s);
+            QVERIFY(shown(QStringLiteral("channelError")));
+            QVERIFY(w.waitStill(create));
+            contrastFaults += movedUnderThePointer(
+                boxes, before, before.center(), QStringLiteral("Create, a channel name refused as taken"));
+        }
         // The channel made private, its switch on, and a member ticked among the others.
         QVERIFY(w.click(QStringLiteral("privateChannelSwitch")));
         QTRY_VERIFY(w.item(QStringLiteral("privateChannelSwitch"))->property("checked").toBool());
@@ -741,26 +830,30 @@ private:
         QVERIFY(shown(QStringLiteral("inspectorEditInSheet")));
         shoot(QStringLiteral("task-inspector"));
         // A click on Advance status adds an entry to the task's activity above the button: where the
-        // inspector runs past its panel, the panel scrolls by as much in the same frame, and the button
-        // stays under the pointer in every frame.
+        // inspector runs past its panel, the panel scrolls by as much in the same frame; where it fits,
+        // the panel's content scrolls past its start while the pointer rests there; and the button stays
+        // under the pointer in every frame, either way.
         {
             QQuickItem *inspector = w.item(QStringLiteral("inspectorScroll"));
             QVERIFY(inspector);
-            // A task that moves on, whose inspector runs past its panel.
-            const auto overflows = [&](const Task &each) {
-                if (each.status == TaskStatus::done)
-                    return false;
-                tasks->selectTask(each.id());
-                w.settle();
-                return w.waitForFrame() && isShown(w.item(QStringLiteral("inspectorAdvance")))
-                    && inspector->property("contentHeight").toReal() > inspector->height();
-            };
             const auto shownTask = tasks->selectedTask();
             QVERIFY(shownTask);
             const QList<Task> all = tasks->tasks();
-            QQuickItem *advance = nullptr;
-            if (std::find_if(all.cbegin(), all.cend(), overflows) != all.cend()) {
-                advance = w.item(QStringLiteral("inspectorAdvance"));
+            for (const bool runsPast : { false, true }) {
+                // A task that moves on, whose inspector fits its panel, or runs past it.
+                const auto wanted = [&](const Task &each) {
+                    if (each.status == TaskStatus::done)
+                        return false;
+                    tasks->selectTask(each.id());
+                    w.settle();
+                    // Past it by more than the entry the click adds, or short of it by as much.
+                    const qreal room = inspector->height() - inspector->property("contentHeight").toReal();
+                    return w.waitForFrame() && isShown(w.item(QStringLiteral("inspectorAdvance")))
+                        && (runsPast ? room < 0 : room > 60);
+                };
+                if (std::find_if(all.cbegin(), all.cend(), wanted) == all.cend())
+                    continue;
+                QQuickItem *advance = w.item(QStringLiteral("inspectorAdvance"));
                 QVERIFY(w.scrollIntoView(advance));
                 // The inspector of the task just chosen settled (a button already in view was not
                 // scrolled to, and waited for by nothing): the box before the click is where it rests.
@@ -775,9 +868,10 @@ private:
                 w.settle(1s);
                 QVERIFY(waitUntil([&] { return inspector->property("contentHeight").toReal() > height; }));
                 QVERIFY(w.waitStill(advance));
-                contrastFaults
-                    += movedUnderThePointer(boxes, before, before.center(), QStringLiteral("Advance status"));
-                advancedByAClick = true;
+                contrastFaults += movedUnderThePointer(boxes, before, before.center(),
+                    runsPast ? QStringLiteral("Advance status, the inspector running past its panel")
+                             : QStringLiteral("Advance status, the inspector fitting its panel"));
+                (runsPast ? advancedRunningPast : advancedFitting) = true;
             }
             // Back to the task the layout showed first.
             tasks->selectTask(shownTask->id());
@@ -940,9 +1034,40 @@ private:
             }
             if (texts < 3)
                 contrastFaults.append(QStringLiteral("%1: %2 texts measured").arg(where).arg(texts));
+            // And the rest of what it draws: the marks between the path's folders, the filter box's
+            // arrows, its frame and its path bar's outline.
+            int symbols = 0;
+            int lines = 0;
+            for (const DrawnContrast &measure : measureDrawnParts(w.window(), frame, dialog)) {
+                ++(measure.kind == QLatin1String("line") ? lines : symbols);
+                if (!measure.passes())
+                    contrastFaults.append(where + QStringLiteral(": ") + measure.describe());
+            }
+            if (symbols < 2 || lines < 1)
+                contrastFaults.append(
+                    QStringLiteral("%1: %2 marks and %3 outlines measured").arg(where).arg(symbols).arg(lines));
         });
         QVERIFY(w.key(Qt::Key_Escape));
         QVERIFY(waitUntil([&] { return !isShown(w.item(QStringLiteral("dialogTitleBarLabel"))); }));
+
+        // The onboarding preview, the page's own sheet with its fields (its header button shows only
+        // where the preview fallback applies: the page's model opens it).
+        auto *settingsScreen = w.item(QStringLiteral("settingsView"))->property("screenModel").value<QObject *>();
+        QVERIFY(settingsScreen);
+        QVERIFY(settingsScreen->setProperty("presentedSheet", QStringLiteral("onboardingPreview")));
+        QVERIFY(shown(QStringLiteral("onboardingPreview")));
+        // Its fields below the fold, scrolled to as a person scrolls to them.
+        QList<QQuickItem *> inviteField;
+        collectItems(
+            w.item(QStringLiteral("onboardingPreview")),
+            [](const QQuickItem *item) {
+                return item->property("placeholder").toString() == QLatin1String("Invite emails");
+            },
+            inviteField);
+        QVERIFY(!inviteField.isEmpty() && w.scrollIntoView(inviteField.constFirst()));
+        shoot(QStringLiteral("onboarding-preview"));
+        QVERIFY(w.key(Qt::Key_Escape));
+        QVERIFY(gone(QStringLiteral("onboardingPreview")));
 
         QVERIFY(w.click(QStringLiteral("workspaceAdmin")));
         QVERIFY(shown(QStringLiteral("inviteManagementView")));
@@ -961,8 +1086,10 @@ private:
         shoot(QStringLiteral("dashboard-compact-sidebar"));
         model.setCompactSidebarEnabled(false);
         QVERIFY(waitUntil([&] { return w.item(QStringLiteral("sidebar"))->width() == 248; }));
-        // The smallest window has a task whose inspector runs past its panel.
-        QVERIFY(advancedByAClick || size != QSize(1180, 760));
+        // The smallest window has a task whose inspector runs past its panel, the usual one a task whose
+        // inspector fits.
+        QVERIFY(advancedRunningPast || size != QSize(1180, 760));
+        QVERIFY(advancedFitting || size != QSize(1400, 900));
     }
 };
 

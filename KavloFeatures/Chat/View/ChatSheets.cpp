@@ -198,17 +198,31 @@ void ChatSheets::presentEditChannelComposer(const QUuid &channelID)
 
 bool ChatSheets::refusesNewChannelName() const
 {
-    return createChannelErrorMessage
-        && (newChannelName.trimmed().isEmpty()
-            || detail::channelNameTaken(m_engine.conversations()->conversations(), newChannelName.trimmed()));
+    return createChannelErrorMessage && m_newChannelRefusalNamesTheName;
 }
 
 bool ChatSheets::refusesEditedChannelName() const
 {
-    return updateChannelErrorMessage
-        && (editingChannelName.trimmed().isEmpty()
-            || detail::channelNameTaken(
-                m_engine.conversations()->conversations(), editingChannelName.trimmed(), editingChannelID));
+    return updateChannelErrorMessage && m_editedChannelRefusalNamesTheName;
+}
+
+bool ChatSheets::refusesName(const QString &name, const std::optional<QUuid> &editedChannel) const
+{
+    const QString trimmed = name.trimmed();
+    return trimmed.isEmpty()
+        || detail::channelNameTaken(m_engine.conversations()->conversations(), trimmed, editedChannel);
+}
+
+void ChatSheets::refuseNewChannel(const QString &message, const QString &name)
+{
+    createChannelErrorMessage = message;
+    m_newChannelRefusalNamesTheName = refusesName(name, std::nullopt);
+}
+
+void ChatSheets::refuseEditedChannel(const QString &message, const QString &name)
+{
+    updateChannelErrorMessage = message;
+    m_editedChannelRefusalNamesTheName = refusesName(name, editingChannelID);
 }
 
 void ChatSheets::dismissChatComposer()
@@ -240,7 +254,7 @@ void ChatSheets::toggleEditingChannelMember(const QUuid &memberID)
 void ChatSheets::createChannel()
 {
     if (!canSubmitNewChannel()) {
-        createChannelErrorMessage = channelNameMissing;
+        refuseNewChannel(channelNameMissing, newChannelName);
         emit changed();
         return;
     }
@@ -264,7 +278,7 @@ void ChatSheets::createChannel()
             emit sheets.conversationOpened();
             sheets.dismissChatComposer();
         },
-        [](ChatSheets &sheets, const QString &message) { sheets.createChannelErrorMessage = message; });
+        [name = draft.name](ChatSheets &sheets, const QString &message) { sheets.refuseNewChannel(message, name); });
     createChannelErrorMessage.reset();
     emit changed();
 }
@@ -272,7 +286,7 @@ void ChatSheets::createChannel()
 void ChatSheets::updateChannel()
 {
     if (!canSubmitEditedChannel()) {
-        updateChannelErrorMessage = channelNameMissing;
+        refuseEditedChannel(channelNameMissing, editingChannelName);
         emit changed();
         return;
     }
@@ -291,7 +305,7 @@ void ChatSheets::updateChannel()
             sheets.m_engine.upsertConversationLocally(channel, true);
             sheets.dismissChatComposer();
         },
-        [](ChatSheets &sheets, const QString &message) { sheets.updateChannelErrorMessage = message; });
+        [name = draft.name](ChatSheets &sheets, const QString &message) { sheets.refuseEditedChannel(message, name); });
     updateChannelErrorMessage.reset();
     emit changed();
 }

@@ -51,8 +51,10 @@ public:
     [[nodiscard]] bool canSubmitEditedChannel() const;
     [[nodiscard]] bool canEditSelectedChannel() const;
     [[nodiscard]] bool canOpenDirectMessage() const;
-    //! Whether the sheet's error line refuses the channel name typed: it asks for a name, or another
-    //! channel the workspace lists has it already. The name field is drawn and read in error then.
+    //! Whether the sheet's error line refuses the channel name: the name sent (or tried) when the line
+    //! was set was none, or one another channel the workspace lists has already. The name field is
+    //! drawn and read in error then, for as long as the line stands: an edit of the name clears
+    //! neither, the next submission or the sheet's dismissal both.
     [[nodiscard]] bool refusesNewChannelName() const;
     [[nodiscard]] bool refusesEditedChannelName() const;
     //! The sheet that starts a first conversation: a new channel for a manager, else a direct
@@ -92,10 +94,18 @@ private:
     [[nodiscard]] std::optional<Conversation> selectedConversation() const;
     [[nodiscard]] std::optional<Conversation> listedChannel(const QUuid &channelID) const;
     void resetChannelForms();
+    //! Sets the sheet's error line to `message`, a refusal of the channel name `name` was sent (or tried)
+    //! with, and notes whether it refuses that name.
+    void refuseNewChannel(const QString &message, const QString &name);
+    void refuseEditedChannel(const QString &message, const QString &name);
+    [[nodiscard]] bool refusesName(const QString &name, const std::optional<QUuid> &editedChannel) const;
 
     ChatEngine &m_engine;
     ChatViewHost &m_host;
     const ChatScreenState &m_screen;
+    //! Whether each channel sheet's error line, while it is set, refuses the name (see `refusesNewChannelName`).
+    bool m_newChannelRefusalNamesTheName = false;
+    bool m_editedChannelRefusalNamesTheName = false;
     TaskScope m_tasks;
 };
 

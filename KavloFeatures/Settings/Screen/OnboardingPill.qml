@@ -11,8 +11,9 @@ Item {
     //! The widest the pill grows (none when negative); a longer value wraps within it.
     property real maximumWidth: -1
 
-    readonly property real naturalWidth: Math.max(label.implicitWidth, valueText.implicitWidth) + 24
-    implicitWidth: maximumWidth < 0 ? naturalWidth : Math.min(maximumWidth, naturalWidth)
+    // Whole pixels, so its outline stands on them wherever a row of pills puts it.
+    readonly property real naturalWidth: Math.ceil(Math.max(label.implicitWidth, valueText.implicitWidth)) + 24
+    implicitWidth: Math.floor(maximumWidth < 0 ? naturalWidth : Math.min(maximumWidth, naturalWidth))
     implicitHeight: label.implicitHeight + valueText.implicitHeight + 3 + 16
     Accessible.role: Accessible.StaticText
     Accessible.name: pill.title + ", " + pill.value

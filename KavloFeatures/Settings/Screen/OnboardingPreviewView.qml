@@ -205,7 +205,8 @@ Item {
                 columns: width >= 4 * 220 + 3 * 16 ? 4 : 1
                 columnSpacing: 16
                 rowSpacing: 16
-                readonly property real cardWidth: (width - (columns - 1) * 16) / columns
+                // Whole pixels, so each card's outline stands on them.
+                readonly property real cardWidth: Math.floor((width - (columns - 1) * 16) / columns)
                 Repeater {
                     model: [
                         { symbol: "person.crop.circle.badge.checkmark", title: "1. Create account", subtitle: "Friendly entry point",
@@ -271,7 +272,8 @@ Item {
                 columns: width >= 2 * 360 + 16 ? 2 : 1
                 columnSpacing: 16
                 rowSpacing: 16
-                readonly property real cardWidth: (width - (columns - 1) * 16) / columns
+                // Whole pixels, so each card's outline stands on them.
+                readonly property real cardWidth: Math.floor((width - (columns - 1) * 16) / columns)
 
                 KavloGlassSheet {
                     width: details.cardWidth

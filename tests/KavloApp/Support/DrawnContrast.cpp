@@ -148,7 +148,8 @@ std::optional<bool> choiceState(const QQuickItem *item)
 }
 
 // Whether an editable text stands in a field that shows an error: the nearest item round it with an
-// `error` text (a text field given its error) has one.
+// `error` text (a text field given its error) has one, or a `formError` (a refusal its form shows in a
+// line of its own).
 bool showsError(const QQuickItem *input)
 {
     for (const QQuickItem *it = input->parentItem(); it; it = it->parentItem()) {
@@ -156,8 +157,11 @@ bool showsError(const QQuickItem *input)
         if (index < 0)
             continue;
         const QVariant error = it->metaObject()->property(index).read(it);
-        if (error.metaType() == QMetaType::fromType<QString>())
-            return !error.toString().isEmpty();
+        if (error.metaType() != QMetaType::fromType<QString>())
+            continue;
+        const int refusal = it->metaObject()->indexOfProperty("formError");
+        return !error.toString().isEmpty()
+            || (refusal >= 0 && !it->metaObject()->property(refusal).read(it).toString().isEmpty());
     }
     return false;
 }
@@ -469,8 +473,16 @@ DrawnContrast measureText(QQuickItem *text, const Frames &frames)
         }
         return any;
     };
-    if (!measureOver(true))
+    if (!measureOver(true)) {
+        // Cut by what clips it down to a sliver that draws none of its glyphs (a title scrolled off a
+        // column's top): nothing of it shows to be read.
+        if (shownArea(text) != sceneRect(text)) {
+            measure.ratio = measure.required;
+            measure.detail = QStringLiteral("none of its glyphs shows");
+            return measure;
+        }
         measureOver(false);
+    }
     measure.detail
         = QStringLiteral("%1 at %2 over %3")
               .arg(colour.name(QColor::HexArgb), QString::number(colour.alphaF(), 'f', 2), QColor(worst).name());
@@ -605,7 +617,9 @@ std::optional<DrawnContrast> measureField(QQuickItem *input, QQuickItem *box, bo
         measure.kind += QStringLiteral(", focused");
     measure.required = KavloColor::nonTextContrast;
     measure.what = nameOf(input);
-    measure.sites = { sourcePlace(input) };
+    // The text's place, and those of the items round it: a field of the design system's stands on the
+    // surfaces of the places that use it.
+    measure.sites = placesRound(input);
     if (!box) {
         measure.ratio = 1;
         measure.detail = QStringLiteral("no item round it draws a field of its own");
@@ -1096,6 +1110,114 @@ QList<DrawnContrast> measureDrawnContrast(QQuickWindow *window, const QImage &dr
                 likes.append(other);
         }
         measured.append(measureState(member, likes, frames));
+    }
+    return measured;
+}
+
+std::optional<DrawnContrast> measureFieldEdge(QQuickWindow *window, const QImage &drawn, QQuickItem *input)
+{
+    Found found;
+    collect(window->contentItem(), found);
+    Frames frames;
+    frames.drawn = drawn.convertToFormat(QImage::Format_RGB32);
+    frames.scale = double(frames.drawn.width()) / window->width();
+    for (QQuickItem *text : std::as_const(found.texts))
+        setCulled(text, true);
+    frames.withoutTexts = grab(window);
+    for (QQuickItem *text : std::as_const(found.texts))
+        setCulled(text, false);
+    return measureField(input, fieldBox(input), showsError(input), frames);
+}
+
+QList<DrawnContrast> measureDrawnParts(QQuickWindow *window, const QImage &drawn, QQuickItem *within)
+{
+    // What it draws: each image drawn in a colour of its own (a mark, an arrow), and each outline.
+    QList<QQuickItem *> images;
+    QList<QQuickItem *> outlined;
+    QList<QQuickItem *> pending { within };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!item->isVisible() || item->opacity() <= 0 || isCulled(item))
+            continue;
+        pending.append(item->childItems());
+        if (shownArea(item).isEmpty())
+            continue;
+        if (item->inherits("QQuickImage") && item->metaObject()->indexOfProperty("color") >= 0)
+            images.append(item);
+        else if (const QQuickPen *line = borderOf(item); line && line->width() > 0 && line->color().alpha() > 0)
+            outlined.append(item);
+    }
+    Frames frames;
+    frames.drawn = drawn.convertToFormat(QImage::Format_RGB32);
+    frames.scale = double(frames.drawn.width()) / window->width();
+    for (QQuickItem *image : std::as_const(images))
+        setCulled(image, true);
+    frames.withoutTexts = grab(window);
+    for (QQuickItem *image : std::as_const(images))
+        setCulled(image, false);
+
+    QList<DrawnContrast> measured;
+    for (QQuickItem *image : std::as_const(images)) {
+        DrawnContrast measure;
+        measure.kind = QStringLiteral("symbol");
+        measure.required = KavloColor::nonTextContrast;
+        measure.what = nameOf(image) + QStringLiteral(" in ") + nameOf(image->parentItem());
+        QColor colour = image->property("color").value<QColor>();
+        colour.setAlphaF(float(colour.alphaF() * effectiveOpacity(image)));
+        // The pixels its mark changes, against what is drawn there without it.
+        const QRect pixels = frames.pixels(shownArea(image));
+        QRgb worst = 0;
+        bool any = false;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                const QRgb behind = Frames::at(frames.withoutTexts, x, y);
+                if (difference(Frames::at(frames.drawn, x, y), behind) <= kDrawnDifference)
+                    continue;
+                any = true;
+                const double ratio = contrast(composited(colour, behind), behind);
+                if (ratio < measure.ratio) {
+                    measure.ratio = ratio;
+                    worst = behind;
+                }
+            }
+        }
+        // A mark drawn in the colour behind it changes no pixel: it shows nothing.
+        if (!any)
+            measure.ratio = contrast(
+                composited(colour, Frames::at(frames.withoutTexts, pixels.center().x(), pixels.center().y())),
+                Frames::at(frames.withoutTexts, pixels.center().x(), pixels.center().y()));
+        measure.detail = QStringLiteral("%1 over %2").arg(colour.name(QColor::HexArgb), QColor(worst).name());
+        measured.append(measure);
+    }
+    for (QQuickItem *rectangle : std::as_const(outlined)) {
+        const QRect shown = frames.pixels(visibleArea(rectangle));
+        const auto border = rectangleBorder(rectangle, frames, shown);
+        if (!border)
+            continue;
+        // A frame between two surfaces (a dialog's, between its fill and what it stands over) is seen
+        // as a line against either: the one it shows more against counts.
+        const int rows = std::max(1, int(std::ceil(borderOf(rectangle)->width() * frames.scale)));
+        const auto inside = outlineContrast(
+            sceneRect(rectangle), frames, shown, 0, rows - 1, [&frames, rows](QPoint p, QPoint outside) {
+                const QPoint inward(
+                    (p.x() > outside.x()) - (p.x() < outside.x()), (p.y() > outside.y()) - (p.y() < outside.y()));
+                const QPoint within = p + inward * (rows + kOutside);
+                if (!frames.withoutTexts.rect().contains(within))
+                    return 1.0;
+                return contrast(Frames::at(frames.withoutTexts, p.x(), p.y()),
+                    Frames::at(frames.withoutTexts, within.x(), within.y()));
+            });
+        DrawnContrast measure;
+        measure.kind = QStringLiteral("line");
+        measure.required = KavloColor::nonTextContrast;
+        measure.what = QStringLiteral("the outline of ") + nameOf(rectangle) + QStringLiteral(" in ")
+            + nameOf(rectangle->parentItem());
+        measure.ratio = std::max(border->first, inside.value_or(1));
+        measure.detail = QStringLiteral("%1 as drawn: %2:1 against what lies outside it, %3:1 against its fill")
+                             .arg(border->second.name(QColor::HexArgb))
+                             .arg(border->first, 0, 'f', 2)
+                             .arg(inside.value_or(1), 0, 'f', 2);
+        measured.append(measure);
     }
     return measured;
 }

@@ -48,6 +48,8 @@
 #include <QQuickWindow>
 #include <QStringList>
 
+#include <optional>
+
 namespace kavlo::test {
 
 //! One measurement: what was measured (a text's own words, a control's name), its kind ("text",
@@ -75,6 +77,19 @@ struct DrawnContrast {
 //! of what that item holds (a dialog of Qt's own, which is no layer of the window's).
 [[nodiscard]] QList<DrawnContrast> measureDrawnContrast(
     QQuickWindow *window, const QImage &drawn, QQuickItem *within = nullptr);
+
+//! The edge of the editable text `input` (a text input or edit) as the window draws it now, where `drawn`
+//! is a grab of the window as it stands: measured as `measureDrawnContrast` measures a field (a device
+//! pixel wider while it holds the keys), read on the frame without texts. None where its edge is not in
+//! view.
+[[nodiscard]] std::optional<DrawnContrast> measureFieldEdge(
+    QQuickWindow *window, const QImage &drawn, QQuickItem *input);
+
+//! What `within` draws besides its texts (a dialog of Qt's own, drawn in the window), where `drawn` is a
+//! grab of the window as it stands: each image drawn in a colour of its own (a mark between a path's
+//! folders, a box's arrows) against what its pixels are drawn over, as a symbol is, and each outline
+//! (a frame, a bar's edge) against the surface beside it, as a field's border is; each 3:1.
+[[nodiscard]] QList<DrawnContrast> measureDrawnParts(QQuickWindow *window, const QImage &drawn, QQuickItem *within);
 
 //! Where the QML sources declare `object`: "<file name>:<line>", or "" for an object no document made.
 [[nodiscard]] QString sourcePlace(const QObject *object);

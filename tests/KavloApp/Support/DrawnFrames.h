@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace kavlo::test {
 
@@ -48,6 +49,35 @@ struct DrawnBox {
 };
 
 [[nodiscard]] std::optional<DrawnBox> drawnBox(QQuickItem *item);
+
+//! Where the frames drew an item, for every frame synced for drawing while it watches (read on the
+//! render thread as the frame is synced, the GUI thread waiting): none for a frame that did not draw
+//! it, or drew it after it was gone.
+class DrawnBoxes final : public QObject {
+public:
+    DrawnBoxes(QQuickWindow *window, QQuickItem *item)
+        : m_item(item)
+    {
+        connect(
+            window, &QQuickWindow::afterSynchronizing, this,
+            [this] {
+                QMutexLocker lock(&m_mutex);
+                m_boxes.append(drawnBox(m_item.data()));
+            },
+            Qt::DirectConnection);
+    }
+    //! The boxes of the frames drawn since the last call.
+    [[nodiscard]] QList<std::optional<DrawnBox>> take()
+    {
+        QMutexLocker lock(&m_mutex);
+        return std::exchange(m_boxes, {});
+    }
+
+private:
+    QMutex m_mutex;
+    QPointer<QQuickItem> m_item;
+    QList<std::optional<DrawnBox>> m_boxes;
+};
 
 //! One item inside a list's row as a frame drew it: which item it is, by its place in the row's
 //! tree (each level's type and name, and its index among the siblings alike), where it stands

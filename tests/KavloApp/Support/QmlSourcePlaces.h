@@ -105,20 +105,43 @@ inline QList<QmlDocument> programQmlDocuments(QStringList &problems)
     return documents;
 }
 
+//! The places where the program's documents use the document `component` (its name): a use that is
+//! the root of a document of its own stands for that document's uses in turn.
+inline void componentUsePlaces(const QList<QmlDocument> &documents, const QString &component, QStringList &places)
+{
+    for (const QmlDocument &user : documents) {
+        for (qsizetype i = 0; i < user.declarations.size(); ++i) {
+            if (user.declarations.at(i).baseType() != component)
+                continue;
+            if (i == 0)
+                componentUsePlaces(documents, QFileInfo(user.path).completeBaseName(), places);
+            else
+                places.append(user.place(user.declarations.at(i)));
+        }
+    }
+}
+
 //! Every editable text the sources declare: a `TextInput`, `TextEdit`, `TextArea` or `TextField` not
-//! made read-only.
+//! made read-only. One of the design system's (the text field's input) stands for the places where the
+//! program's documents use its component: it is drawn on the surfaces they put it on.
 inline QStringList editableTextPlaces(QStringList &problems)
 {
     static const QStringList editable { QStringLiteral("TextInput"), QStringLiteral("TextEdit"),
         QStringLiteral("TextArea"), QStringLiteral("TextField") };
     static const QRegularExpression readOnly(QStringLiteral("(?:^|\\n)\\s*readOnly\\s*:\\s*true\\b"));
+    const QList<QmlDocument> documents = programQmlDocuments(problems);
     QStringList places;
-    for (const QmlDocument &document : programQmlDocuments(problems)) {
+    for (const QmlDocument &document : documents) {
         for (const QmlDeclaration &declaration : document.declarations) {
-            if (editable.contains(declaration.baseType()) && !declaration.own.contains(readOnly))
+            if (!editable.contains(declaration.baseType()) || declaration.own.contains(readOnly))
+                continue;
+            if (document.path.startsWith(QLatin1String("KavloDesignSystem/")))
+                componentUsePlaces(documents, QFileInfo(document.path).completeBaseName(), places);
+            else
                 places.append(document.place(declaration));
         }
     }
+    places.removeDuplicates();
     return places;
 }
 

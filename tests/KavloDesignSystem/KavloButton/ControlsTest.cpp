@@ -492,6 +492,39 @@ Column {
         QVERIFY(password->findChild<QQuickItem *>(QStringLiteral("floatingLabel"))->isVisible());
     }
 
+    // The floating label's room is kept while the label is hidden: a field's input stands in the same
+    // place empty or holding text, with the keys or without, so nothing below it moves as it takes or
+    // loses them (a click on the control below a field that held the keys lands on it).
+    void aFieldKeepsItsLabelsRoom()
+    {
+        QuickFixture fixture(R"(
+import QtQuick
+import Kavlo.DesignSystem
+Column {
+    width: 400
+    KavloTextField { objectName: "name"; width: 300; placeholder: "Name" }
+    KavloTextField { objectName: "topic"; width: 300; placeholder: "Topic" }
+}
+)");
+        QVERIFY(fixture.exposed);
+        auto *name = fixture.find(QStringLiteral("name"));
+        auto *topic = fixture.find(QStringLiteral("topic"));
+        auto *input = name->findChild<QQuickItem *>(QStringLiteral("fieldInput"));
+        const auto place = [&] { return std::pair(input->mapToScene(QPointF(0, 0)), topic->y()); };
+        const auto atRest = place();
+        input->forceActiveFocus();
+        QTRY_COMPARE(name->findChild<QQuickItem *>(QStringLiteral("floatingLabel"))->opacity(), 1.0);
+        QCOMPARE(place(), atRest);
+        QTest::keyClick(&fixture.window, 'a');
+        QCOMPARE(name->property("text").toString(), QStringLiteral("a"));
+        topic->findChild<QQuickItem *>(QStringLiteral("fieldInput"))->forceActiveFocus();
+        QTRY_VERIFY(!input->hasActiveFocus());
+        QCOMPARE(place(), atRest);
+        name->setProperty("text", QString());
+        QTRY_VERIFY(!name->findChild<QQuickItem *>(QStringLiteral("floatingLabel"))->isVisible());
+        QCOMPARE(place(), atRest);
+    }
+
     // A focused field's label, in the accent, stands above the field on the sheet or page round it,
     // never on the field's own fill: it reads there as a label made readable aims to, whichever the
     // field's style and the theme. (A solid field's label once took its shade from the field's dark fill

@@ -159,48 +159,73 @@ private slots:
         QVERIFY(f.sheets.presentedChatComposerSheet.has_value());
     }
 
-    // A refusal puts the name field in error only when it refuses the name typed: one the workspace's
+    // A refusal puts the name field in error only when it refuses the name sent: one the workspace's
     // channels hold already (in any letter case; a channel's own name when it is the one edited does not
     // count), or none; a refusal of anything else leaves the field at rest, and no refusal never marks it.
+    // The field stays so for as long as the error line stands: an edit of the name clears neither, the
+    // next submission both.
     void aRefusalMarksTheNameFieldOnlyWhenItRefusesTheName_data()
     {
         QTest::addColumn<bool>("editing");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("refusal"); // the service's, or "" for a submission the sheet refuses itself
+        QTest::addColumn<bool>("submitted");
         QTest::addColumn<bool>("refusesTheName");
         const QString exists = u"A channel with that name already exists."_qs;
         const QString denied = u"Only owners and admins can create channels."_qs;
-        QTest::newRow("new: taken") << false << u"General"_qs << exists << true;
-        QTest::newRow("new: free, refused for another reason") << false << u"launch"_qs << denied << false;
-        QTest::newRow("new: none typed") << false << u"  "_qs << u"Enter a channel name to continue."_qs << true;
-        QTest::newRow("new: taken, not refused") << false << u"general"_qs << QString() << false;
-        QTest::newRow("edit: another channel's name") << true << u"GENERAL"_qs << exists << true;
-        QTest::newRow("edit: its own name") << true << u"design"_qs << denied << false;
+        QTest::newRow("new: taken") << false << u"General"_qs << exists << true << true;
+        QTest::newRow("new: free, refused for another reason") << false << u"launch"_qs << denied << true << false;
+        QTest::newRow("new: none typed") << false << u"  "_qs << QString() << true << true;
+        QTest::newRow("new: taken, not submitted") << false << u"general"_qs << QString() << false << false;
+        QTest::newRow("edit: another channel's name") << true << u"GENERAL"_qs << exists << true << true;
+        QTest::newRow("edit: its own name") << true << u"design"_qs << denied << true << false;
+        QTest::newRow("edit: none typed") << true << u"\n"_qs << QString() << true << true;
     }
     void aRefusalMarksTheNameFieldOnlyWhenItRefusesTheName()
     {
         QFETCH(bool, editing);
         QFETCH(QString, typed);
         QFETCH(QString, refusal);
+        QFETCH(bool, submitted);
         QFETCH(bool, refusesTheName);
         SheetsFixture f;
         const Conversation general = f.channel(u"general"_qs, false);
         const Conversation design = f.channel(u"design"_qs, false);
         f.engine->upsertConversationLocally(general, true);
         f.engine->upsertConversationLocally(design, true);
-        std::optional<QString> error;
-        if (!refusal.isEmpty())
-            error = refusal;
-        if (editing) {
-            f.sheets.editingChannelID = design.id();
-            f.sheets.editingChannelName = typed;
-            f.sheets.updateChannelErrorMessage = error;
-            QCOMPARE(f.sheets.refusesEditedChannelName(), refusesTheName);
-        } else {
-            f.sheets.newChannelName = typed;
-            f.sheets.createChannelErrorMessage = error;
-            QCOMPARE(f.sheets.refusesNewChannelName(), refusesTheName);
+        if (editing)
+            f.sheets.presentEditChannelComposer(design.id());
+        else
+            f.sheets.presentNewChannelComposer();
+        QString &name = editing ? f.sheets.editingChannelName : f.sheets.newChannelName;
+        const auto refuses
+            = [&] { return editing ? f.sheets.refusesEditedChannelName() : f.sheets.refusesNewChannelName(); };
+        const auto error
+            = [&] { return editing ? f.sheets.updateChannelErrorMessage : f.sheets.createChannelErrorMessage; };
+        const auto submit = [&] {
+            if (editing)
+                f.sheets.updateChannel();
+            else
+                f.sheets.createChannel();
+        };
+        name = typed;
+        if (submitted) {
+            submit();
+            settle();
+            if (!refusal.isEmpty())
+                f.channels.answers.fail(backendError(refusal));
+            settle();
+            QVERIFY(error().has_value());
         }
+        QCOMPARE(refuses(), refusesTheName);
+        // The name edited to a free one: the line stands, and the field with it.
+        name = u"launch-room"_qs;
+        QCOMPARE(error().has_value(), submitted);
+        QCOMPARE(refuses(), refusesTheName);
+        // Sent again: the line goes, and the field's error with it.
+        submit();
+        QVERIFY(!error().has_value());
+        QVERIFY(!refuses());
     }
 
     void editSheetPrefills_data()
