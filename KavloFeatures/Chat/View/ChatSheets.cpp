@@ -289,6 +289,7 @@ void ChatSheets::updateChannel()
             if (sheets.m_host.selectedWorkspaceID() != workspaceID)
                 return;
             sheets.m_engine.upsertConversationLocally(channel, true);
+            emit sheets.channelUpdated(channel);
             sheets.dismissChatComposer();
         },
         [](ChatSheets &sheets, const QString &message) { sheets.updateChannelErrorMessage = message; });
