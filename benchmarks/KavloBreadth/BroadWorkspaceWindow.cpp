@@ -56,6 +56,9 @@ constexpr std::chrono::milliseconds stepLimit = std::chrono::minutes(30);
 // With nothing drawn for this long while a step waits for its frame, the wait asks for one: what the
 // step waits for may have come about without a change that draws (it never has, so far).
 constexpr std::chrono::milliseconds frameNudge { 100 };
+// The sidebar rows' `kind` of a channel and of a direct message.
+const QString channelKind = QStringLiteral("channel");
+const QString directMessageKind = QStringLiteral("directMessage");
 
 double millisecondsSince(SteadyClock::time_point start)
 {
@@ -233,10 +236,9 @@ BroadWorkspaceWindow::StartUp BroadWorkspaceWindow::start()
     figures.clientKiB = figures.peakKiB - withStore;
 
     auto *shell = m_window->property("shell").value<QObject *>();
-    m_channelRows = shell ? shell->property("channelRows").value<QAbstractItemModel *>() : nullptr;
-    m_directMessageRows = shell ? shell->property("directMessageRows").value<QAbstractItemModel *>() : nullptr;
-    if (!m_channelRows || !m_directMessageRows)
-        fail("the window's shell offers no conversation rows");
+    m_sidebarRows = shell ? shell->property("sidebarRows").value<QAbstractItemModel *>() : nullptr;
+    if (!m_sidebarRows)
+        fail("the window's shell offers no sidebar rows");
     m_currentScreen = findNamed(root(), QStringLiteral("currentScreen"));
     m_searchOverlay = findNamed(root(), QStringLiteral("searchOverlay"));
     if (!m_currentScreen || !m_searchOverlay)
@@ -280,12 +282,25 @@ QQuickItem *BroadWorkspaceWindow::searchPanel() const
     return findShown(m_searchOverlay, QStringLiteral("searchPanel"), 12);
 }
 
-QUuid BroadWorkspaceWindow::firstRow(QAbstractItemModel *rows) const
+QList<QUuid> BroadWorkspaceWindow::rowsOfKind(const QString &kind) const
 {
-    if (!rows || rows->rowCount() == 0)
-        return {};
-    const int role = rows->roleNames().key(QByteArrayLiteral("conversationID"), -1);
-    return rows->index(0, 0).data(role).toUuid();
+    QList<QUuid> ids;
+    if (!m_sidebarRows)
+        return ids;
+    const QHash<int, QByteArray> roles = m_sidebarRows->roleNames();
+    const int kindRole = roles.key(QByteArrayLiteral("kind"), -1);
+    const int idRole = roles.key(QByteArrayLiteral("conversationID"), -1);
+    for (int row = 0; row < m_sidebarRows->rowCount(); ++row) {
+        const QModelIndex index = m_sidebarRows->index(row, 0);
+        if (index.data(kindRole).toString() == kind)
+            ids.append(QUuid::fromString(index.data(idRole).toString()));
+    }
+    return ids;
+}
+
+QUuid BroadWorkspaceWindow::firstRow(const QString &kind) const
+{
+    return rowsOfKind(kind).value(0);
 }
 
 BroadWorkspaceWindow::Took BroadWorkspaceWindow::frameShowing(
@@ -320,22 +335,22 @@ BroadWorkspaceWindow::Took BroadWorkspaceWindow::frameShowing(
 
 BroadWorkspaceWindow::Took BroadWorkspaceWindow::reorderingMessage()
 {
-    const int last = m_channelRows->rowCount() - 1;
-    const int role = m_channelRows->roleNames().key(QByteArrayLiteral("conversationID"), -1);
-    const QUuid bottom = m_channelRows->index(last, 0).data(role).toUuid();
-    if (last < 1 || bottom.isNull())
+    const QList<QUuid> channels = rowsOfKind(channelKind);
+    if (channels.size() < 2 || channels.last().isNull())
         fail("the list has no channel to move up");
+    const QUuid bottom = channels.last();
     return frameShowing(
         "the channel moved to the top", [&] { m_teammates->postAsTeammate(bottom); },
-        [&] { return firstRow(m_channelRows) == bottom; });
+        [&] { return firstRow(channelKind) == bottom; });
 }
 
 std::pair<QUuid, QUuid> BroadWorkspaceWindow::twoConversations() const
 {
-    const int middle = m_channelRows->rowCount() / 2;
-    const int role = m_channelRows->roleNames().key(QByteArrayLiteral("conversationID"), -1);
-    return { m_channelRows->index(middle, 0).data(role).toUuid(),
-        m_channelRows->index(std::min(middle + 1, m_channelRows->rowCount() - 1), 0).data(role).toUuid() };
+    const QList<QUuid> channels = rowsOfKind(channelKind);
+    if (channels.isEmpty())
+        fail("the list has no channel");
+    const qsizetype middle = channels.size() / 2;
+    return { channels.at(middle), channels.at(std::min(middle + 1, channels.size() - 1)) };
 }
 
 BroadWorkspaceWindow::Took BroadWorkspaceWindow::switchTo(const QUuid &conversationID)
@@ -434,8 +449,7 @@ BroadWorkspaceWindow::Burst BroadWorkspaceWindow::burst(int count)
     figures.residentBeforeKiB = residentKiB();
     std::optional<Message> last;
     const Conversation &lastConversation = conversations.at((count - 1) % conversations.size());
-    QAbstractItemModel *section
-        = lastConversation.kind == ConversationKind::channel ? m_channelRows.data() : m_directMessageRows.data();
+    const QString section = lastConversation.kind == ConversationKind::channel ? channelKind : directMessageKind;
     figures.took = frameShowing(
         "the burst's last message",
         [&] {

@@ -105,7 +105,9 @@ private:
     //! Runs `action`, then waits for the first frame drawn from a scene where `shows` holds; the time
     //! from the action to that frame's swap. `what` names it in the error.
     Took frameShowing(const char *what, const std::function<void()> &action, const std::function<bool()> &shows);
-    [[nodiscard]] QUuid firstRow(QAbstractItemModel *rows) const;
+    //! The conversations of the sidebar's rows of one kind ("channel", "directMessage"), in order.
+    [[nodiscard]] QList<QUuid> rowsOfKind(const QString &kind) const;
+    [[nodiscard]] QUuid firstRow(const QString &kind) const;
 
     BroadPreviewSeed::Breadth m_breadth;
     std::shared_ptr<Clock> m_clock;
@@ -114,8 +116,7 @@ private:
     std::unique_ptr<KavloAppModel> m_model;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
-    QPointer<QAbstractItemModel> m_channelRows;
-    QPointer<QAbstractItemModel> m_directMessageRows;
+    QPointer<QAbstractItemModel> m_sidebarRows;
     QPointer<QObject> m_notificationsPopup;
     // Found once the workspace shows, so the steps look for their items beneath them only.
     QPointer<QQuickItem> m_currentScreen;

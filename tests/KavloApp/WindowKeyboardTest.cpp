@@ -4364,12 +4364,6 @@ private slots:
                     continue;
                 }
                 done.insert(actionOf(control));
-                noteWorked(control);
-                const QString what
-                    = place + QStringLiteral(": ") + describe(control) + QLatin1Char(' ') + accessibleName(control);
-                const bool removes = destroys(control);
-                const bool picker = control->inherits("QQuickComboBox");
-                const QString name = accessibleName(control);
                 // Reached as Tab reaches it: with the ring drawn whole, scrolled into view. One that holds
                 // the keys already (given them as its place opened) is left and reached again.
                 if (control->hasActiveFocus()) {
@@ -4378,6 +4372,19 @@ private slots:
                 }
                 control->forceActiveFocus(Qt::TabFocusReason);
                 QVERIFY(w->waitForFrame());
+                // A stop that hands the keys on as they reach it (a list to its current row) is no control
+                // of its own: what took them is worked.
+                if (QQuickItem *holder = w->window()->activeFocusItem();
+                    holder && holder != control && control->isAncestorOf(holder)) {
+                    control = holder;
+                    done.insert(actionOf(control));
+                }
+                noteWorked(control);
+                const QString what
+                    = place + QStringLiteral(": ") + describe(control) + QLatin1Char(' ') + accessibleName(control);
+                const bool removes = destroys(control);
+                const bool picker = control->inherits("QQuickComboBox");
+                const QString name = accessibleName(control);
                 QString ringless;
                 if (!waitUntil([&] { return (ringless = ringFault(*w)).isEmpty(); }))
                     faults.append(QStringLiteral("reaching %1: no ring on %2").arg(what, ringless));
