@@ -499,6 +499,18 @@ QHash<QQuickWindow *, QList<QPointer<QQuickItem>>> &keysPassedFrom()
     return from;
 }
 
+// Where the nearest part that holds `control` and says where it gives its keys back
+// (`returnFocusTo`) gives them, once it is no longer shown in place (closed with the control), or null.
+template <typename Usable> QQuickItem *whereAClosedPartGivesBack(const QQuickItem *control, const Usable &usable)
+{
+    for (QQuickItem *it = control->parentItem(); it; it = it->parentItem()) {
+        const auto *part = qobject_cast<const KavloModalAttached *>(qmlAttachedPropertiesObject<KavloModal>(it, false));
+        if (part && part->returnFocusTo())
+            return !part->isShownInPlace() && usable(part->returnFocusTo()) ? part->returnFocusTo() : nullptr;
+    }
+    return nullptr;
+}
+
 // Puts the keys on `preferred`, else on the first of `before` (the control that had them, then its
 // ancestors) still usable: the control itself while it acts on what it did then (`actsOn`), else where
 // the rule sends the keys of a control that went, or, for a control gone, the first tab stop of the
@@ -516,8 +528,13 @@ void giveKeysBack(
         target = preferred;
     for (qsizetype i = 0; !target && i < before.size(); ++i) {
         QQuickItem *candidate = before.at(i);
-        if (!usable(candidate))
+        if (!usable(candidate)) {
+            // The control went with a part shown in place that has closed meanwhile (an inline editor's
+            // Delete, whose deletion closed the editor): where that part gives its keys back.
+            if (i == 0 && candidate)
+                target = whereAClosedPartGivesBack(candidate, usable);
             continue;
+        }
         if (i > 0)
             target = KavloModal::nextTabStopIn(candidate, nullptr, true);
         else if (actsOnOf(candidate) == actsOn)
