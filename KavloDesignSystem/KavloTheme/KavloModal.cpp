@@ -4,7 +4,6 @@
 #include "KavloDesignSystem/KavloTheme/KavloKeys.h"
 
 #include <QCoreApplication>
-#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHash>
 #include <QKeyEvent>
@@ -142,39 +141,12 @@ bool holdsATabStop(const QQuickItem *item)
         children.cbegin(), children.cend(), [](const QQuickItem *child) { return holdsATabStop(child); });
 }
 
-// Per window, how many times the user moved the keys (Tab, Backtab, a click, a mnemonic): a navigation
-// still waiting for its screen when the user moves them again is overtaken, and dropped.
-QHash<QQuickWindow *, quint64> &userMoves()
-{
-    static QHash<QQuickWindow *, quint64> moves;
-    return moves;
-}
-
-void noteAMoveOfTheKeys(QObject *watched, const QFocusEvent *focus)
-{
-    const auto *item = qobject_cast<const QQuickItem *>(watched);
-    if (!item || !item->window())
-        return;
-    switch (focus->reason()) {
-    case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason:
-    case Qt::MouseFocusReason:
-    case Qt::ShortcutFocusReason:
-        ++userMoves()[item->window()];
-        break;
-    default:
-        break;
-    }
-}
-
 // A screen waiting for the keys after a navigation (see `receiveKeysAfterNavigation`).
 struct PendingKeys {
     QPointer<QQuickItem> screen;
     QMetaObject::Connection watch;
     //! The frames it waits at most for its controls to be laid out once nothing lies over it.
     int framesLeft = 0;
-    //! The user's moves of the keys when it was asked for (see `userMoves`).
-    quint64 userMoves = 0;
     //! The navigation came from a layer, which gives the keys here rather than back to its opener.
     bool fromLayer = false;
     //! The navigation opened an item chosen away from the screen's own controls (a notification, a
@@ -400,13 +372,6 @@ void handKeysToScreen(QQuickWindow *window)
     };
     QQuickItem *screen = pending.screen;
     if (!screen || screen->window() != window) {
-        finish();
-        return;
-    }
-    // Overtaken: the user moved the keys since it was asked for; where they put them, they stay.
-    if (!pending.rebuilt && userMoves().value(window) != pending.userMoves) {
-        if (pending.fromLayer)
-            keysHandedOverPast()[window] = lastOpenOrder();
         finish();
         return;
     }
@@ -812,7 +777,6 @@ void keepKeysIn(QQuickWindow *window)
         keysHandedOverPast().remove(window);
         navigatingFromLayer().remove(window);
         keysPassedFrom().remove(window);
-        userMoves().remove(window);
     });
 }
 
@@ -852,10 +816,6 @@ protected:
         // key; everything else is looked at as the window receives it. Only input is looked at: a
         // window sends other events while it is being torn down.
         const QEvent::Type type = event->type();
-        if (type == QEvent::FocusIn) {
-            noteAMoveOfTheKeys(watched, static_cast<const QFocusEvent *>(event));
-            return false;
-        }
         QQuickWindow *window = nullptr;
         if (type == QEvent::ShortcutOverride) {
             auto *item = qobject_cast<QQuickItem *>(watched);
@@ -1322,7 +1282,6 @@ void KavloModalAttached::receiveKeys(bool toOpenedItem)
     const bool wasFromLayer = waiting && pending.fromLayer;
     pending.screen = screen;
     pending.framesLeft = 240;
-    pending.userMoves = userMoves().value(window);
     QQuickItem *layer = KavloModal::frontmostLayerOf(window);
     pending.fromLayer
         = navigatingFromLayer().remove(window) || (layer && !KavloModal::holds(layer, screen)) || wasFromLayer;
