@@ -9,8 +9,11 @@ FocusScope {
 
     property alias query: input.text
     property int resultCount: 0
-    //! Whether the field holds the keys (the results' mark stands for them only then).
-    readonly property bool fieldHasKeys: input.activeFocus
+    //! The field, which keeps the keys while the arrows mark a result.
+    readonly property Item field: input
+    //! Whether a result marked by the arrows stands for the field, which then draws no ring of its own:
+    //! the result does (one ring, where the next Return acts).
+    property bool resultStandsForTheKeys: false
     default property alias results: resultsHolder.data
 
     // Called by the close button and by Escape.
@@ -59,6 +62,7 @@ FocusScope {
             // The field's ring goes round its whole capsule, the symbol with it.
             KavloFocusRing {
                 target: input
+                current: !panel.resultStandsForTheKeys
                 cornerRadius: 18
             }
             Row {

@@ -1,11 +1,13 @@
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
 
 #include "KavloDesignSystem/KavloTheme/KavloFocusVisibility.h"
+#include "KavloDesignSystem/KavloTheme/KavloKeys.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHash>
 #include <QKeyEvent>
+#include <QMetaProperty>
 #include <QPointerEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -192,13 +194,13 @@ bool keysGoToNavigatedScreen(QQuickWindow *window, quint64 order)
     return keysHandedOverPast().value(window, 0) >= order;
 }
 
-bool isShownChain(const QQuickItem *item)
+bool isShownChain(const QQuickItem *item, bool drawn = true)
 {
     for (const QQuickItem *it = item; it; it = it->parentItem()) {
         if (!it->isVisible() || it->opacity() <= 0)
             return false;
     }
-    return item && item->width() > 0 && item->height() > 0;
+    return item && (!drawn || (item->width() > 0 && item->height() > 0));
 }
 
 // Whether the keys rest on a control a user can see and Tab to (not on the window's content, which
@@ -208,25 +210,153 @@ bool restsOnAShownControl(const QQuickWindow *window, const QQuickItem *focused)
     return focused && focused != window->contentItem() && focused->activeFocusOnTab() && isShownChain(focused);
 }
 
-QString accessibleNameOf(const QQuickItem *item);
-
-// In `screen`, the shown, usable control named `objectName` whose accessible name is `readAs`, or null.
-QQuickItem *controlBuiltAnew(QQuickItem *screen, const QString &objectName, const QString &readAs)
+// Whether `item` can take the keys now: shown, usable and in the frontmost layer.
+bool takesKeys(const QQuickItem *item)
 {
-    if (objectName.isEmpty())
-        return nullptr;
-    QList<QQuickItem *> pending { screen };
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeLast();
-        if (!item->isVisible() || !item->isEnabled())
-            continue;
-        if (item->objectName() == objectName && accessibleNameOf(item) == readAs && isShownChain(item)
-            && KavloModal::isFrontmost(item))
-            return item;
-        pending.append(item->childItems());
-    }
-    return nullptr;
+    return item && item->isEnabled() && isShownChain(item) && KavloModal::isFrontmost(item);
 }
+
+// The name assistive technology reads for `item`, which for controls alike names the item each acts
+// on ("Remove Alex Rivera", "Role for Alex Rivera").
+QString accessibleNameOf(const QQuickItem *item)
+{
+    const QQuickAccessibleAttached *attached = QQuickAccessibleAttached::attachedProperties(item);
+    return attached ? attached->name() : QString();
+}
+
+QVariant actsOnOf(const QQuickItem *item)
+{
+    const KavloKeysAttached *declared = KavloKeys::declaredOn(item);
+    return declared ? declared->actsOn() : QVariant();
+}
+
+// Whether `control` is busy with its action (a button's `isLoading`: the deletion it started runs).
+bool isBusy(const QQuickItem *control)
+{
+    return control && control->property("isLoading").toBool();
+}
+
+// How far `point` lies from the nearest point of `rect` (0 inside it), squared.
+qreal squaredDistance(const QRectF &rect, const QPointF &point)
+{
+    const qreal dx = std::max({ rect.left() - point.x(), 0.0, point.x() - rect.right() });
+    const qreal dy = std::max({ rect.top() - point.y(), 0.0, point.y() - rect.bottom() });
+    return dx * dx + dy * dy;
+}
+
+// Where a control that had the keys stood and what it was, noted while it stood: what the keys go on to
+// when it goes, or turns to act on something else.
+struct NotedControl {
+    QPointer<QQuickItem> control;
+    QRectF scene;
+    QString objectName;
+    QString name;
+    QVariant actsOn;
+    QPointer<QQuickItem> fallBackTo;
+    //! What held the control, nearest first, and where it stood in each.
+    QList<QPointer<QQuickItem>> holders;
+    QList<QRectF> placeInHolder;
+
+    explicit NotedControl(QQuickItem *item = nullptr)
+        : control(item)
+    {
+        if (!item)
+            return;
+        scene = item->mapRectToScene(item->boundingRect());
+        objectName = item->objectName();
+        name = accessibleNameOf(item);
+        if (const KavloKeysAttached *declared = KavloKeys::declaredOn(item)) {
+            actsOn = declared->actsOn();
+            fallBackTo = declared->fallBackTo();
+        }
+        for (QQuickItem *it = item->parentItem(); it; it = it->parentItem()) {
+            holders.append(it);
+            placeInHolder.append(item->mapRectToItem(it, item->boundingRect()));
+        }
+    }
+
+    //! Whether the control stands and acts on what it did when noted.
+    [[nodiscard]] bool standsAsNoted() const { return control && actsOnOf(control) == actsOn; }
+
+    //! In `scope`, where the keys go now that the control went or turned: where it declared (the list it
+    //! stands in), else the same control built anew (shown and usable, of the same object name, accessible
+    //! name and object acted on, busy or not), else the stop nearest to where it stood in the nearest of
+    //! what held it that still shows and holds one (a row's neighbour in its list before a field beside
+    //! the list), measured in that holder's own place, so a scroll the change brought shifts nothing;
+    //! never a control whose press changes data.
+    [[nodiscard]] QQuickItem *landingIn(QQuickItem *scope) const
+    {
+        // Where a control that still stands declares it now (the row of the project its editor turned
+        // to); a list's own stop may have no size: its rows draw it.
+        const KavloKeysAttached *declared = KavloKeys::declaredOn(control);
+        QQuickItem *fallBack = declared ? declared->fallBackTo() : fallBackTo.data();
+        if (fallBack && fallBack->isEnabled() && isShownChain(fallBack, false) && KavloModal::isFrontmost(fallBack)
+            && KavloModal::holds(scope, fallBack))
+            return fallBack;
+        if (QQuickItem *anew = builtAnewIn(scope))
+            return anew;
+        for (qsizetype i = 0; i < holders.size(); ++i) {
+            QQuickItem *holder = holders.at(i);
+            if (!holder || !isShownChain(holder))
+                continue;
+            if (holder != scope && !KavloModal::holds(scope, holder))
+                break;
+            if (QQuickItem *nearest = nearestStopIn(holder, placeInHolder.at(i).center()))
+                return nearest;
+            if (holder == scope)
+                return nullptr;
+        }
+        return nearestStopIn(scope, scope->mapRectFromScene(scene).center());
+    }
+
+    //! In `scope`, the control built anew (see `landingIn`), or null.
+    [[nodiscard]] QQuickItem *builtAnewIn(QQuickItem *scope) const
+    {
+        if (objectName.isEmpty() || name.isEmpty())
+            return nullptr;
+        QList<QQuickItem *> pending { scope };
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeLast();
+            if (!item->isVisible() || item->opacity() <= 0 || !item->isEnabled())
+                continue;
+            pending.append(item->childItems());
+            if (item != scope && item != control && item->objectName() == objectName && accessibleNameOf(item) == name
+                && actsOnOf(item) == actsOn && !item->property("destroys").toBool() && takesKeys(item))
+                return item;
+        }
+        return nullptr;
+    }
+
+private:
+    // The shown, usable tab stop in `holder` whose press changes no data nearest to `place` (in the
+    // holder's coordinates), the smallest of those that hold that place, the noted control aside; null
+    // when it holds none.
+    [[nodiscard]] QQuickItem *nearestStopIn(QQuickItem *holder, QPointF place) const
+    {
+        QQuickItem *nearest = nullptr;
+        qreal best = 0;
+        qreal bestArea = 0;
+        QList<QQuickItem *> pending { holder };
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeLast();
+            if (!item->isVisible() || item->opacity() <= 0 || !item->isEnabled())
+                continue;
+            pending.append(item->childItems());
+            if (item == holder || item == control || !item->activeFocusOnTab()
+                || KavloModal::changesDataWhenPressed(item) || !takesKeys(item))
+                continue;
+            const QRectF rect = item->mapRectToItem(holder, item->boundingRect());
+            const qreal distance = squaredDistance(rect, place);
+            const qreal area = rect.width() * rect.height();
+            if (!nearest || distance < best || (distance == best && area < bestArea)) {
+                nearest = item;
+                best = distance;
+                bestArea = area;
+            }
+        }
+        return nearest;
+    }
+};
 
 void handKeysToScreen(QQuickWindow *window)
 {
@@ -260,7 +390,13 @@ void handKeysToScreen(QQuickWindow *window)
     const bool fromLayer = pending.fromLayer;
     const bool toOpenedItem = pending.toOpenedItem;
     const bool rebuilt = pending.rebuilt;
-    QQuickItem *anew = rebuilt ? controlBuiltAnew(screen, pending.controlName, pending.controlReadAs) : nullptr;
+    QQuickItem *anew = nullptr;
+    if (rebuilt) {
+        NotedControl was;
+        was.objectName = pending.controlName;
+        was.name = pending.controlReadAs;
+        anew = was.builtAnewIn(screen);
+    }
     finish();
     if (fromLayer)
         keysHandedOverPast()[window] = lastOpenOrder();
@@ -293,11 +429,10 @@ void handKeysToScreen(QQuickWindow *window)
     KavloFocusVisibility::instance()->followLastPress();
 }
 
-void giveKeysBack(QQuickWindow *window, QQuickItem *preferred, const QList<QPointer<QQuickItem>> &before);
-
-// Per window, a bare item that holds the keys while a navigation from a closing layer is under way:
-// no control, no tab stop, and nothing a reader is told of (it has no accessible element, nor has
-// anything it lies in), so the keys wait there unheard until the screen the navigation shows takes them.
+// Per window, a bare item that holds the keys while a navigation from a closing layer is under way, or
+// the control that opened it is busy with what it confirmed: no control, no tab stop, and nothing a
+// reader is told of (it has no accessible element, nor has anything it lies in), so the keys wait there
+// unheard until the screen the navigation shows, or the rule, takes them.
 QQuickItem *keysInPassing(QQuickWindow *window)
 {
     static QHash<QQuickWindow *, QPointer<QQuickItem>> items;
@@ -313,6 +448,12 @@ QQuickItem *keysInPassing(QQuickWindow *window)
     return held;
 }
 
+bool keysWaitInPassing(const QQuickWindow *window)
+{
+    const QQuickItem *focused = window->activeFocusItem();
+    return focused && focused->objectName() == QLatin1String("keysInPassing");
+}
+
 // Per window, where the keys came from to the layer that left them waiting in `keysInPassing`: the
 // control that opened that layer (a message row whose menu chose "Create task from message"), then its
 // ancestors. A layer opened while they wait there, by the navigation they wait for, goes back to that
@@ -323,12 +464,116 @@ QHash<QQuickWindow *, QList<QPointer<QQuickItem>>> &keysPassedFrom()
     return from;
 }
 
+// Where the nearest part that holds `control` and says where it gives its keys back
+// (`returnFocusTo`) gives them, once it is no longer shown in place (closed with the control), or null.
+template <typename Usable> QQuickItem *whereAClosedPartGivesBack(const QQuickItem *control, const Usable &usable)
+{
+    for (QQuickItem *it = control->parentItem(); it; it = it->parentItem()) {
+        const auto *part = qobject_cast<const KavloModalAttached *>(qmlAttachedPropertiesObject<KavloModal>(it, false));
+        if (part && part->returnFocusTo())
+            return !part->isShownInPlace() && usable(part->returnFocusTo()) ? part->returnFocusTo() : nullptr;
+    }
+    return nullptr;
+}
+
+// Puts the keys on `preferred`, else on the first of `before` (the control that had them, then its
+// ancestors) still usable: the control itself while it acts on what it did then (`actsOn`), else where
+// the rule sends the keys of a control that went, or, for a control gone, the first tab stop of the
+// nearest part still shown.
+void giveKeysBack(
+    QQuickWindow *window, QQuickItem *preferred, const QList<QPointer<QQuickItem>> &before, const QVariant &actsOn)
+{
+    QQuickItem *focused = window->activeFocusItem();
+    const auto usable = [&](const QQuickItem *item) {
+        return item && item->window() == window && item->isVisible() && item->isEnabled()
+            && KavloModal::isFrontmost(item);
+    };
+    QQuickItem *target = nullptr;
+    if (usable(preferred))
+        target = preferred;
+    for (qsizetype i = 0; !target && i < before.size(); ++i) {
+        QQuickItem *candidate = before.at(i);
+        if (!usable(candidate)) {
+            // The control went with a part shown in place that has closed meanwhile (an inline editor's
+            // Delete, whose deletion closed the editor): where that part gives its keys back.
+            if (i == 0 && candidate)
+                target = whereAClosedPartGivesBack(candidate, usable);
+            continue;
+        }
+        if (i > 0)
+            target = KavloModal::nextTabStopIn(candidate, nullptr, true);
+        else if (actsOnOf(candidate) == actsOn)
+            target = candidate;
+        else if (QQuickItem *layer = KavloModal::frontmostLayerOf(window))
+            target = NotedControl(candidate).landingIn(layer);
+        else
+            target = NotedControl(candidate).landingIn(window->contentItem());
+    }
+    if (!target)
+        return;
+    if (target != focused)
+        target->forceActiveFocus(Qt::OtherFocusReason);
+    // A closing popup may have put the focus there already, keeping the ring as it was.
+    KavloFocusVisibility::instance()->followLastPress();
+}
+
+// Gives the keys back, once the control that opened a layer is no longer busy with what the layer
+// confirmed (see `isBusy`) and the window has laid out what that changed, while they still wait unheard
+// in `keysInPassing`: keys someone else handed on meanwhile (a part or sheet that closed with the
+// action) stay where they went. Each change of the control's busy state brings a frame.
+void giveKeysBackOnceDone(
+    QPointer<QQuickWindow> window, QPointer<QQuickItem> preferred, QList<QPointer<QQuickItem>> before, QVariant actsOn)
+{
+    if (!window)
+        return;
+    QPointer<QQuickItem> opener = before.value(0);
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    auto busyWatch = std::make_shared<QMetaObject::Connection>();
+    if (opener) {
+        const QMetaProperty busy = opener->metaObject()->property(opener->metaObject()->indexOfProperty("isLoading"));
+        const int update = window->metaObject()->indexOfSlot("update()");
+        if (busy.hasNotifySignal() && update >= 0)
+            *busyWatch = QObject::connect(opener, busy.notifySignal(), window, window->metaObject()->method(update));
+    }
+    auto framesDone = std::make_shared<int>(0);
+    *watch = QObject::connect(window, &QQuickWindow::afterAnimating, window,
+        [window, preferred, before, actsOn, opener, watch, busyWatch, framesDone] {
+            const auto stop = [&] {
+                QObject::disconnect(*watch);
+                QObject::disconnect(*busyWatch);
+            };
+            if (!keysWaitInPassing(window)) {
+                stop();
+                return;
+            }
+            if (isBusy(opener)) {
+                *framesDone = 0;
+                return;
+            }
+            // Two frames for what hands them on by itself (a part closes on the next turn).
+            if (++*framesDone < 3) {
+                window->update();
+                return;
+            }
+            stop();
+            // Out of the frame's signal: the return moves the focus.
+            QMetaObject::invokeMethod(
+                window,
+                [window, preferred, before, actsOn] {
+                    if (window && keysWaitInPassing(window))
+                        giveKeysBack(window, preferred, before, actsOn);
+                },
+                Qt::QueuedConnection);
+        });
+    window->update();
+}
+
 // Gives the keys back as the layer opened at `order` closes (see `returnFocusTo`). When a control of it
 // started a navigation (`passKeysToNavigation`), the screen the navigation shows takes them instead;
 // while none has asked for them yet, this waits up to `framesLeft` frames for one, and gives them
 // back after all when none does (the navigation showed nothing new).
 void returnKeysAfterClose(QPointer<QQuickWindow> window, quint64 order, QPointer<QQuickItem> preferred,
-    QList<QPointer<QQuickItem>> before, int framesLeft)
+    QList<QPointer<QQuickItem>> before, QVariant actsOn, int framesLeft)
 {
     if (!window)
         return;
@@ -341,14 +586,14 @@ void returnKeysAfterClose(QPointer<QQuickWindow> window, quint64 order, QPointer
         }
         if (framesLeft > 0) {
             auto watch = std::make_shared<QMetaObject::Connection>();
-            *watch = QObject::connect(
-                window, &QQuickWindow::afterAnimating, window, [window, order, preferred, before, framesLeft, watch] {
+            *watch = QObject::connect(window, &QQuickWindow::afterAnimating, window,
+                [window, order, preferred, before, actsOn, framesLeft, watch] {
                     QObject::disconnect(*watch);
                     // Out of the frame's signal: the return may move the focus.
                     QMetaObject::invokeMethod(
                         window,
-                        [window, order, preferred, before, framesLeft] {
-                            returnKeysAfterClose(window, order, preferred, before, framesLeft - 1);
+                        [window, order, preferred, before, actsOn, framesLeft] {
+                            returnKeysAfterClose(window, order, preferred, before, actsOn, framesLeft - 1);
                         },
                         Qt::QueuedConnection);
                 });
@@ -365,13 +610,16 @@ void returnKeysAfterClose(QPointer<QQuickWindow> window, quint64 order, QPointer
             return attached->isOpenSince(order) && layer && KavloModal::holds(layer, focused);
         }))
         return;
-    giveKeysBack(window, preferred, before);
+    if (keysWaitInPassing(window) && isBusy(before.value(0)))
+        giveKeysBackOnceDone(window, preferred, before, actsOn);
+    else
+        giveKeysBack(window, preferred, before, actsOn);
 }
 
 // Gives the keys back as a part shown in place closes (see `inPlace`), when they went with it: they
 // lie inside it, or on nothing shown. A navigation under way leaves them to the screen it shows.
 void returnKeysAfterPartCloses(QPointer<QQuickWindow> window, QPointer<QQuickItem> part, QPointer<QQuickItem> preferred,
-    QList<QPointer<QQuickItem>> before)
+    QList<QPointer<QQuickItem>> before, QVariant actsOn)
 {
     if (!window || navigatingFromLayer().contains(window))
         return;
@@ -382,69 +630,20 @@ void returnKeysAfterPartCloses(QPointer<QQuickWindow> window, QPointer<QQuickIte
     // Moved on by the user (a click elsewhere, Tab out of the part) or taken by a layer: they stay.
     if (onAShownControl && !(part && KavloModal::holds(part, focused)))
         return;
-    giveKeysBack(window, preferred, before);
+    giveKeysBack(window, preferred, before, actsOn);
 }
 
-// Puts the keys on `preferred`, else on the first of `before` (the control that had them, then its
-// ancestors) still usable: the control itself, or the first tab stop of the nearest part still shown.
-void giveKeysBack(QQuickWindow *window, QQuickItem *preferred, const QList<QPointer<QQuickItem>> &before)
-{
-    QQuickItem *focused = window->activeFocusItem();
-    const auto usable = [&](const QQuickItem *item) {
-        return item && item->window() == window && item->isVisible() && item->isEnabled()
-            && KavloModal::isFrontmost(item);
-    };
-    QQuickItem *target = nullptr;
-    if (usable(preferred))
-        target = preferred;
-    for (qsizetype i = 0; !target && i < before.size(); ++i) {
-        QQuickItem *candidate = before.at(i);
-        if (!usable(candidate))
-            continue;
-        // The control itself, or else the first tab stop of the nearest part still shown that holds one.
-        target = i == 0 ? candidate : KavloModal::nextTabStopIn(candidate, nullptr, true);
-    }
-    if (!target)
-        return;
-    if (target != focused)
-        target->forceActiveFocus(Qt::OtherFocusReason);
-    // A closing popup may have put the focus there already, keeping the ring as it was.
-    KavloFocusVisibility::instance()->followLastPress();
-}
-
-// What `item` declares about its keys, or null when it declares nothing.
-const KavloKeysAttached *declaredOn(const QQuickItem *item)
-{
-    return qobject_cast<const KavloKeysAttached *>(qmlAttachedPropertiesObject<KavloKeys>(item, false));
-}
-
-// The name assistive technology reads for `item`, which for controls alike names the item each acts
-// on ("Remove Alex Rivera", "Role for Alex Rivera").
-QString accessibleNameOf(const QQuickItem *item)
-{
-    const QQuickAccessibleAttached *attached = QQuickAccessibleAttached::attachedProperties(item);
-    return attached ? attached->name() : QString();
-}
-
-// How far `point` lies from the nearest point of `rect` (0 inside it), squared.
-qreal squaredDistance(const QRectF &rect, const QPointF &point)
-{
-    const qreal dx = std::max({ rect.left() - point.x(), 0.0, point.x() - rect.right() });
-    const qreal dy = std::max({ rect.top() - point.y(), 0.0, point.y() - rect.bottom() });
-    return dx * dx + dy * dy;
-}
-
-// Keeps the keys on a control that shows. Qt Quick leaves them on a control it hides, and gives them
-// to the nearest focus scope (a sheet's own, the window's content) as it destroys the control that held
-// them: after an action that took its own control away (Remove, whose row goes with the member; a
-// deleted line's own Delete) the keys would rest on nothing a user can see, no ring would show, and
-// the next Tab would start over at the top. When that happens and nothing else hands them on (a layer
+// Keeps the keys on a control that shows and means what it did. Qt Quick leaves them on a control it
+// hides, and gives them to the nearest focus scope (a sheet's own, the window's content) as it destroys
+// the control that held them: after an action that took its own control away (Remove, whose row goes
+// with the member; a deleted line's own Delete; a Retry the message hides as it is sent again) the keys
+// would rest on nothing a user can see, no ring would show, and the next Tab would start over at the
+// top; after one that turned its control to act on something else (the inspector's Delete, now of the
+// next task) a second press would act there. When that happens and nothing else hands them on (a layer
 // opening or closing, a part shown in place closing, a navigation: each does within a turn or a few
-// frames), they go, in the same layer or page and with the ring when the user works with the keys, to
-// the same control built anew (its list reloaded and its rows made again), else to the tab stop
-// nearest to where the control stood (the row that now stands in a removed one's place), but never
-// to a control whose press changes data (`changesData`, `destroys`): a second press of the key that
-// removed one member must not remove the next, nor one of Clear due date set a date again.
+// frames), they go, in the same layer or page and with the ring when the user works with the keys, where
+// `NotedControl::landingIn` says: a second press of the key that removed one member must not remove the
+// next, nor one of Clear due date set a date again.
 class KeysKeeper final : public QObject {
 public:
     explicit KeysKeeper(QQuickWindow *window)
@@ -453,6 +652,9 @@ public:
     {
         connect(window, &QQuickWindow::activeFocusItemChanged, this, &KeysKeeper::noteFocus);
         connect(window, &QQuickWindow::afterAnimating, this, &KeysKeeper::afterFrame);
+        // The window's children (a loader and the items it holds) go after it has stopped being a
+        // window, and tell so as they go: nothing is looked at from then on.
+        connect(window, &QObject::destroyed, this, [this] { m_windowGone = true; });
         noteFocus();
     }
 
@@ -460,41 +662,34 @@ public:
     //! `part`; else empty names.
     [[nodiscard]] std::pair<QString, QString> lastControlIn(const QQuickItem *part) const
     {
-        const bool inside = std::any_of(m_holders.cbegin(), m_holders.cend(),
+        const bool inside = std::any_of(m_noted.holders.cbegin(), m_noted.holders.cend(),
             [&](const QPointer<QQuickItem> &holder) { return holder && holder == part; });
-        return inside ? std::pair(m_objectName, m_name) : std::pair(QString(), QString());
+        return inside ? std::pair(m_noted.objectName, m_noted.name) : std::pair(QString(), QString());
     }
 
 private:
     void noteFocus()
     {
+        if (m_windowGone)
+            return;
         QQuickItem *focused = m_window->activeFocusItem();
         if (!restsOnAShownControl(m_window, focused) || !focused->isEnabled()) {
             // Looked at after the frame this change brings.
-            if (m_hasControl)
+            if (m_hasControl && !handOverAsDeclared())
                 m_window->update();
             return;
         }
-        m_control = focused;
-        noteControl(focused);
+        if (focused != m_noted.control) {
+            for (const QMetaObject::Connection &going : std::as_const(m_going))
+                disconnect(going);
+            m_going = { connect(focused, &QQuickItem::visibleChanged, this, &KeysKeeper::handOverAsDeclared),
+                connect(focused, &QQuickItem::parentChanged, this, &KeysKeeper::handOverAsDeclared) };
+        }
+        m_noted = NotedControl(focused);
         m_layer = KavloModal::frontmostLayerOf(m_window);
         m_hadLayer = !m_layer.isNull();
         m_hasControl = true;
         m_framesLost = 0;
-    }
-
-    // Where the control with the keys stands and what it is called: its copy built anew is found by both.
-    void noteControl(QQuickItem *control)
-    {
-        m_place = control->mapRectToScene(control->boundingRect());
-        m_objectName = control->objectName();
-        m_name = accessibleNameOf(control);
-        m_holders.clear();
-        m_placeInHolder.clear();
-        for (QQuickItem *it = control->parentItem(); it; it = it->parentItem()) {
-            m_holders.append(it);
-            m_placeInHolder.append(control->mapRectToItem(it, control->boundingRect()));
-        }
     }
 
     void afterFrame()
@@ -502,20 +697,21 @@ private:
         if (!m_hasControl)
             return;
         QQuickItem *focused = m_window->activeFocusItem();
-        if (restsOnAShownControl(m_window, focused) && focused->isEnabled()) {
+        const bool turned = focused && focused == m_noted.control && !m_noted.standsAsNoted();
+        if (!turned && restsOnAShownControl(m_window, focused) && focused->isEnabled()) {
             // Where it stands now and its name now: a scroll moves it, a change renames it.
-            if (focused == m_control)
-                noteControl(focused);
+            if (focused == m_noted.control)
+                m_noted = NotedControl(focused);
             m_framesLost = 0;
             return;
         }
         // Moved off a control that still shows (a click on the page's background): left alone.
-        if (m_control && isShownChain(m_control) && m_control->isEnabled())
+        if (!turned && m_noted.control && isShownChain(m_noted.control) && m_noted.control->isEnabled())
             return;
         // A layer opened or closed, or a navigation is under way: those hand the keys on themselves.
         QQuickItem *layer = KavloModal::frontmostLayerOf(m_window);
         if (layer != m_layer.data() || (m_hadLayer && m_layer.isNull()) || pendingKeys().contains(m_window)
-            || navigatingFromLayer().contains(m_window)) {
+            || navigatingFromLayer().contains(m_window) || keysWaitInPassing(m_window)) {
             m_hasControl = false;
             return;
         }
@@ -525,79 +721,36 @@ private:
             return;
         }
         m_hasControl = false;
-        if (QQuickItem *next = nextHolder(layer ? layer : m_window->contentItem())) {
+        if (QQuickItem *next = m_noted.landingIn(layer ? layer : m_window->contentItem())) {
             next->forceActiveFocus(Qt::OtherFocusReason);
             KavloFocusVisibility::instance()->followLastPress();
         }
     }
 
-    // In `scope`, the lost control built anew (shown and usable, of the same object name and accessible
-    // name, busy or not), else the stop nearest to where it stood in the nearest of what held it that
-    // still shows and holds one (a row's neighbour in its list before a field beside the list), measured
-    // in that holder's own place, so a scroll the change brought shifts nothing; never a control whose
-    // press changes data.
-    QQuickItem *nextHolder(QQuickItem *scope) const
+    // A control that says where its keys go when it goes (`fallBackTo`) hands them there as it goes
+    // with them, hidden or taken out of the window, at once: what is typed next lands there. True when
+    // it did.
+    bool handOverAsDeclared()
     {
-        QList<QQuickItem *> pending { scope };
-        while (!pending.isEmpty() && !m_objectName.isEmpty() && !m_name.isEmpty()) {
-            QQuickItem *item = pending.takeLast();
-            if (!item->isVisible() || item->opacity() <= 0 || !item->isEnabled())
-                continue;
-            pending.append(item->childItems());
-            if (item != scope && item->objectName() == m_objectName && accessibleNameOf(item) == m_name
-                && !item->property("destroys").toBool() && isShownChain(item) && KavloModal::isFrontmost(item))
-                return item;
-        }
-        for (qsizetype i = 0; i < m_holders.size(); ++i) {
-            QQuickItem *holder = m_holders.at(i);
-            if (!holder || !isShownChain(holder))
-                continue;
-            if (holder != scope && !KavloModal::holds(scope, holder))
-                break;
-            if (QQuickItem *nearest = nearestStopIn(holder, m_placeInHolder.at(i).center()))
-                return nearest;
-            if (holder == scope)
-                return nullptr;
-        }
-        return nearestStopIn(scope, scope->mapRectFromScene(m_place).center());
-    }
-
-    // The shown, usable tab stop in `holder` whose press changes no data nearest to `place` (in the
-    // holder's coordinates), the smallest of those that hold that place; null when it holds none.
-    static QQuickItem *nearestStopIn(QQuickItem *holder, QPointF place)
-    {
-        QQuickItem *nearest = nullptr;
-        qreal best = 0;
-        qreal bestArea = 0;
-        QList<QQuickItem *> pending { holder };
-        while (!pending.isEmpty()) {
-            QQuickItem *item = pending.takeLast();
-            if (!item->isVisible() || item->opacity() <= 0 || !item->isEnabled())
-                continue;
-            pending.append(item->childItems());
-            if (item == holder || !item->activeFocusOnTab() || KavloModal::changesDataWhenPressed(item)
-                || !isShownChain(item) || !KavloModal::isFrontmost(item))
-                continue;
-            const QRectF rect = item->mapRectToItem(holder, item->boundingRect());
-            const qreal distance = squaredDistance(rect, place);
-            const qreal area = rect.width() * rect.height();
-            if (!nearest || distance < best || (distance == best && area < bestArea)) {
-                nearest = item;
-                best = distance;
-                bestArea = area;
-            }
-        }
-        return nearest;
+        const QQuickItem *control = m_noted.control;
+        if (!m_hasControl || m_windowGone
+            || (control && control->isVisible() && control->parentItem() && control->window() == m_window))
+            return false;
+        QQuickItem *focused = m_window->activeFocusItem();
+        QQuickItem *fallBack = m_noted.fallBackTo;
+        if ((focused != control && restsOnAShownControl(m_window, focused)) || !fallBack || !fallBack->isEnabled()
+            || !isShownChain(fallBack, false) || !KavloModal::isFrontmost(fallBack))
+            return false;
+        m_hasControl = false;
+        fallBack->forceActiveFocus(Qt::OtherFocusReason);
+        KavloFocusVisibility::instance()->followLastPress();
+        return true;
     }
 
     QQuickWindow *m_window = nullptr;
-    QPointer<QQuickItem> m_control;
-    QRectF m_place;
-    QString m_objectName;
-    QString m_name;
-    //! What held the control, nearest first, and where it stood in each.
-    QList<QPointer<QQuickItem>> m_holders;
-    QList<QRectF> m_placeInHolder;
+    bool m_windowGone = false;
+    QList<QMetaObject::Connection> m_going;
+    NotedControl m_noted;
     QPointer<QQuickItem> m_layer;
     bool m_hadLayer = false;
     bool m_hasControl = false;
@@ -617,7 +770,14 @@ void keepKeysIn(QQuickWindow *window)
     if (!window || keepers().value(window))
         return;
     keepers().insert(window, new KeysKeeper(window));
-    QObject::connect(window, &QObject::destroyed, [window] { keepers().remove(window); });
+    // What is kept by window goes with it: another window may be made where it stood.
+    QObject::connect(window, &QObject::destroyed, [window] {
+        keepers().remove(window);
+        pendingKeys().remove(window);
+        keysHandedOverPast().remove(window);
+        navigatingFromLayer().remove(window);
+        keysPassedFrom().remove(window);
+    });
 }
 
 // Whether `event` puts a point down (or turns a wheel), which is what lets an item or a pointer handler
@@ -724,8 +884,7 @@ private:
         if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return false;
         const QQuickItem *focused = window->activeFocusItem();
-        const KavloKeysAttached *declared = focused ? declaredOn(focused) : nullptr;
-        return declared && declared->keepsReturn();
+        return KavloKeys::keepsReturnOn(focused);
     }
 
     // A command key of something a layer now covers (the menu bar's) waits with its command.
@@ -940,7 +1099,7 @@ void KavloModalAttached::noteFocusBefore(QQuickWindow *window, QQuickItem *part)
     m_focusBefore.clear();
     disconnect(m_openerWatch);
     QQuickItem *focused = window->activeFocusItem();
-    if (focused && focused->objectName() == QLatin1String("keysInPassing")) {
+    if (keysWaitInPassing(window)) {
         // Waiting unheard for this layer or part: it came from what the layer that left them there came from.
         for (const QPointer<QQuickItem> &it : keysPassedFrom().value(window)) {
             if (it)
@@ -952,6 +1111,7 @@ void KavloModalAttached::noteFocusBefore(QQuickWindow *window, QQuickItem *part)
         // Bindings on `keysCameFrom` learn that it went.
         m_openerWatch = connect(focused, &QObject::destroyed, this, &KavloModalAttached::keysCameFromChanged);
     }
+    m_openerActsOn = actsOnOf(keysCameFrom());
     emit keysCameFromChanged();
 }
 
@@ -991,11 +1151,12 @@ void KavloModalAttached::updateShownInPlace()
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [attached = QPointer<KavloModalAttached>(this), window = m_openWindow, part = QPointer<QQuickItem>(part),
-            preferred = m_returnFocusTo, before = m_focusBefore] {
+            preferred = m_returnFocusTo, before = m_focusBefore, actsOn = m_openerActsOn] {
             // Shown again meanwhile: nothing to give back.
             if (attached && attached->isShownInPlace())
                 return;
-            returnKeysAfterPartCloses(window, part, attached ? attached->returnFocusTo() : preferred.data(), before);
+            returnKeysAfterPartCloses(
+                window, part, attached ? attached->returnFocusTo() : preferred.data(), before, actsOn);
         },
         Qt::QueuedConnection);
 }
@@ -1154,8 +1315,17 @@ void KavloModalAttached::handKeysOnAsItCloses()
     }
     QQuickItem *preferred = m_returnFocusTo;
     if (preferred && preferred->window() == window && preferred->isVisible() && preferred->isEnabled()
-        && KavloModal::isFrontmost(preferred) && !preferred->hasActiveFocus())
-        preferred->forceActiveFocus(Qt::OtherFocusReason);
+        && KavloModal::isFrontmost(preferred)) {
+        if (!preferred->hasActiveFocus())
+            preferred->forceActiveFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Its opener busy with what it confirmed (a deletion): they wait unheard until it is done, rather
+    // than pass through it (see `giveKeysBackOnceDone`).
+    if (isBusy(keysCameFrom())) {
+        keysPassedFrom()[window] = m_focusBefore;
+        keysInPassing(window)->forceActiveFocus(Qt::OtherFocusReason);
+    }
 }
 
 void KavloModalAttached::returnFocusOnClose()
@@ -1165,9 +1335,8 @@ void KavloModalAttached::returnFocusOnClose()
     // layer destroyed with the focus inside leaves it wherever Qt Quick finds a scope for it.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [window = m_openWindow, order = m_openOrder, preferred = m_returnFocusTo, before = m_focusBefore] {
-            returnKeysAfterClose(window, order, preferred, before, 30);
-        },
+        [window = m_openWindow, order = m_openOrder, preferred = m_returnFocusTo, before = m_focusBefore,
+            actsOn = m_openerActsOn] { returnKeysAfterClose(window, order, preferred, before, actsOn, 30); },
         Qt::QueuedConnection);
 }
 
@@ -1265,50 +1434,13 @@ bool KavloModal::changesDataWhenPressed(const QQuickItem *item)
         return false;
     if (item->property("destroys").toBool())
         return true;
-    const KavloKeysAttached *declared = declaredOn(item);
+    const KavloKeysAttached *declared = KavloKeys::declaredOn(item);
     return declared && declared->changesData();
 }
 
-KavloKeysAttached *KavloKeys::qmlAttachedProperties(QObject *object)
+void KavloModal::watchTheKeys()
 {
-    return new KavloKeysAttached(object);
-}
-
-KavloKeysAttached::KavloKeysAttached(QObject *attachee)
-    : QObject(attachee)
-{
-    // What reads the declarations sees every key of the application.
     trapKeysInLayers();
-}
-
-void KavloKeysAttached::setKeepsReturn(bool keeps)
-{
-    if (m_keepsReturn == keeps)
-        return;
-    m_keepsReturn = keeps;
-    emit keepsReturnChanged();
-}
-
-void KavloKeysAttached::setChangesData(bool changes)
-{
-    if (m_changesData == changes)
-        return;
-    m_changesData = changes;
-    emit changesDataChanged();
-}
-
-bool KavloKeysAttached::isPlainReturn(QObject *keyEvent) const
-{
-    if (!keyEvent)
-        return false;
-    const int key = keyEvent->property("key").toInt();
-    const int modifiers = keyEvent->property("modifiers").toInt();
-    return (key == Qt::Key_Return || key == Qt::Key_Enter) && (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
-
-bool KavloKeysAttached::holds(QQuickItem *holder, QQuickItem *item) const
-{
-    return holder && item && KavloModal::holds(holder, item);
 }
 
 QQuickItem *KavloModal::frontmostLayerOf(const QQuickWindow *window)

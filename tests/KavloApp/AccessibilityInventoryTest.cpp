@@ -434,6 +434,51 @@ QStringList escapeMembersInSources(QStringList &problems)
     return keys;
 }
 
+// A control of the sources that handles a plain Return, Enter or Space itself, and whether it declares
+// it (`KavloKeys.keepsReturn`, true or false).
+struct ReturnHandler {
+    QString key;
+    bool declares = false;
+};
+
+// Every declaration of the QML sources that handles a plain Return, Enter or Space itself: a key handler
+// for one (`Keys.onReturnPressed`, `onEnterPressed`, `onSpacePressed`, or `Keys.onPressed` testing one),
+// a multi-line editor not made read-only (`TextEdit`, `TextArea`: Return makes a new line) or a picker (a
+// `ComboBox`: Return opens its list). A sheet's default action is a `Shortcut` of Return, which a
+// control that keeps Return holds back, and handles nothing itself. A document's root stands for its
+// uses. `problems` lists one that cannot be named.
+QList<ReturnHandler> returnHandlersInSources(QStringList &problems)
+{
+    static const QRegularExpression keyHandler(
+        QStringLiteral("(?:^|[\\n;])\\s*Keys\\.on(?:Return|Enter|Space)Pressed\\s*:"));
+    static const QRegularExpression pressHandler(QStringLiteral("(?:^|[\\n;])\\s*Keys\\.onPressed\\s*:"));
+    static const QRegularExpression returnKey(QStringLiteral("\\bKey_(?:Return|Enter|Space)\\b|\\bisPlainReturn\\("));
+    static const QRegularExpression declares(QStringLiteral("(?:^|[\\n;])\\s*KavloKeys\\.keepsReturn\\s*:"));
+    static const QStringList takesReturn { QStringLiteral("TextEdit"), QStringLiteral("TextArea"),
+        QStringLiteral("ComboBox") };
+    QList<ReturnHandler> found;
+    for (const SourceFile &file : qmlSourceFiles({ "KavloApp/qml", "KavloDesignSystem", "KavloFeatures" }, problems)) {
+        for (const Declaration &declaration : file.declarations) {
+            const bool editor = takesReturn.contains(declaration.baseType())
+                && declaration.ownProperty(QStringLiteral("readOnly")) != QLatin1String("true");
+            const bool handles = declaration.own.contains(keyHandler)
+                || (declaration.own.contains(pressHandler) && declaration.own.contains(returnKey));
+            if (!editor && !handles)
+                continue;
+            QString name = declaration.id();
+            if (name.isEmpty())
+                name = leadingLiteral(declaration.ownProperty(QStringLiteral("objectName")));
+            if (name.isEmpty() && declaration.isRoot)
+                name = QFileInfo(file.path).completeBaseName();
+            if (name.isEmpty())
+                problems.append(
+                    QStringLiteral("%1: a %2 that handles Return, with no id").arg(file.path, declaration.type));
+            found.append({ file.path + QLatin1Char('#') + name, declaration.own.contains(declares) });
+        }
+    }
+    return found;
+}
+
 // Each key `found` in the sources that an inventory (`inventory`, as its faults name it) does not list,
 // and each it lists that the sources no longer hold.
 QStringList mismatches(const QStringList &found, const QStringList &listed, const QString &inventory)
@@ -581,6 +626,29 @@ private slots:
         QVERIFY2(silent.isEmpty(),
             qPrintable(
                 QStringLiteral("named for taking away, not saying it destroys:\n") + silent.join(QLatin1Char('\n'))));
+    }
+
+    // Return has one owner. Every control of the sources that handles a plain Return, Enter or Space itself
+    // (a key handler for one, a multi-line editor, a picker) declares whether the key is its own
+    // (`KavloKeys.keepsReturn`), so the window's rule lets it reach the control before a sheet's default
+    // action takes it: one added without the declaration fails here.
+    void everyControlThatHandlesReturnDeclaresIt()
+    {
+        QStringList problems;
+        const QList<ReturnHandler> found = returnHandlersInSources(problems);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        // The sources hold handlers of every kind (a scan that finds none finds nothing).
+        QVERIFY(found.size() > 20);
+        QStringList undeclared;
+        for (const ReturnHandler &handler : found) {
+            if (!handler.declares)
+                undeclared.append(handler.key);
+        }
+        for (const QString &key : std::as_const(undeclared))
+            qInfo().noquote() << "handles Return itself, without declaring KavloKeys.keepsReturn:" << key;
+        QVERIFY2(undeclared.isEmpty(),
+            qPrintable(QStringLiteral("handles Return itself, without declaring KavloKeys.keepsReturn:\n")
+                + undeclared.join(QLatin1Char('\n'))));
     }
 
     // Every control of the sources that takes something away is in the action inventory, with the places

@@ -2,6 +2,7 @@
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
+#include "KavloFeatures/Chat/View/ChatSheets.h"
 #include "KavloFeatures/Search/Model/SearchResultsModel.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Shared/ToastPresenter.h"
@@ -3603,11 +3604,23 @@ private slots:
         m_actionRowPassed = true;
     }
 
-    // A profile saved from the keys is heard once, where they are: an edit of the settings' full name,
-    // Tab to Save, Return. The model saves it and a reader hears "Profile saved" once, as a notification
-    // (the toast), while the keys rest on a control that is drawn, a Tab stop of the frontmost layer.
-    void savingTheProfileFromTheKeysIsHeardOnce()
+    // A save from the keys is heard once, where they are: the model saves and a reader hears it once, as
+    // a notification (the toast), while the keys rest on a control that is drawn, a Tab stop of the
+    // frontmost layer. The settings' full name edited, Tab to Save, Return ("Profile saved"); a channel's
+    // topic edited in Edit channel details, Tab to Save, Return ("Channel saved"); Workspace Admin's
+    // Refresh invite access, Return ("Invite access refreshed").
+    void aSaveFromTheKeysIsHeardOnce_data()
     {
+        QTest::addColumn<QString>("save");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("profile") << QStringLiteral("profile") << QStringLiteral("Profile saved");
+        QTest::newRow("channel topic") << QStringLiteral("channel topic") << QStringLiteral("Channel saved");
+        QTest::newRow("invite access") << QStringLiteral("invite access") << QStringLiteral("Invite access refreshed");
+    }
+    void aSaveFromTheKeysIsHeardOnce()
+    {
+        QFETCH(QString, save);
+        QFETCH(QString, told);
         QVERIFY2(readsTheAccessibilityBus(), readsTheAccessibilityBusHowTo);
         // The walk reads one window at a time.
         m_actionWalk.reset();
@@ -3615,35 +3628,74 @@ private slots:
         QVERIFY(walk);
         RealWindow &w = walk->w;
         KavloAppModel &model = w.model();
-        QVERIFY(show(w, QStringLiteral("settings")));
-        QQuickItem *nameField = w.item(QStringLiteral("settingsFullName"));
-        QQuickItem *field = nameField ? findItem(nameField, QStringLiteral("fieldInput")) : nullptr;
-        QVERIFY(field);
-        field->forceActiveFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(field->hasActiveFocus());
-        QVERIFY(w.type(QStringLiteral(" Jr")));
-        QTRY_VERIFY(model.profileDraftForm()->hasUnsavedChanges());
         QStringList ringless;
-        QVERIFY(tabUntil(
-            w,
-            [&] {
-                QQuickItem *save = w.item(QStringLiteral("saveProfile"));
-                return save && save->hasActiveFocus();
-            },
-            ringless));
+        const auto focusOn = [&](const QString &name) {
+            return [&w, name] {
+                QQuickItem *control = w.item(name);
+                return control && control->hasActiveFocus();
+            };
+        };
+        // The field the save stores, given the keys and typed into; then Tab to the control that saves.
+        const auto typeInto = [&](const QString &fieldName, const QString &text) {
+            QQuickItem *holder = w.item(fieldName);
+            QQuickItem *field = holder ? findItem(holder, QStringLiteral("fieldInput")) : nullptr;
+            if (!field)
+                return false;
+            field->forceActiveFocus(Qt::TabFocusReason);
+            return waitUntil([&] { return field->hasActiveFocus(); }) && w.type(text);
+        };
+        // Whether the save is done.
+        std::function<bool()> saved;
+        if (save == QLatin1String("profile")) {
+            QVERIFY(show(w, QStringLiteral("settings")));
+            QVERIFY(typeInto(QStringLiteral("settingsFullName"), QStringLiteral(" Jr")));
+            QTRY_VERIFY(model.profileDraftForm()->hasUnsavedChanges());
+            QVERIFY(tabUntil(w, focusOn(QStringLiteral("saveProfile")), ringless));
+            saved = [&] {
+                return model.currentUser() && model.currentUser()->displayName.endsWith(QLatin1String(" Jr"))
+                    && !model.profileDraftForm()->hasUnsavedChanges();
+            };
+        } else if (save == QLatin1String("channel topic")) {
+            const QUuid channel = firstChannel(model).id();
+            model.selectConversation(channel);
+            w.settle(1s);
+            QQuickItem *edit = nullptr;
+            QTRY_VERIFY(isShown(edit = w.item(QStringLiteral("headerAction_editChannel"))));
+            edit->forceActiveFocus(Qt::TabFocusReason);
+            QVERIFY(w.key(Qt::Key_Return));
+            QTRY_VERIFY(isShown(w.item(QStringLiteral("channelTopicField"))));
+            QVERIFY(typeInto(QStringLiteral("channelTopicField"), QStringLiteral(" heard")));
+            QVERIFY(tabUntil(w, focusOn(QStringLiteral("submitButton")), ringless));
+            saved = [&model, channel] {
+                const Conversation *stored = model.chat().conversations()->find(channel);
+                return stored && stored->topic.contains(QLatin1String("heard"))
+                    && !model.chatSheets()->isUpdatingChannel && !model.chatSheets()->presentedChatComposerSheet;
+            };
+        } else {
+            QVERIFY(show(w, QStringLiteral("administration")));
+            WorkspaceAdministration *administration = model.workspaceAdministration();
+            QQuickItem *refresh = nullptr;
+            QTRY_VERIFY(isShown(refresh = w.item(QStringLiteral("refreshInviteAccessButton")))
+                && !administration->isRefreshingWorkspaceInviteToken());
+            refresh->forceActiveFocus(Qt::TabFocusReason);
+            // Pressed, then done: the refresh ran and ended.
+            auto ran = std::make_shared<bool>(false);
+            connect(administration, &WorkspaceAdministration::isRefreshingWorkspaceInviteTokenChanged, this,
+                [ran, administration] { *ran = *ran || administration->isRefreshingWorkspaceInviteToken(); });
+            saved = [administration, ran] { return *ran && !administration->isRefreshingWorkspaceInviteToken(); };
+        }
         QVERIFY(w.waitForFrame());
         const qsizetype from = walk->bridged->events.size();
         QVERIFY(w.key(Qt::Key_Return));
         w.settle(1s);
-        // Saved, and the keys at rest on a control: over the frames the shell's rebuilding takes, nothing
-        // moves them.
+        // Saved, and the keys at rest on a control: over the frames what the save rebuilds takes (the
+        // shell, after the profile's), nothing moves them.
         QQuickItem *landed = nullptr;
         QVERIFY2(waitUntil([&] {
             w.settle();
             QQuickItem *focused = w.window()->activeFocusItem();
-            const bool resting = model.currentUser() && model.currentUser()->displayName.endsWith(QLatin1String(" Jr"))
-                && !model.profileDraftForm()->hasUnsavedChanges() && focused && focused->activeFocusOnTab()
-                && isDrawn(focused) && KavloModal::isFrontmost(focused);
+            const bool resting = saved() && focused && focused->activeFocusOnTab() && isDrawn(focused)
+                && KavloModal::isFrontmost(focused);
             if (!resting || focused != landed) {
                 landed = resting ? focused : nullptr;
                 return false;
@@ -3651,17 +3703,18 @@ private slots:
             return w.waitForFrame() && w.waitForFrame() && w.window()->activeFocusItem() == landed;
         }),
             qPrintable(QStringLiteral("after Save: the keys on %1").arg(describe(w.window()->activeFocusItem()))));
-        // The save is told once the workspace it rebuilt is ready; the window announces on the turn after.
+        // The save is told once what it changed is shown; the window announces on the turn after.
         const bool toastShown = waitUntil([&] { return isShown(w.item(QStringLiteral("toast"))); });
         QVERIFY(w.waitForFrame() && w.waitForFrame());
         const QList<BridgedEvent> sent = walk->bridged->events.mid(from);
-        const auto told = std::count_if(sent.cbegin(), sent.cend(), [&](const BridgedEvent &event) {
+        const auto heard = std::count_if(sent.cbegin(), sent.cend(), [&](const BridgedEvent &event) {
             return event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification
-                && saidBy(event).contains(folded(QStringLiteral("Profile saved")));
+                && saidBy(event).contains(folded(told));
         });
-        QVERIFY2(told == 1,
-            qPrintable(QStringLiteral("\"Profile saved\" announced %1 times (a toast %2)")
+        QVERIFY2(heard == 1,
+            qPrintable(QStringLiteral("\"%1\" announced %2 times (a toast %3)")
                            .arg(told)
+                           .arg(heard)
                            .arg(toastShown ? QStringLiteral("shown") : QStringLiteral("never shown"))));
         QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
     }

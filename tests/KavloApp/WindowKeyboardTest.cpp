@@ -2481,12 +2481,19 @@ private slots:
         QVERIFY2(ringOnFocus(w), qPrintable(describe(w.window()->activeFocusItem())));
         w.shoot(
             QStringLiteral("keyboard-navigated-") + QString(navigation).replace(QLatin1Char(' '), QLatin1Char('-')));
-        // Tab goes on from there, inside the screen or to what follows it, never from the toolbar's start.
+        // Tab goes on from there, inside the screen or to what follows it, never from the toolbar's start
+        // (but from the window's last stop, a conversation's composer a search result opened, it wraps
+        // there as every last stop does: Shift+Tab from there comes back).
         QQuickItem *before = w.window()->activeFocusItem();
         QVERIFY(w.key(Qt::Key_Tab));
         QVERIFY(w.window()->activeFocusItem() != before);
-        QVERIFY2(!isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("toolbar-presentSearch"))),
-            qPrintable(describe(w.window()->activeFocusItem())));
+        if (isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("toolbar-presentSearch")))) {
+            QVERIFY2(before->objectName() == QLatin1String("composerField"),
+                qPrintable(QStringLiteral("Tab from %1 started over at %2")
+                               .arg(describe(before), describe(w.window()->activeFocusItem()))));
+            QVERIFY(w.key(Qt::Key_Tab, Qt::ShiftModifier));
+            QCOMPARE(w.window()->activeFocusItem(), before);
+        }
         QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
     }
 
@@ -2669,15 +2676,18 @@ private slots:
     // the ring, and they stay there while the model's later work runs: a task made with Ctrl+Shift+T
     // from the settings or the dashboard, on the new task's card of the board; a conversation's related
     // task opened from the keys while the tasks show as a calendar (chosen from the view tabs), on its
-    // row, never then on New Task; the workspace archived from its administration, on the Workspace
-    // picker, heard on nothing before it (the settings' Choose photo). A second Return 0.3 s later changes
+    // row, never then on New Task (also reached by the keys alone, through the sidebar); the workspace
+    // archived from its administration, on the Workspace picker, heard on nothing before it (the
+    // settings' Choose photo); a conversation marked among the search's results, drawn with the one
+    // ring, on its composer, where a second Return opens no thread. A second Return 0.3 s later changes
     // no data. At both sizes.
     void anActionThatLeadsElsewhereLandsTheKeysThere_data()
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QSize>("size");
         for (const char *action : { "new task from the settings", "new task from the dashboard",
-                 "related task in the calendar", "workspace archived" }) {
+                 "related task in the calendar", "related task in the calendar, by the keys alone",
+                 "workspace archived", "a conversation from the search" }) {
             for (const QSize size : { QSize(1400, 900), QSize(1180, 760) })
                 QTest::addRow("%s, %dx%d", action, size.width(), size.height()) << QString::fromLatin1(action) << size;
         }
@@ -2748,6 +2758,95 @@ private slots:
             const QUuid relatedTask = QUuid::fromString(chatModel->property("relatedTaskID").toString());
             QVERIFY(!relatedTask.isNull());
             landing = [&w, relatedTask] { return keysLandOnTask(w, QStringLiteral("calendar"), relatedTask); };
+        } else if (action == QLatin1String("related task in the calendar, by the keys alone")) {
+            // As a person goes there: Tasks, the view's tabs, Calendar with Space, Shift+Tab back into the
+            // sidebar, Down to design-review, Return, Tab to the conversation's "Open related task".
+            model.navigateToTasks();
+            w.settle(1s);
+            QQuickItem *modes = nullptr;
+            QTRY_VERIFY(isShown(modes = w.item(QStringLiteral("taskViewModePicker"))));
+            QVERIFY(tabUntil(
+                w, [&] { return isWithin(w.window()->activeFocusItem(), modes); }, ringless));
+            for (int press = 0; press < 3 && tasks->taskViewModeRawValue() != QLatin1String("calendar"); ++press) {
+                QVERIFY(w.key(Qt::Key_Right));
+                QVERIFY(w.key(Qt::Key_Space));
+                w.settle();
+            }
+            QTRY_COMPARE(tasks->taskViewModeRawValue(), QStringLiteral("calendar"));
+            QVERIFY(tabUntil(
+                w, [&] { return isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("sidebar"))); }, ringless,
+                false));
+            const QString design
+                = QStringLiteral("conversationRow-") + Seed::designConversationID.toString(QUuid::WithoutBraces);
+            for (int press = 0; press < 40 && focusedName(w) != design; ++press)
+                QVERIFY(w.key(Qt::Key_Down));
+            QCOMPARE(focusedName(w), design);
+            QVERIFY(w.key(Qt::Key_Return));
+            QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
+            w.settle(1s);
+            QQuickItem *related = nullptr;
+            QTRY_VERIFY(isShown(related = w.item(QStringLiteral("headerAction_openRelatedTask"))));
+            QVERIFY(tabUntil(
+                w, [&] { return w.window()->activeFocusItem() == related; }, ringless));
+            auto *chatModel = w.item(QStringLiteral("chatView"))->property("chatModel").value<QObject *>();
+            QVERIFY(chatModel);
+            const QUuid relatedTask = QUuid::fromString(chatModel->property("relatedTaskID").toString());
+            QVERIFY(!relatedTask.isNull());
+            landing = [&w, relatedTask] { return keysLandOnTask(w, QStringLiteral("calendar"), relatedTask); };
+        } else if (action == QLatin1String("a conversation from the search")) {
+            // Marked with the arrows among the results, as a person picks it: the search field keeps the
+            // keys, and the marked row, which stands for it, draws the one ring. Opened, the conversation
+            // takes the keys on its composer, where a second Return sends nothing (its last message's row
+            // would open a thread no one asked for).
+            model.navigateToDashboard();
+            w.settle(1s);
+            QVERIFY(w.key(Qt::Key_K, Qt::ControlModifier));
+            QTRY_VERIFY(
+                w.item(QStringLiteral("searchInput")) && w.item(QStringLiteral("searchInput"))->hasActiveFocus());
+            QVERIFY(w.type(QStringLiteral("shell")));
+            w.settle(1s);
+            QAbstractItemModel *results = model.workspaceSearch()->searchResults();
+            int resultRow = -1;
+            QTRY_VERIFY([&] {
+                for (int row = 0; row < results->rowCount() && resultRow < 0; ++row) {
+                    if (rowText(results, row, "kind") == QLatin1String("conversation")
+                        && QUuid::fromString(rowText(results, row, "destinationID")) == Seed::designConversationID)
+                        resultRow = row;
+                }
+                return resultRow >= 0
+                    && findAllShown(w.window()->contentItem(), QStringLiteral("searchResultRow")).size()
+                    == results->rowCount();
+            }());
+            QVERIFY(w.waitStill(w.item(QStringLiteral("searchResultsList"))));
+            for (int press = 0; press <= resultRow; ++press)
+                QVERIFY(w.key(Qt::Key_Down));
+            QCOMPARE(w.item(QStringLiteral("searchResultsList"))->property("markedRow").toInt(), resultRow);
+            QVERIFY(w.waitForFrame());
+            const QList<QQuickItem *> rings = ringsShownIn(w.window()->contentItem());
+            QStringList drawn;
+            for (QQuickItem *ring : rings)
+                drawn.append(describe(ring->parentItem()));
+            QQuickItem *marked = nullptr;
+            for (QQuickItem *row : findAllShown(w.window()->contentItem(), QStringLiteral("searchResultRow"))) {
+                if (isShown(findItem(row, QStringLiteral("searchResultMark"))))
+                    marked = row;
+            }
+            QVERIFY2(rings.size() == 1 && isWithin(rings.constFirst(), marked),
+                qPrintable(QStringLiteral("a marked result, rings drawn on: ") + drawn.join(QStringLiteral(", "))));
+            QVERIFY2(ringOnFocus(w), qPrintable(ringFault(w)));
+            landing = [&] {
+                QString wrong;
+                waitUntil([&] {
+                    wrong = focusedName(w) == QLatin1String("composerField")
+                            && model.selection() == SidebarSelection::conversation(Seed::designConversationID)
+                        ? QString()
+                        : QStringLiteral("the keys rest on ") + describe(w.window()->activeFocusItem());
+                    return wrong.isEmpty();
+                });
+                if (wrong.isEmpty() && model.chat().activeThreadRootMessageID())
+                    wrong = QStringLiteral("a thread is open");
+                return wrong;
+            };
         } else {
             QVERIFY(openPlace(w, actionPlace(QStringLiteral("administration"))));
             QQuickItem *archive = w.item(QStringLiteral("archiveWorkspaceButton"));

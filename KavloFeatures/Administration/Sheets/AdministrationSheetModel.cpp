@@ -8,6 +8,7 @@
 #include "KavloFeatures/Chat/View/ChatChannelArchive.h"
 #include "KavloFeatures/Shared/PropertyUpdate.h"
 
+#include <chrono>
 #include <utility>
 
 namespace kavlo {
@@ -81,6 +82,8 @@ void AdministrationSheetModel::setContext(WorkspaceAdministrationContext *contex
             &AdministrationSheetModel::refresh));
         m_connections.append(connect(admin, &WorkspaceAdministration::workspaceLoadSettled, this,
             &AdministrationSheetModel::workspaceLoadSettled));
+        m_connections.append(connect(admin, &WorkspaceAdministration::isRefreshingWorkspaceInviteTokenChanged, this,
+            &AdministrationSheetModel::inviteRefreshMayHaveEnded));
         for (QAbstractItemModel *list : { admin->effectiveWorkspaceMembersModel(), admin->archivedChannelsModel(),
                  admin->archivedWorkspacesModel() }) {
             m_connections.append(
@@ -116,6 +119,7 @@ void AdministrationSheetModel::refresh()
     const std::optional<Workspace> workspace = admin ? admin->selectedWorkspace() : std::nullopt;
     const std::optional<WorkspaceRole> role = admin ? admin->viewerRole() : std::nullopt;
     changed |= storeIfChanged(m_workspaceTitle, workspace ? workspace->name : QStringLiteral("Workspace"));
+    changed |= storeIfChanged(m_workspaceID, workspace ? uuidText(workspace->id()) : QString());
     changed |= storeIfChanged(m_viewerRole, role ? toRawValue(*role) : QString());
     changed |= storeIfChanged(m_canCopyInviteLink,
         admin
@@ -278,8 +282,24 @@ void AdministrationSheetModel::copyInviteToken()
 
 void AdministrationSheetModel::refreshInviteToken()
 {
-    if (m_administration)
-        m_administration->refreshWorkspaceInviteToken();
+    if (!m_administration)
+        return;
+    m_administration->refreshWorkspaceInviteToken();
+    m_refreshAsked = m_administration->isRefreshingWorkspaceInviteToken();
+}
+
+void AdministrationSheetModel::inviteRefreshMayHaveEnded()
+{
+    const WorkspaceAdministration *admin = m_administration;
+    if (!m_refreshAsked || !admin || admin->isRefreshingWorkspaceInviteToken())
+        return;
+    m_refreshAsked = false;
+    // A refresh pressed is told once it has what it asked for, as a copy is; a failure tells itself (its
+    // error line, and its toast).
+    const std::optional<Workspace> workspace = admin->selectedWorkspace();
+    if (workspace && admin->selectedWorkspaceInviteToken() && !admin->workspaceInviteTokenErrorMessage())
+        showToast(ToastState::after(QStringLiteral("Invite access refreshed"), workspace->name, QStringLiteral("link"),
+            std::chrono::seconds(3)));
 }
 
 void AdministrationSheetModel::chooseRole(const QString &memberID, const QString &role)

@@ -44,6 +44,8 @@ class AdministrationSheetModel : public QObject {
     //! The signed-in user's id, lower-case; empty while signed out.
     Q_PROPERTY(QString currentUserID READ currentUserID NOTIFY stateChanged)
     Q_PROPERTY(QString workspaceTitle READ workspaceTitle NOTIFY stateChanged)
+    //! The selected workspace's id, lower-case; empty without one.
+    Q_PROPERTY(QString workspaceID READ workspaceID NOTIFY stateChanged)
     //! "owner", "admin", "member", or empty without a membership.
     Q_PROPERTY(QString viewerRole READ viewerRole NOTIFY stateChanged)
     Q_PROPERTY(bool isManager READ isManager NOTIFY stateChanged)
@@ -70,6 +72,7 @@ public:
 
     [[nodiscard]] QString currentUserID() const { return m_currentUserID; }
     [[nodiscard]] QString workspaceTitle() const { return m_workspaceTitle; }
+    [[nodiscard]] QString workspaceID() const { return m_workspaceID; }
     [[nodiscard]] QString viewerRole() const { return m_viewerRole; }
     [[nodiscard]] bool isManager() const { return m_viewerRole == u"owner" || m_viewerRole == u"admin"; }
     [[nodiscard]] bool canCopyInviteLink() const { return m_canCopyInviteLink; }
@@ -104,6 +107,8 @@ private:
     void showToast(const ToastState &toast);
     void selectionMayHaveChanged();
     void workspaceLoadSettled();
+    //! Tells a refresh of the invite access pressed here, once it ended with a token.
+    void inviteRefreshMayHaveEnded();
     void refetchWhatALoadCleared();
 
     QPointer<WorkspaceAdministrationContext> m_context;
@@ -116,9 +121,12 @@ private:
     bool m_hasAppeared = false;
     std::optional<QUuid> m_appearedWorkspaceID;
     bool m_reloadCheckScheduled = false;
+    //! "Refresh invite access" was pressed, and its refresh runs.
+    bool m_refreshAsked = false;
 
     QString m_currentUserID;
     QString m_workspaceTitle;
+    QString m_workspaceID;
     QString m_viewerRole;
     bool m_canCopyInviteLink = false;
     bool m_canCopyInviteToken = false;

@@ -41,27 +41,9 @@ FocusScope {
 
     // Leaving or archiving the workspace reloads it, and the sheet closes with it: the keys wait unheard
     // while the shell is built anew, then go to the sidebar's Workspace picker. Should the sheet still
-    // stand once the change is done, the keys go to its top (Close), never to the Leave or Archive that
-    // would then stand under them, so a second press leaves or archives nothing more. A change the
-    // service refuses (its error is set before the change ends) changed nothing: the keys stay on the
-    // button that tried it, beside the error, as after a refused channel archive.
-    property bool keysToTopAfterChange: false
-    function leaveOrArchive(button, act) {
-        const hadKeys = button.activeFocus;
-        act();
-        sheet.keysToTopAfterChange = hadKeys && sheet.isMutating;
-    }
-    onIsMutatingChanged: {
-        if (sheet.isMutating || !sheet.keysToTopAfterChange)
-            return;
-        sheet.keysToTopAfterChange = false;
-        if (sheet.adminError !== "")
-            return;
-        const focused = sheet.Window.activeFocusItem;
-        // Keys the user moved on meanwhile stay where they are.
-        if (!focused || focused === sheet || focused === leaveButton || focused === archiveWorkspaceButton)
-            closeButton.forceActiveFocus(Qt.OtherFocusReason);
-    }
+    // stand once the change is done, its Leave or Archive acts on another workspace: the keys go on by
+    // the rule, never staying there, so a second press leaves or archives nothing more. A change the
+    // service refuses changed nothing: the keys stay on the button that tried it, beside the error.
     readonly property string adminError: sheet.administration ? sheet.administration.workspaceAdminErrorMessage : ""
 
     // Framed like the other sheets over the window: their rounded corners, shadow and outline, around
@@ -283,7 +265,8 @@ FocusScope {
                         variant: "destructive"
                         size: "medium"
                         isLoading: sheet.isMutating
-                        onAction: sheet.leaveOrArchive(leaveButton, () => view.leaveWorkspace())
+                        KavloKeys.actsOn: view.workspaceID
+                        onAction: view.leaveWorkspace()
                     }
                 }
             }
@@ -366,7 +349,8 @@ FocusScope {
                         variant: "destructive"
                         size: "medium"
                         isLoading: sheet.isMutating
-                        onAction: sheet.leaveOrArchive(archiveWorkspaceButton, () => view.archiveSelectedWorkspace())
+                        KavloKeys.actsOn: view.workspaceID
+                        onAction: view.archiveSelectedWorkspace()
                     }
                     KavloText {
                         objectName: "archiveOwnersOnly"

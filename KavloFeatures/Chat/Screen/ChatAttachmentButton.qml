@@ -40,6 +40,7 @@ Item {
 
     // One that has the keys keeps them: Qt Quick refuses to take the focused item out of the tab chain.
     activeFocusOnTab: keyReachable || activeFocus
+    KavloKeys.keepsReturn: true
     Keys.onPressed: event => {
         const plain = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
         if (plain && (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)) {

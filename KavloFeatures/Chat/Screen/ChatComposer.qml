@@ -31,7 +31,9 @@ FocusScope {
         edit.forceActiveFocus()
     }
 
-    // While Send cannot send, the key still goes no further: the field would make it a new line.
+    // While Send cannot send, the key still goes no further: the field would make it a new line. Only
+    // Ctrl+Return is the composer's own; a plain Return is its controls'.
+    KavloKeys.keepsReturn: false
     Keys.onPressed: event => {
         if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && (event.modifiers & Qt.ControlModifier)) {
             event.accepted = true
@@ -148,7 +150,7 @@ FocusScope {
                                 }
                                 // A button of its own: the keys reach it like the mouse, and Space or
                                 // Return removes the file. The field takes the keys back then, as the
-                                // button goes with its chip.
+                                // button goes with its chip (`fallBackTo`).
                                 Item {
                                     id: removeButton
                                     objectName: "removeDraft"
@@ -164,11 +166,10 @@ FocusScope {
                                     Accessible.focusable: true
                                     Accessible.onPressAction: removeButton.remove()
                                     function remove() {
-                                        const hadFocus = removeButton.activeFocus
                                         composer.chatModel.removeComposerAttachmentDraft(chip.modelData.id)
-                                        if (hadFocus)
-                                            composer.focusField()
                                     }
+                                    KavloKeys.fallBackTo: edit
+                                    KavloKeys.keepsReturn: true
                                     Keys.onSpacePressed: removeButton.remove()
                                     Keys.onReturnPressed: removeButton.remove()
                                     Keys.onEnterPressed: removeButton.remove()
@@ -263,6 +264,8 @@ FocusScope {
                             Accessible.multiLine: true
                             Accessible.name: composer.placeholder
                             Accessible.ignored: !edit.visible
+                            // Return makes a new line (an empty message's writes nothing).
+                            KavloKeys.keepsReturn: true
                             onTextChanged: {
                                 if (text !== composer.chatModel.composerText)
                                     composer.chatModel.composerText = text

@@ -21,8 +21,6 @@ Controls.Popup {
     property var entries: []
     //! What assistive technology calls the menu.
     property string name: "Actions"
-    //! Where the keys were when the menu opened.
-    property Item focusBefore: null
     property bool openedByKeys: false
 
     padding: 4
@@ -33,7 +31,6 @@ Controls.Popup {
     closePolicy: Controls.Popup.CloseOnEscape | Controls.Popup.CloseOnPressOutside
 
     function openAt(item, x, y, byKeys) {
-        focusBefore = item.Window.activeFocusItem
         openedByKeys = byKeys === true
         parent = item
         menu.x = x
@@ -71,15 +68,6 @@ Controls.Popup {
     }
 
     onOpened: if (openedByKeys) focusEntry(0, 1)
-    //! The entry chosen leads the keys to what it opens.
-    property bool keysLed: false
-    onAboutToShow: keysLed = false
-    onClosed: {
-        const before = focusBefore
-        focusBefore = null
-        if (before && before.visible && !menu.keysLed)
-            before.forceActiveFocus(Qt.OtherFocusReason)
-    }
 
     KavloLayerName {
         popup: menu
@@ -117,10 +105,8 @@ Controls.Popup {
                 size: "small"
                 isEnabled: modelData.isEnabled
                 onAction: {
-                    if (modelData.leadsTheKeys === true) {
-                        menu.keysLed = true
+                    if (modelData.leadsTheKeys === true)
                         KavloModal.passKeysToNavigation()
-                    }
                     menu.close()
                     modelData.action()
                 }

@@ -23,6 +23,8 @@ Item {
     Accessible.role: Accessible.List
     Accessible.name: listName
     Accessible.focusable: true
+    // Return opens the key row, as a double-click does.
+    KavloKeys.keepsReturn: true
 
     //! The move a key makes of the key row, or -1 for a key that moves nothing.
     function moveFor(key) {

@@ -260,7 +260,9 @@ Item {
                 onAction: row.chatModel.retrySendMessage(row.messageID)
                 // Sent again, the message hides its Retry with the keys on it: they go back to the
                 // list, on this message, rather than staying on a control no one sees.
-                onVisibleChanged: if (!visible && activeFocus && row.keyTarget) row.keyTarget.forceActiveFocus(Qt.OtherFocusReason)
+                KavloKeys.fallBackTo: row.keyTarget
+                KavloKeys.changesData: true
+                KavloKeys.actsOn: row.messageID
             }
         }
 

@@ -263,7 +263,7 @@ Item {
                     onAction: scroller.retryOlderMessages()
                     // The line goes as the page loads, with the keys on its Retry: they go back to
                     // the list.
-                    onVisibleChanged: if (!visible && activeFocus) keys.forceActiveFocus(Qt.OtherFocusReason)
+                    KavloKeys.fallBackTo: keys
                 }
             }
         }

@@ -40,25 +40,39 @@ Item {
             chatModel.selectTask(chatModel.relatedTaskID)
     }
 
-    //! Opened, the conversation gives the keys to its messages (on the message it was opened at), or
-    //! to the composer while it has none, or where a sheet opened it (a direct message, found or made).
+    //! Opened at a message (a search result, a notification, a task's source), the conversation gives
+    //! the keys to that message's row; opened as a whole, to its composer, whose Return opens nothing
+    //! (a row's would open its thread, which no one asked for); so too while it has no message.
     function takeKeys() {
-        if (screen.chatModel.takeComposerKeys() || !timeline.focusKeys())
+        const atAMessage = screen.openedAtAMessage
+        screen.openedAtAMessage = false
+        if (screen.chatModel.takeComposerKeys() || !atAMessage || !timeline.focusKeys())
             screen.focusComposer()
         return true
+    }
+    //! Whether the navigation the keys wait for opened a message rather than the conversation.
+    property bool openedAtAMessage: opensAtAMessage(conversation ? String(conversation.id) : "")
+    function opensAtAMessage(conversationID) {
+        return conversationID !== "" && screen.chatModel.pendingChatMessageFocus(conversationID, "") !== ""
     }
     // A message opened in this conversation (a search result, a notification) takes the keys.
     Connections {
         target: screen.chatModel
         ignoreUnknownSignals: true
-        function onPendingChatMessageFocusChanged() { screen.KavloModal.receiveKeysAfterNavigation() }
+        function onPendingChatMessageFocusChanged() {
+            if (screen.opensAtAMessage(screen.conversation ? String(screen.conversation.id) : ""))
+                screen.openedAtAMessage = true
+            screen.KavloModal.receiveKeysAfterNavigation()
+        }
     }
     // Another conversation shown in this screen (a search result, a notification) is a navigation too.
     property string shownConversationID: ""
     onConversationChanged: {
         const id = conversation ? String(conversation.id) : ""
-        if (shownConversationID !== "" && id !== "" && id !== shownConversationID)
+        if (shownConversationID !== "" && id !== "" && id !== shownConversationID) {
+            screen.openedAtAMessage = screen.opensAtAMessage(id)
             screen.KavloModal.receiveKeysAfterNavigation()
+        }
         shownConversationID = id
     }
     //! The composer on screen (the thread's while a thread is open) takes the keys.

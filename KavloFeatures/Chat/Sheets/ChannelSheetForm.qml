@@ -28,15 +28,12 @@ FocusScope {
         event.accepted = true;
         form.sheet.dismiss();
     }
-    Keys.onReturnPressed: event => {
-        event.accepted = true;
-        if (form.sheet.canSubmitChannel)
-            form.sheet.submitChannel();
-    }
-    Keys.onEnterPressed: event => {
-        event.accepted = true;
-        if (form.sheet.canSubmitChannel)
-            form.sheet.submitChannel();
+    // Return is the sheet's default action: it submits while submitting is allowed, unless the control
+    // with the keys keeps Return for itself (a button, a member's row, the private switch).
+    Shortcut {
+        enabled: form.KavloModal.frontmost && form.sheet.canSubmitChannel
+        sequences: ["Return", "Enter"]
+        onActivated: form.sheet.submitChannel()
     }
 
     KavloGlassSheet {

@@ -3,7 +3,11 @@
 #include "KavloFeatures/Chat/View/ChatScreenContext.h"
 #include "KavloFeatures/Chat/View/ChatSheets.h"
 
+#include <chrono>
+
 namespace kavlo {
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -35,12 +39,20 @@ void ChatComposerSheetModel::setContext(ChatScreenContext *context)
         return;
     disconnect(m_connection);
     disconnect(m_openedConnection);
+    disconnect(m_savedConnection);
     m_context = context;
     m_sheets = context ? context->parts().sheets : nullptr;
     if (ChatSheets *sheets = m_sheets) {
         m_connection = connect(sheets, &ChatSheets::changed, this, &ChatComposerSheetModel::changed);
         m_openedConnection
             = connect(sheets, &ChatSheets::conversationOpened, this, &ChatComposerSheetModel::conversationOpened);
+        // A saved channel is told, as a saved profile or project is: the sheet that said so goes with
+        // the save.
+        m_savedConnection = connect(sheets, &ChatSheets::channelUpdated, this, [this](const Conversation &saved) {
+            if (m_context)
+                m_context->showToast(ToastState::after(
+                    QStringLiteral("Channel saved"), saved.name, QStringLiteral("checkmark.circle"), 3s));
+        });
     }
     emit contextChanged();
     emit changed();

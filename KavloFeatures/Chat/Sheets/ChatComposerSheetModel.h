@@ -86,6 +86,7 @@ private:
     QPointer<ChatSheets> m_sheets;
     QMetaObject::Connection m_connection;
     QMetaObject::Connection m_openedConnection;
+    QMetaObject::Connection m_savedConnection;
 };
 
 } // namespace kavlo

@@ -30,15 +30,12 @@ FocusScope {
         event.accepted = true;
         form.sheet.dismiss();
     }
-    Keys.onReturnPressed: event => {
-        event.accepted = true;
-        if (form.sheet.canOpenDirectMessage)
-            form.sheet.openDirectMessage();
-    }
-    Keys.onEnterPressed: event => {
-        event.accepted = true;
-        if (form.sheet.canOpenDirectMessage)
-            form.sheet.openDirectMessage();
+    // Return is the sheet's default action, Open, once a teammate is chosen (a teammate's row chooses
+    // with Space and leaves Return to it), unless the control with the keys keeps Return for itself.
+    Shortcut {
+        enabled: form.KavloModal.frontmost && form.sheet.canOpenDirectMessage
+        sequences: ["Return", "Enter"]
+        onActivated: form.sheet.openDirectMessage()
     }
 
     KavloGlassSheet {

@@ -303,6 +303,7 @@ void ChatSheets::updateChannel()
             if (sheets.m_host.selectedWorkspaceID() != workspaceID)
                 return;
             sheets.m_engine.upsertConversationLocally(channel, true);
+            emit sheets.channelUpdated(channel);
             sheets.dismissChatComposer();
         },
         [name = draft.name](ChatSheets &sheets, const QString &message) { sheets.refuseEditedChannel(message, name); });

@@ -89,6 +89,8 @@ signals:
     //! A sheet opened the conversation it made or found (a new channel, a direct message), just before
     //! it is dismissed: a navigation from the sheet.
     void conversationOpened();
+    //! The edit-channel sheet stored its channel (`saved`), just before it is dismissed.
+    void channelUpdated(const kavlo::Conversation &saved);
 
 private:
     [[nodiscard]] std::optional<Conversation> selectedConversation() const;

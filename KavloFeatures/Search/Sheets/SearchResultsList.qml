@@ -19,8 +19,10 @@ ListView {
 
     //! The row the arrow keys marked, or -1 while none is.
     property int markedRow: -1
-    //! Whether the field that moves the mark holds the keys: the marked row then stands for them.
-    property bool markStandsForTheKeys: true
+    //! The field that moves the mark and keeps the keys: while it holds them the marked row stands for
+    //! them, read as focused and drawn with the ring.
+    property Item keysHolder: null
+    readonly property bool markStandsForTheKeys: !!keysHolder && keysHolder.activeFocus && markedRow >= 0
     //! Moves the mark by `delta` rows (up from the first row clears it); true when the key was used.
     function moveCurrent(delta) {
         if (list.count === 0)
@@ -86,7 +88,8 @@ ListView {
         Accessible.ignored: !row.visible
         Accessible.description: SheetTexts.searchResultHint(row.kind)
         Accessible.onPressAction: list.resultActivated(row.index)
-        // The keys stay in the search field; the row they marked is announced as the focus.
+        // The keys stay in the search field; the row they marked is announced as the focus, and drawn
+        // with the ring.
         KavloAccessible.keyCurrent: list.isMarked(row.index) && list.markStandsForTheKeys
 
         KavloGlassSurface {
@@ -100,8 +103,16 @@ ListView {
             visible: list.isMarked(row.index)
             radius: 16
             color: KavloTheme.withOpacity(KavloTheme.accentSoftTint, 0.18)
-            border.width: KavloTokens.crispWidth(1.5, Screen.devicePixelRatio)
+            border.width: markRing.shown ? 0 : KavloTokens.crispWidth(1.5, Screen.devicePixelRatio)
             border.color: KavloTheme.accent
+        }
+        KavloFocusRing {
+            id: markRing
+            target: list.keysHolder
+            current: list.isMarked(row.index)
+            revealItem: row
+            inside: true
+            cornerRadius: 16
         }
         Row {
             id: label

@@ -148,9 +148,6 @@ Item {
                                     size: "small"
                                     destroys: true
                                     onAction: view.screenModel.removePhoto()
-                                    // Removing the photo hides the button with the keys on it: they go on
-                                    // to Choose photo rather than staying on a control no one sees.
-                                    onVisibleChanged: if (!visible && activeFocus) choosePhotoButton.forceActiveFocus(Qt.OtherFocusReason)
                                 }
                             }
                         }

@@ -108,8 +108,10 @@ Item {
                 resultCount: overlayLayer.overlay.searchResultCount
                 onQueryChanged: if (query !== overlayLayer.overlay.searchQuery) overlayLayer.overlay.searchQuery = query
                 onDismiss: overlayLayer.overlay.dismissSearch()
+                resultStandsForTheKeys: resultList.markStandsForTheKeys
                 // The field keeps the focus, so typing goes on; the arrow keys walk the results and
                 // Return opens the one marked.
+                KavloKeys.keepsReturn: true
                 Keys.onUpPressed: event => { event.accepted = resultList.moveCurrent(-1); }
                 Keys.onDownPressed: event => { event.accepted = resultList.moveCurrent(1); }
                 Keys.onReturnPressed: event => { event.accepted = resultList.activateCurrent(); }
@@ -117,7 +119,7 @@ Item {
                 SearchResultsList {
                     id: resultList
                     results: overlayLayer.overlay.searchResults
-                    markStandsForTheKeys: searchPanel.fieldHasKeys
+                    keysHolder: searchPanel.field
                     onResultActivated: row => {
                         // The keys go to what the result opens, not back to the search button.
                         resultList.KavloModal.passKeysToNavigation();

@@ -321,6 +321,9 @@ KavloInspectorPanel {
             label: "Delete"
             variant: "destructive"
             size: "small"
+            isLoading: inspector.editor.isDeleting === true
+            // Once the task is gone the inspector shows the next one here: a second press would delete it.
+            KavloKeys.actsOn: inspector.taskId
             onAction: confirmation.open()
         }
     }
@@ -379,6 +382,7 @@ KavloInspectorPanel {
         variant: "destructive"
         size: "small"
         isLoading: inspector.editor.isDeleting === true
+        KavloKeys.actsOn: inspector.taskId
         onAction: confirmation.open()
     }
     // The inline editor's keys, unless a sheet or the search lies over the screen.
@@ -400,14 +404,6 @@ KavloInspectorPanel {
         property string taskId: ""
         onAboutToShow: taskId = inspector.taskId
         onConfirmed: inspector.screenModel.deleteTask(taskId)
-        // The inspector shows the next task, its own Delete where this one's stood.
-        keysAfterDeletion: editButton
-        // From the editor's Delete, Edit shows once the editor has closed with the deletion.
-        keysWaitIn: keysWaiting
-        isDeleting: inspector.editor.isDeleting === true
-    }
-    Item {
-        id: keysWaiting
     }
     KavloFilePicker {
         id: picker

@@ -6,39 +6,10 @@ import Kavlo.DesignSystem
 Popup {
     id: alert
 
+    // Confirmed, the deletion starts before the alert closes: the Delete that opened it is busy with it
+    // then, and the keys wait unheard until it is done (see KavloModal), going back to that Delete
+    // beside its error when it is refused, else on by the rule (it went, or it deletes another task).
     signal confirmed()
-
-    //! Where the keys go once the deletion is confirmed, rather than back to the Delete that opened
-    //! the alert: where that still shows (the next task's, in the inspector), a second press would
-    //! start deleting another task.
-    property Item keysAfterDeletion: null
-    //! A bare item beside the alert's opener (no control, nothing a reader is told of) where the keys
-    //! wait from the confirmation while `keysAfterDeletion` does not show yet (the inspector's Edit, as
-    //! the editor whose Delete opened the alert closes with the deletion), or while there is none (a
-    //! sheet that closes with the deletion gives them back as it closes): they pass nothing a reader
-    //! would hear on the way, not the Delete that opened the alert. Once the deletion ends with them
-    //! still waiting (it was refused), they go back to that Delete, beside its error.
-    property Item keysWaitIn: null
-    //! Whether the deletion runs, as its editor or screen says.
-    property bool isDeleting: false
-    property bool isConfirmed: false
-    onAboutToShow: isConfirmed = false
-    readonly property bool keysGoOnAtOnce: alert.keysAfterDeletion !== null && alert.keysAfterDeletion.visible
-    Connections {
-        target: alert.keysAfterDeletion
-        function onVisibleChanged() {
-            if (alert.keysAfterDeletion.visible && alert.keysWaitIn && alert.keysWaitIn.activeFocus)
-                alert.keysAfterDeletion.forceActiveFocus(Qt.OtherFocusReason);
-        }
-    }
-    // On the next turn: a sheet that closes with the deletion has given them back by then. (Also after
-    // a confirmation the deletion never started on.)
-    onIsDeletingChanged: if (!alert.isDeleting) Qt.callLater(alert.keysBackAfterARefusal) // qmllint disable type
-    function keysBackAfterARefusal() {
-        const opener = alert.contentItem.KavloModal.keysCameFrom;
-        if (!alert.isDeleting && alert.keysWaitIn && alert.keysWaitIn.activeFocus && opener && opener.visible)
-            opener.forceActiveFocus(Qt.OtherFocusReason);
-    }
 
     objectName: "taskDeleteConfirmation"
     parent: Overlay.overlay
@@ -62,7 +33,6 @@ Popup {
         objectName: "taskDeleteConfirmationContent"
         // Over the sheet or the inspector that asked: their keys and tooltips wait until it closes.
         KavloModal.layer: alert.visible
-        KavloModal.returnFocusTo: !alert.isConfirmed ? null : alert.keysGoOnAtOnce ? alert.keysAfterDeletion : alert.keysWaitIn
         spacing: 12
         KavloText {
             width: alert.availableWidth
@@ -94,10 +64,8 @@ Popup {
                 variant: "destructive"
                 size: "medium"
                 onAction: {
-                    alert.isConfirmed = true;
-                    alert.close();
                     alert.confirmed();
-                    Qt.callLater(alert.keysBackAfterARefusal); // qmllint disable type
+                    alert.close();
                 }
             }
         }

@@ -111,11 +111,6 @@ FocusScope {
     TaskDeleteConfirmation {
         id: confirmation
         // The sheet closes with the deletion and gives the keys back as it does.
-        keysWaitIn: keysWaiting
-        isDeleting: sheet.editor.isDeleting === true
         onConfirmed: sheet.screenModel.deleteEditingTask()
-    }
-    Item {
-        id: keysWaiting
     }
 }

@@ -31,31 +31,14 @@ FocusScope {
     readonly property bool isDeleting: card.controller ? card.controller.isDeletingProject : false
     readonly property bool canSave: card.controller ? card.controller.canSubmitProjectEditorChanges : false
 
-    // Delete acts at once, and the editor turns to the first project left. Deleted from the keys, they
-    // go to that project's row once the deletion is done: it reads as the project chosen, so a reader
-    // hears which project the editor shows now, and a second press of the key deletes nothing more
-    // (left on Delete, it would delete that project too). A refused deletion (its error is set before
-    // the deletion ends) leaves them on Delete, beside the error; with no project left, the editor
-    // closes and gives them back as any part shown in place does.
-    property bool keysToRowAfterDelete: false
-    function deleteFromButton(button) {
-        const hadKeys = button.activeFocus;
-        view.deleteEditedProject();
-        card.keysToRowAfterDelete = hadKeys && card.isDeleting;
-    }
-    onIsDeletingChanged: {
-        if (card.isDeleting || !card.keysToRowAfterDelete)
-            return;
-        card.keysToRowAfterDelete = false;
-        if (!card.controller || card.controller.projectEditorErrorMessage !== "")
-            return;
+    //! The row of the project the editor shows, or null.
+    readonly property Item shownProjectRow: {
         for (let i = 0; i < projectRows.count; ++i) {
             const row = projectRows.itemAt(i);
-            if (row && row.isSelected) {
-                row.forceActiveFocus(Qt.OtherFocusReason);
-                return;
-            }
+            if (row && row.isSelected)
+                return row;
         }
+        return null;
     }
 
     //! Escape: an open editor resets first, else the card closes.
@@ -69,15 +52,12 @@ FocusScope {
         event.accepted = true;
         card.cancel();
     }
-    Keys.onReturnPressed: event => {
-        event.accepted = true;
-        if (view.hasEditor && card.canSave)
-            card.controller.saveProjectEditorChanges();
-    }
-    Keys.onEnterPressed: event => {
-        event.accepted = true;
-        if (view.hasEditor && card.canSave)
-            card.controller.saveProjectEditorChanges();
+    // Return is the sheet's default action: it saves the open editor while saving is allowed, unless
+    // the control with the keys keeps Return for itself (a button, a row, the summary's new line).
+    Shortcut {
+        enabled: card.KavloModal.frontmost && view.hasEditor && card.canSave
+        sequences: ["Return", "Enter"]
+        onActivated: card.controller.saveProjectEditorChanges()
     }
 
     component CardBackground: Rectangle {
@@ -390,6 +370,8 @@ FocusScope {
                             Accessible.role: Accessible.EditableText
                             Accessible.name: "Summary"
                             Accessible.multiLine: true
+                            // Return makes a new line here, before the sheet's default action.
+                            KavloKeys.keepsReturn: true
                             // Tab moves on to the next control rather than typing a tab into the
                             // summary, so the keys are not held here.
                             Keys.onTabPressed: event => {
@@ -434,7 +416,13 @@ FocusScope {
                         size: "medium"
                         isLoading: card.isDeleting
                         isEnabled: !card.isSaving
-                        onAction: card.deleteFromButton(deleteProjectButton)
+                        // Delete acts at once, and the editor turns to the first project left: a second
+                        // press would delete that one too. The keys go to its row, which a reader hears
+                        // as the project chosen; a refused deletion leaves them here, beside the error;
+                        // with no project left, the editor closes and gives them back.
+                        KavloKeys.actsOn: card.shownProjectRow
+                        KavloKeys.fallBackTo: card.shownProjectRow
+                        onAction: view.deleteEditedProject()
                     }
                     KavloButton {
                         objectName: "saveProjectButton"

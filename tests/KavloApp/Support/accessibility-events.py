@@ -39,6 +39,10 @@ def main():
         try:
             if source is None or source.get_process_id() != pid:
                 return
+            # Read as the event arrives, not as first met: this listener asks for no name changes, so
+            # the bridge sends it none and a name kept from an earlier event (a composer that has since
+            # turned to another conversation) would be stale.
+            source.clear_cache()
             line = {"type": event.type, "role": source.getRoleName(), "name": source.name or "",
                     "description": source.description or ""}
         except Exception:  # the element went while the event travelled

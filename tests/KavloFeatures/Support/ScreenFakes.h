@@ -188,6 +188,10 @@ public:
     Q_INVOKABLE void removeComposerAttachmentDraft(const QString &id)
     {
         calls.append(QStringLiteral("removeDraft ") + id);
+        // As the model does: the file leaves the draft, and its chip the composer.
+        selectedComposerAttachmentDrafts.removeIf(
+            [&](const QVariant &draft) { return draft.toMap().value(QStringLiteral("id")).toString() == id; });
+        emit changed();
     }
     Q_INVOKABLE void retryChatLiveUpdates() { calls.append(QStringLiteral("retryChatLiveUpdates")); }
     Q_INVOKABLE void downloadAttachment(const QString &id) { calls.append(QStringLiteral("download ") + id); }
