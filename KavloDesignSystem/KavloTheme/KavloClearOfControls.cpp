@@ -1,6 +1,7 @@
 #include "KavloDesignSystem/KavloTheme/KavloClearOfControls.h"
 
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
+#include "KavloDesignSystem/KavloTheme/KavloScrollAnchor.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -129,6 +130,10 @@ void KavloClearOfControls::setRoom(qreal room)
         return;
     m_room = room;
     emit roomChanged();
+    // The page has just been laid out anew, after the frame's polish: what the pointer rests on is held
+    // in this frame, not the next, whether the anchor's own look at the frame came before this one.
+    if (m_window)
+        KavloScrollAnchor::laidOutAgain(m_window);
 }
 
 void KavloClearOfControls::update()

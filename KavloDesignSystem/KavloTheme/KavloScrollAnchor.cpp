@@ -201,12 +201,36 @@ double onWholePixels(double value, double scale)
 
 } // namespace
 
+namespace {
+
+// Every anchor of the process, for a layout changed after a frame's polish to reach the one of its window.
+QList<KavloScrollAnchor *> &anchors()
+{
+    static QList<KavloScrollAnchor *> all;
+    return all;
+}
+
+} // namespace
+
 KavloScrollAnchor::KavloScrollAnchor(QObject *parent)
     : QObject(parent)
 {
+    anchors().append(this);
 }
 
-KavloScrollAnchor::~KavloScrollAnchor() = default;
+KavloScrollAnchor::~KavloScrollAnchor()
+{
+    anchors().removeOne(this);
+}
+
+void KavloScrollAnchor::laidOutAgain(QQuickWindow *window)
+{
+    // Held once more: a second hold in a frame takes up only what moved since the first.
+    for (KavloScrollAnchor *anchor : std::as_const(anchors())) {
+        if (window && anchor->m_window == window)
+            anchor->afterLayout();
+    }
+}
 
 void KavloScrollAnchor::pointerAt(QQuickWindow *window, std::optional<QPointF> scenePoint)
 {

@@ -43,6 +43,10 @@ public:
     void pointerAt(QQuickWindow *window, std::optional<QPointF> scenePoint);
     //! Whether the user works with the keys now: their layout changes are not held under the pointer.
     void setKeysLead(bool keysLead) { m_keysLead = keysLead; }
+    //! Something changed `window`'s layout after the frame's polish, in a hook of that frame of its own
+    //! (the page making room for a toast that appeared): what the pointer rests on is held again before
+    //! the frame is drawn, whichever of the frame's hooks ran first.
+    static void laidOutAgain(QQuickWindow *window);
 
 private:
     //! An area scrolled past its bounds, or a layer moved, to hold what the pointer rests on.
