@@ -480,6 +480,40 @@ private:
     //! and schedules or cancels the reads and wake-ups still needed.
     void reconcileSends(const QUuid &conversationID);
     void decideSends(const QUuid &conversationID);
+    // The steps of `decideSends`, in its order.
+    //! An unclaimed message out of view (a reload took it out) is still what it was when last seen.
+    void refreshUnclaimedMessages(const QUuid &conversationID);
+    //! Rules out the unsettled attempts whose covering read holds no message that may be their copy.
+    void ruleOutCoveredAttempts(const QUuid &conversationID);
+    //! Pairs the unclaimed messages with the sends they are copies of, until none pairs.
+    void pairCopiesWithSends(const QUuid &conversationID);
+    void writeSettledRetries(const QUuid &conversationID);
+    //! Sets what the row of each send with no attempt running shows.
+    void showSendRows(const QUuid &conversationID);
+    void forgetUnclaimedWhenNoneAwaits(const QUuid &conversationID);
+    void scheduleNeededSettlingReads(const QUuid &conversationID);
+    //! An unclaimed own message as the pairing weighs it.
+    struct Candidate {
+        QUuid id;
+        Message message;
+        quint64 arrivedAt = 0;
+    };
+    //! The conversation's unclaimed own messages, in message order.
+    [[nodiscard]] QList<Candidate> unclaimedCandidates(const QUuid &conversationID) const;
+    //! The conversation's recorded sends, in the order of their rows.
+    [[nodiscard]] QList<QUuid> sendsIn(const QUuid &conversationID) const;
+    //! One message taken for one send's copy: indexes into the candidates and sends paired.
+    struct CopyClaim {
+        qsizetype send = 0;
+        qsizetype candidate = 0;
+        //! It is the copy of the write still out, and stands in for the row until the answer.
+        bool ofWrite = false;
+    };
+    //! The claims of the first group of candidates and sends linked by who can be whose that pairs.
+    [[nodiscard]] QList<CopyClaim> copyClaims(const QList<Candidate> &candidates, const QList<QUuid> &sends) const;
+    //! Sends composed alike that the candidates could each be, paired as many as can: candidate to send.
+    [[nodiscard]] QHash<qsizetype, qsizetype> matchAlikeSends(QList<qsizetype> linkedSends,
+        const QList<QList<qsizetype>> &takes, const QList<Candidate> &candidates, const QList<QUuid> &sends) const;
     //! Ends a send as `shown`: its own answer (`asAnswer`, which also marks the conversation read
     //! and active as of it) or a copy that proved to be it (which changes nothing else).
     void endSend(const QUuid &localMessageID, const Message &shown, bool asAnswer);
@@ -540,6 +574,9 @@ private:
     // What the machine schedules: a read of where an unsettled attempt's copy would be (the
     // conversation's newest page, or its thread's), a read again of a message whose attachments may
     // show it is a send's copy, and a look at a row when its hold-back runs out.
+    //! How long a send's follow-up read waits before its try number `tries` (0 for the first): 2 s,
+    //! then twice as long each time, up to a minute.
+    [[nodiscard]] static std::chrono::microseconds followUpWait(int tries);
     [[nodiscard]] static SettleScope settleScope(const PendingMessageSend &send);
     //! Whether an unsettled attempt of the scope has no covering read yet; with `onlyWaitedFor`, one
     //! whose settling read's usual wait after it ended is over, so that a read now may cover it.
