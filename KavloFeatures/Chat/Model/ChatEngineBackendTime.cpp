@@ -18,6 +18,8 @@
 
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace kavlo {
@@ -30,11 +32,8 @@ Timestamp ChatEngine::unsentRowTime(const QUuid &conversationID, const std::opti
     if (const std::optional<Timestamp> backend = backendTimeAtLeast(); backend && time < *backend)
         time = *backend;
     const auto after = [&time](const MessageTimeline *shown) {
-        std::int64_t next = 0;
-        if (shown && !shown->isEmpty()
-            && !__builtin_add_overflow(shown->last().createdAt.microsecondsSinceEpoch(), 1, &next)
-            && time < Timestamp::fromMicrosecondsSinceEpoch(next))
-            time = Timestamp::fromMicrosecondsSinceEpoch(next);
+        if (shown && !shown->isEmpty())
+            time = std::max(time, shown->last().createdAt.saturatingPlus(std::chrono::microseconds(1)));
     };
     after(messages(conversationID));
     if (rootMessageID)
@@ -60,26 +59,29 @@ void ChatEngine::noteStoredMessages(const QList<Message> &messages)
 
 void ChatEngine::noteBackendTime(Timestamp backendTime)
 {
+    // A scope of its own: the sends it asks to decide again are decided as it ends (or as its
+    // caller's scope does), never while the unclaimed messages are walked here.
+    const ChangeScope scope(*this);
     // Only the backend's own times are taken: a creation time, a conversation's last activity, never
     // a time this client wrote (a local row's, or the last activity it set from one); and never this
     // machine's wall clock, which a time service or the user may step either way, by seconds or by
     // hours, at any moment.
     const Clock::SteadyTime now = m_clock.steadyNow();
     const std::optional<Timestamp> knownBefore = m_backendClock.atLeast(now);
+    m_givenBackendTimes.note(backendTime);
     m_backendClock.noteTime(backendTime, now);
     // A message held unclaimed that the bound put too long after the read that missed it may be a
     // late copy after all now that the backend's clock is known to read later: its sends decide
     // again, whichever conversation the newer time came from.
     if (!m_unclaimedOwnMessages.isEmpty() && m_backendClock.atLeast(now) != knownBefore) {
+        QSet<QUuid> conversations;
         for (const UnclaimedMessage &held : std::as_const(m_unclaimedOwnMessages))
-            reconcileSends(held.conversationID);
+            conversations.insert(held.conversationID);
+        for (const QUuid &conversationID : std::as_const(conversations))
+            reconcileSends(conversationID);
     }
-    if (m_backendClock.givenTimesKept() > m_forgetSpentTimesAt) {
+    if (m_givenBackendTimes.isDueForForgetting())
         forgetSpentBackendTimes();
-        // Looked at again once as many more are kept: the times are forgotten in constant time each.
-        constexpr std::size_t fewest = 256;
-        m_forgetSpentTimesAt = std::max(fewest, 2 * m_backendClock.givenTimesKept());
-    }
 }
 
 void ChatEngine::forgetSpentBackendTimes()
@@ -98,7 +100,7 @@ void ChatEngine::forgetSpentBackendTimes()
         }
     }
     if (floor)
-        m_backendClock.forgetGivenTimesAtOrBelow(*floor);
+        m_givenBackendTimes.forgetAtOrBelow(*floor);
 }
 
 std::optional<Timestamp> ChatEngine::backendTimeAtLeast() const

@@ -379,7 +379,7 @@ bool ChatEngine::beginWrite(const QUuid &localMessageID, const QList<MessageAtta
     attempt.wroteAt = ++m_arrivalSequence;
     attempt.wroteTime = m_clock.steadyNow();
     attempt.storedAfter = m_backendClock.storedAfter(attempt.wroteTime);
-    attempt.timesGivenBefore = m_backendClock.timesGiven();
+    attempt.timesGivenBefore = m_givenBackendTimes.count();
     attempt.files = uploaded;
     machine->writing = std::move(attempt);
     machine->stage = SendStage::writing;
@@ -492,8 +492,10 @@ void ChatEngine::handleSendSuccess(const QUuid &localMessageID, const Message &d
     const ChangeScope scope(*this);
     const QUuid cid = found->conversationID;
     // Stamped as the backend stored the write: its clock as it ran then, whatever it read before.
-    if (const auto machine = m_sends.constFind(localMessageID); machine != m_sends.cend() && machine->writing)
+    if (const auto machine = m_sends.constFind(localMessageID); machine != m_sends.cend() && machine->writing) {
+        m_givenBackendTimes.note(deliveredMessage.createdAt);
         m_backendClock.noteWriteAnswer(deliveredMessage.createdAt, machine->writing->wroteTime, m_clock.steadyNow());
+    }
     endSend(localMessageID, deliveredMessage, true);
     reconcileSends(cid);
 }

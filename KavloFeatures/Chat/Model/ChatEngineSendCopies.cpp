@@ -81,7 +81,7 @@ ChatEngine::CopyMatch ChatEngine::attemptCopyMatch(
     // A creation time the backend gave before the write went out (that message's own, in a page or on
     // the stream, or a conversation's last activity) is one of a message stored before it, however
     // close to the write the margin would let it be.
-    if (m_backendClock.wasGivenAmongFirst(message.createdAt, attempt.timesGivenBefore))
+    if (m_givenBackendTimes.wasGivenAmongFirst(message.createdAt, attempt.timesGivenBefore))
         return CopyMatch::no;
     // A read that covered the attempt as far as the message's place and did not hold it shows it is
     // another message, once it was stored too long after the read began to be a late commit of the
@@ -441,30 +441,6 @@ QHash<qsizetype, qsizetype> ChatEngine::matchAlikeSends(QList<qsizetype> linkedS
         augment(s, tried);
     }
     return sendOf;
-}
-
-// What a read could not tell -----------------------------------------------------------------------
-
-Message ChatEngine::withHeldDecorations(Message incoming) const
-{
-    if (incoming.decorationsKnown)
-        return incoming;
-    if (const Message *held = heldMessage(incoming.conversationID(), incoming.id(), incoming.parentMessageID)) {
-        incoming.attachments = held->attachments;
-        incoming.mentionedUserIDs = held->mentionedUserIDs;
-        incoming.decorationsKnown = held->decorationsKnown;
-    }
-    return incoming;
-}
-
-QList<Message> ChatEngine::withHeldDecorations(QList<Message> incoming) const
-{
-    // By index: only a message that changes detaches the list.
-    for (qsizetype index = 0; index < incoming.size(); ++index) {
-        if (!incoming.at(index).decorationsKnown)
-            incoming[index] = withHeldDecorations(incoming.at(index));
-    }
-    return incoming;
 }
 
 } // namespace kavlo

@@ -141,11 +141,7 @@ void ChatEngine::coverAttempt(
 bool ChatEngine::isStoredPastLateCommits(const SendAttempt &attempt, Timestamp createdAt) const
 {
     const std::optional<Timestamp> readBegan = m_backendClock.atLeast(attempt.coveringReadBegan);
-    std::int64_t latest = 0;
-    return readBegan
-        && !__builtin_add_overflow(
-            readBegan->microsecondsSinceEpoch(), std::chrono::microseconds(lateCommitWindow).count(), &latest)
-        && Timestamp::fromMicrosecondsSinceEpoch(latest) < createdAt;
+    return readBegan && readBegan->saturatingPlus(lateCommitWindow) < createdAt;
 }
 
 void ChatEngine::ruleOutCoveredAttempts(const QUuid &conversationID)
@@ -202,6 +198,7 @@ std::chrono::microseconds ChatEngine::settlingReadWait(int failedInARow)
 
 void ChatEngine::noteBackendReached()
 {
+    sendOwedReadMarks();
     if (m_settlingReadsAwaitingConnection.isEmpty())
         return;
     const ChangeScope change(*this);
