@@ -79,9 +79,9 @@ void TasksController::tasksDidChange()
     emit tasksChanged();
 }
 
-void TasksController::installTasks(QList<Task> tasks, bool asRead)
+void TasksController::installTasks(QList<Task> tasks, bool isFetched)
 {
-    m_tasksAsRead = asRead;
+    m_tasksAreFetched = isFetched;
     m_tasks.install(std::move(tasks));
     repairSelectionAfterInstall();
     refreshSelectedTaskSupplementalData(true);
@@ -132,12 +132,12 @@ void TasksController::resetEditors()
 
 std::optional<QList<Task>> TasksController::streamBaseline() const
 {
-    return m_tasksAsRead ? std::optional<QList<Task>>(m_tasks.values()) : std::nullopt;
+    return m_tasksAreFetched ? std::optional<QList<Task>>(m_tasks.values()) : std::nullopt;
 }
 
 void TasksController::clearWorkspaceCollections()
 {
-    m_tasksAsRead = false;
+    m_tasksAreFetched = false;
     m_tasks.install({});
     rebuildTaskIndex();
     emit tasksChanged();
