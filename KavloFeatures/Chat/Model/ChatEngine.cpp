@@ -327,6 +327,7 @@ void ChatEngine::clearWorkspace()
     m_backendClock.reset();
     m_givenBackendTimes.reset();
     m_owedReadMarks.clear();
+    m_owedReadMarksWake.cancel();
     forgetSendFollowUps();
     m_installedWorkspaceID.reset();
     m_liveUpdatesSince.reset();

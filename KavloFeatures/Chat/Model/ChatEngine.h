@@ -771,6 +771,8 @@ private:
         Clock::SteadyTime notBefore {};
     };
     QHash<QUuid, OwedReadMark> m_owedReadMarks;
+    //! Sends the marks owed once the wait of the first of them is over.
+    TaskHandle m_owedReadMarksWake;
     QSet<QUuid> m_readStateSyncSuppressedConversationIDs;
     QSet<QUuid> m_inFlightConversationAccessRefreshIDs;
     QSet<QUuid> m_accessRecoveryConversationIDs;

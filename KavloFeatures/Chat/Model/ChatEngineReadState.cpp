@@ -78,6 +78,8 @@ QCoro::Task<void> ChatEngine::runReadStateSync(
         // had read then, however long that takes.
         if (handleConversationReadStateFailure(failure, conversationID, shouldShowToast)
             && m_conversations->find(conversationID)) {
+            // Each failure in a row waits longer before the next try, so a backend that answers
+            // everything but the mark is not sent it on every answer.
             OwedReadMark &owed = m_owedReadMarks[conversationID];
             owed.readThrough = std::max(owed.readThrough, readThrough);
             owed.notBefore = m_clock.steadyNow() + followUpWait(owed.failures);
@@ -115,9 +117,14 @@ void ChatEngine::sendOwedReadMarks()
     if (m_owedReadMarks.isEmpty() || !user)
         return;
     const Clock::SteadyTime now = m_clock.steadyNow();
+    std::optional<Clock::SteadyTime> waitingUntil;
     for (auto owed = m_owedReadMarks.cbegin(); owed != m_owedReadMarks.cend(); ++owed) {
         const QUuid conversationID = owed.key();
-        if (now < owed->notBefore || m_inFlightReadStateSyncConversationIDs.contains(conversationID))
+        if (now < owed->notBefore) {
+            waitingUntil = std::min(waitingUntil.value_or(owed->notBefore), owed->notBefore);
+            continue;
+        }
+        if (m_inFlightReadStateSyncConversationIDs.contains(conversationID))
             continue;
         // Open again: the user reads it as it stands.
         if (isSelected(conversationID)) {
@@ -130,6 +137,21 @@ void ChatEngine::sendOwedReadMarks()
             return runReadStateSync(conversationID, userID, false, readThrough, true);
         });
     }
+    // The backend answers now: a mark still waiting goes once its wait is over. One wake, for the
+    // first of them; it sends the marks due and sets the next.
+    m_owedReadMarksWake.cancel();
+    m_owedReadMarksWake = {};
+    if (!waitingUntil)
+        return;
+    const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(*waitingUntil - now);
+    m_owedReadMarksWake = m_tasks.start([this, wait](std::stop_token stop) -> QCoro::Task<void> {
+        return [](ChatEngine *self, std::chrono::microseconds wait, std::stop_token stop) -> QCoro::Task<void> {
+            co_await self->m_clock.sleep(wait, stop);
+            // Dropped, not cancelled: this body is the one running.
+            self->m_owedReadMarksWake = {};
+            self->sendOwedReadMarks();
+        }(this, wait, std::move(stop));
+    });
 }
 
 bool ChatEngine::handleConversationReadStateFailure(
