@@ -27,7 +27,9 @@ struct ConversationStreamBaseline {
     //! on how long before its commit a row is stamped, which every read "since a time" of the streams
     //! rests on. The backend stamps a row with its transaction's start and ends a statement that runs
     //! past its statement timeout; a message's write is one statement, so its row commits within that
-    //! limit of its stamp, and 30 s stays above the limit the backend keeps. A row stamped longer
+    //! limit of its stamp. The hosted backend ends a signed-in user's statement after 8 s (an
+    //! anonymous one's after 3 s) unless the project raises it; 30 s covers that with room for a
+    //! commit that waits on a lock or a slow disk after the statement itself is through. A row stamped longer
     //! before its commit (a statement timeout raised past this, a backend clock set back by minutes
     //! between two writes) is beyond it: a stream opened from a later time may miss it.
     static constexpr std::chrono::seconds lookBack { 30 };
