@@ -35,6 +35,12 @@ QString kavloVersion()
     return QStringLiteral(KAVLO_VERSION);
 }
 
+void settleFirstBootstrap(KavloAppModel &model)
+{
+    for (int turn = 0; turn < settlingTurns && model.appPhase() == KavloAppPhase::bootstrapping; ++turn)
+        QCoreApplication::sendPostedEvents();
+}
+
 bool loadMainWindow(QQmlApplicationEngine &engine, KavloAppModel *appModel, WindowContentLoading contentLoading)
 {
     initializeKavloShell(engine);
@@ -117,13 +123,9 @@ int runKavlo(int argc, char **argv)
     KavloDesktopAppearance desktopAppearance;
     followDesktopAppearance(desktopAppearance, *KavloThemeObject::instance());
 
-    // The model's first bootstrap step is due on the next turn. Taking those turns before the window
-    // is built lets a backend that answers at once (the preview store) settle the phase first, so
-    // the window is built for that phase instead of building the bootstrapping shell only to replace
-    // it before anything is drawn. A backend that has to wait (the network) leaves the phase at
-    // `bootstrapping`, and the window shows the shell over empty data as always.
-    for (int turn = 0; turn < settlingTurns && model->appPhase() == KavloAppPhase::bootstrapping; ++turn)
-        QCoreApplication::sendPostedEvents();
+    // The model's first bootstrap step is due on the next turn; a backend that has to wait leaves
+    // the window showing the shell over empty data as always.
+    settleFirstBootstrap(*model);
 
     QQmlApplicationEngine engine;
     if (!loadMainWindow(engine, model, WindowContentLoading::inBackground))

@@ -22,6 +22,12 @@ enum class WindowContentLoading {
     inBackground,
 };
 
+//! Takes the turns the model's first bootstrap needs before the window is built, as long as it is
+//! still bootstrapping: a backend that answers at once (the preview store) settles the phase, so the
+//! window is built for it rather than for the bootstrapping shell it would replace before anything is
+//! drawn. A backend that has to wait (the network) leaves the phase at `bootstrapping`.
+void settleFirstBootstrap(KavloAppModel &model);
+
 //! Makes the design system and shell modules available to `engine` and loads the main window over
 //! `appModel` (may be null): the window gets a shell model over it, which lives as long as `engine`
 //! (QML never sees the model itself). Returns false (after logging why) when QML fails to load.

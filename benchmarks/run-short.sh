@@ -4,7 +4,8 @@
 # one fails, reports an error or does not finish in time. It proves that the benchmarks still run
 # to their end; the figures they print are not judged here.
 #
-#   bash benchmarks/run-short.sh <build folder> [time limit per executable in seconds, default 300]
+#   bash benchmarks/run-short.sh <build folder> [time limit per executable in seconds, default 300;
+#   some have a longer one of their own, below]
 #
 # The build must have been configured with -DKAVLO_BUILD_BENCHMARKS=ON; the executables are the
 # `*Benchmarks` programs in its benchmarks/ folder.
@@ -20,6 +21,11 @@ if [ "${#executables[@]}" -eq 0 ]; then
     exit 1
 fi
 
+# An executable whose short run needs longer than the rest names its own limit here; a longer limit
+# given on the command line wins. The breadth benchmark starts the program in workspaces of up to
+# 1,000 conversations, some of whose steps take minutes in the sanitizer build.
+declare -A ownLimits=([KavloBreadthBenchmarks]=2400)
+
 export KAVLO_BENCH_SHORT=1
 # The screen benchmarks draw offscreen, and the start-up benchmark starts its programs with the
 # platform it is given.
@@ -28,16 +34,18 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 failed=()
 for executable in "${executables[@]}"; do
     name=$(basename "$executable")
-    echo "=== $name (short mode, at most ${limit} s)"
+    allowed=${ownLimits[$name]:-$limit}
+    [ "$allowed" -ge "$limit" ] || allowed=$limit
+    echo "=== $name (short mode, at most ${allowed} s)"
     start=$SECONDS
     # A hang ends at the limit; one that ignores the polite signal is killed 10 seconds later.
-    timeout --kill-after=10 "$limit" "$executable"
+    timeout --kill-after=10 "$allowed" "$executable"
     status=$?
     elapsed=$((SECONDS - start))
     if [ "$status" -eq 0 ]; then
         echo "=== $name finished in ${elapsed} s"
-    elif [ "$status" -eq 124 ] || { [ "$status" -eq 137 ] && [ "$elapsed" -ge "$limit" ]; }; then
-        echo "=== $name FAILED: still running after ${limit} s" >&2
+    elif [ "$status" -eq 124 ] || { [ "$status" -eq 137 ] && [ "$elapsed" -ge "$allowed" ]; }; then
+        echo "=== $name FAILED: still running after ${allowed} s" >&2
         failed+=("$name")
     else
         echo "=== $name FAILED with exit status $status after ${elapsed} s" >&2

@@ -67,6 +67,7 @@ KavloMockStore::Contents KavloMockStore::snapshot() const
 
 bool KavloMockStore::canAccessWorkspace(QUuid workspaceID) const
 {
+    countRead(m_workspaces.size());
     const bool active = std::any_of(m_workspaces.cbegin(), m_workspaces.cend(),
         [&](const Workspace &workspace) { return workspace.id() == workspaceID && !workspace.archivedAt; });
     return active && membership(workspaceID, m_currentUserID) != nullptr;
@@ -76,11 +77,13 @@ QList<Conversation> KavloMockStore::accessibleConversations(QUuid workspaceID) c
 {
     QList<Conversation> result;
     const auto stored = m_conversationsByWorkspace.constFind(workspaceID);
-    if (stored == m_conversationsByWorkspace.constEnd())
+    // Every conversation is filed under its own workspace (appendConversation): one access check
+    // answers for the whole list.
+    if (stored == m_conversationsByWorkspace.constEnd() || !canAccessWorkspace(workspaceID))
         return result;
+    countRead(stored->size());
     for (const Conversation &conversation : *stored) {
-        if (canAccessWorkspace(conversation.workspaceID())
-            && (!conversation.isPrivate || conversation.participantIDs.contains(m_currentUserID)))
+        if (!conversation.isPrivate || conversation.participantIDs.contains(m_currentUserID))
             result.append(conversation);
     }
     return result;
@@ -114,6 +117,7 @@ void KavloMockStore::requireProjectManagementRole(QUuid workspaceID) const
 const WorkspaceMembership *KavloMockStore::membership(QUuid workspaceID, QUuid userID) const
 {
     const qsizetype index = detail::membershipIndex(m_memberships, workspaceID, userID);
+    countRead(index < 0 ? m_memberships.size() : index + 1);
     return index < 0 ? nullptr : &m_memberships.at(index);
 }
 
@@ -156,6 +160,7 @@ void KavloMockStore::appendConversation(Conversation conversation)
 
 QList<QUuid> KavloMockStore::memberIDs(QUuid workspaceID) const
 {
+    countRead(m_memberships.size());
     return detail::memberIDs(m_memberships, workspaceID);
 }
 

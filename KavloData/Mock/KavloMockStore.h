@@ -36,6 +36,7 @@
 
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -110,6 +111,9 @@ public:
     [[nodiscard]] int conversationEventSubscriberCount(QUuid workspaceID) const;
     [[nodiscard]] int taskEventSubscriberCount(QUuid workspaceID) const;
     [[nodiscard]] int notificationEventSubscriberCount(QUuid workspaceID) const;
+    //! The stored records (workspaces, memberships, conversations, tasks) the store's reads have
+    //! walked since it was made: what a read costs, in work rather than time (diagnostics and tests).
+    [[nodiscard]] qint64 recordsRead() const { return m_recordsRead; }
 
     // --- Profiles, workspaces and memberships (no events) --------------------------------------
 
@@ -285,6 +289,7 @@ private:
     };
 
     [[nodiscard]] Timestamp now() const { return m_clock->now(); }
+    void countRead(qsizetype records) const { m_recordsRead += records; }
 
     // --- Access rules and lookups -------------------------------------------------------------
     [[nodiscard]] bool canAccessWorkspace(QUuid workspaceID) const;
@@ -305,6 +310,16 @@ private:
     [[nodiscard]] Conversation listedConversation(Conversation conversation) const;
     //! The user ids of the workspace's memberships, in stored order.
     [[nodiscard]] QList<QUuid> memberIDs(QUuid workspaceID) const;
+    //! `workspaceMembers` holding only the members `keep` accepts, given each stored profile and the
+    //! role title the listing shows for it: the same members in the same order as the whole listing
+    //! filtered, without copying or sorting the others.
+    [[nodiscard]] QList<WorkspaceMember> workspaceMembersWhere(
+        QUuid workspaceID, const std::function<bool(const UserProfile &, const QString &)> &keep) const;
+    //! In the order `tasks` lists them.
+    static void sortTasksAsListed(QList<Task> &tasks);
+    //! The id of each member's direct message with the current user among `listed` (a listing of
+    //! conversations), as `directMessageConversation` would find it.
+    [[nodiscard]] QHash<QUuid, QUuid> directMessagesByMember(const QList<Conversation> &listed) const;
 
     // --- Emission and the subscriber registry -------------------------------------------------
     void emitConversationEvent(const ConversationEvent &event, QUuid workspaceID);
@@ -334,6 +349,20 @@ private:
     StoreSubscriptions<ConversationEvent> m_conversationEvents;
     StoreSubscriptions<TaskEvent> m_taskEvents;
     StoreSubscriptions<NotificationEvent> m_notificationEvents;
+    mutable qint64 m_recordsRead = 0;
+    // A record's texts as a search last folded them (joined by spaces), with the texts they came
+    // from and the search that last read them.
+    struct SearchFold {
+        QString first;
+        QString second;
+        QString third;
+        QString folded;
+        quint64 search = 0;
+    };
+    // By record id (conversation, task or member), in the locale they were folded in.
+    mutable QHash<QUuid, SearchFold> m_searchFolds;
+    mutable QString m_searchFoldsLocale;
+    mutable quint64 m_searches = 0;
 };
 
 } // namespace kavlo

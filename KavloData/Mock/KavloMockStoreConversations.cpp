@@ -26,17 +26,28 @@ namespace {
 const QString directMessageTopic = QStringLiteral("Direct messages");
 const QString directMessageFallbackName = QStringLiteral("Direct message");
 
+// A public channel is open to everyone in the workspace, whoever joined after it was made.
+bool isOpenToTheWorkspace(const Conversation &conversation)
+{
+    return conversation.kind == ConversationKind::channel && !conversation.isPrivate;
+}
+
 } // namespace
 
 QList<Conversation> KavloMockStore::conversations(QUuid workspaceID) const
 {
     if (!canAccessWorkspace(workspaceID))
         throw MockAccessError::workspaceAccessDenied();
-    QList<Conversation> result;
-    for (const Conversation &conversation : accessibleConversations(workspaceID)) {
-        if (conversation.archivedAt)
+    QList<Conversation> result = accessibleConversations(workspaceID);
+    result.removeIf([](const Conversation &conversation) { return conversation.archivedAt.has_value(); });
+    // A public channel lists every member: the one list of them, read once and shared by all.
+    std::optional<QList<QUuid>> members;
+    for (Conversation &conversation : result) {
+        if (!isOpenToTheWorkspace(conversation))
             continue;
-        result.append(listedConversation(conversation));
+        if (!members)
+            members = memberIDs(workspaceID);
+        conversation.participantIDs = *members;
     }
     std::stable_sort(result.begin(), result.end(),
         [](const Conversation &a, const Conversation &b) { return a.lastActivityAt > b.lastActivityAt; });
@@ -45,8 +56,7 @@ QList<Conversation> KavloMockStore::conversations(QUuid workspaceID) const
 
 Conversation KavloMockStore::listedConversation(Conversation conversation) const
 {
-    // A public channel is open to everyone in the workspace, whoever joined after it was made.
-    if (conversation.kind == ConversationKind::channel && !conversation.isPrivate)
+    if (isOpenToTheWorkspace(conversation))
         conversation.participantIDs = memberIDs(conversation.workspaceID());
     return conversation;
 }
@@ -173,7 +183,9 @@ std::optional<Conversation> KavloMockStore::directMessageConversation(QUuid memb
     // match, so the current user's own entry leads nowhere.
     if (memberID == m_currentUserID)
         return std::nullopt;
-    return detail::storedDirectMessage(conversations(workspaceID), { m_currentUserID, memberID });
+    const QList<Conversation> listed = conversations(workspaceID);
+    countRead(listed.size());
+    return detail::storedDirectMessage(listed, { m_currentUserID, memberID });
 }
 
 } // namespace kavlo

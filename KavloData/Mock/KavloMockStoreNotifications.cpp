@@ -6,6 +6,8 @@
 #include "KavloData/Mock/MockAccessError.h"
 #include "KavloData/Mock/MockText.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <utility>
 
@@ -48,11 +50,6 @@ QString withoutUnpairedSurrogates(QString text)
 QString searchFolded(const QString &text)
 {
     return withoutUnpairedSurrogates(detail::localizedLowercase(text).normalized(QString::NormalizationForm_C));
-}
-
-bool matches(const QString &text, const QString &needle)
-{
-    return searchFolded(text).contains(needle, Qt::CaseSensitive);
 }
 
 // A listing the current user may not read contributes nothing to search.
@@ -117,31 +114,103 @@ QList<SearchResult> KavloMockStore::search(const QString &query, QUuid workspace
     if (!trimmed)
         return recentSearches(workspaceID);
     const QString needle = searchFolded(*trimmed);
-    const QChar space = u' ';
+
+    // Folding every text searched is most of a search's work: each record's folded text is kept,
+    // with the texts it was folded from and the locale, and folded again only once they differ.
+    const QString locale = QLocale().bcp47Name();
+    if (locale != m_searchFoldsLocale) {
+        m_searchFolds.clear();
+        m_searchFoldsLocale = locale;
+    }
+    const quint64 search = ++m_searches;
+    qsizetype searched = 0;
+    // The texts of one record, joined by one space, hold the query.
+    const auto matches
+        = [&](const QUuid &record, const QString &first, const QString &second, const QString &third = QString()) {
+              ++searched;
+              SearchFold &fold = m_searchFolds[record];
+              if (fold.search == 0 || fold.first != first || fold.second != second || fold.third != third) {
+                  const QChar space = u' ';
+                  fold.first = first;
+                  fold.second = second;
+                  fold.third = third;
+                  fold.folded
+                      = searchFolded(third.isNull() ? first + space + second : first + space + second + space + third);
+              }
+              fold.search = search;
+              return fold.folded.contains(needle, Qt::CaseSensitive);
+          };
 
     // Members are read first, the way the listing stood when the search began; the listing has no
-    // access check, so people are found even where conversations and tasks are not.
-    const QList<UserProfile> members = this->members(workspaceID);
+    // access check, so people are found even where conversations and tasks are not. Only the
+    // members and tasks found are sorted into their listings' orders: the same results in the same
+    // order as each whole listing filtered.
+    const QList<WorkspaceMember> members
+        = workspaceMembersWhere(workspaceID, [&](const UserProfile &member, const QString &roleTitle) {
+              return matches(member.id(), member.displayName, member.handle, roleTitle);
+          });
 
+    // Every listing is read once, whatever the search finds: a person's direct message is looked up
+    // in the conversations already read, not in a listing read again for each person.
+    const QList<Conversation> conversations = listingOrEmpty([&] { return this->conversations(workspaceID); });
     QList<SearchResult> results;
-    for (const Conversation &conversation : listingOrEmpty([&] { return this->conversations(workspaceID); })) {
-        if (matches(conversation.name + space + conversation.topic, needle))
+    for (const Conversation &conversation : conversations) {
+        if (matches(conversation.id(), conversation.name, conversation.topic))
             results.append(conversationResult(conversation, workspaceID));
     }
-    for (const Task &task : listingOrEmpty([&] { return this->tasks(workspaceID); })) {
-        if (matches(task.title + space + task.detail, needle))
+    if (canAccessWorkspace(workspaceID)) {
+        QList<Task> found;
+        const QList<Task> stored = m_tasksByWorkspace.value(workspaceID);
+        countRead(stored.size());
+        for (const Task &task : stored) {
+            if (matches(task.id(), task.title, task.detail))
+                found.append(task);
+        }
+        sortTasksAsListed(found);
+        for (const Task &task : std::as_const(found))
             results.append(taskResult(task, workspaceID));
     }
     // The e-mail address is not searched. No ranking, no limit, no removal of repeats.
-    for (const UserProfile &member : members) {
-        if (!matches(member.displayName + space + member.handle + space + member.roleTitle, needle))
-            continue;
-        const std::optional<Conversation> direct = directMessageConversation(member.id(), workspaceID);
-        results.append(
-            SearchResult(std::nullopt, workspaceID, SearchResultKind::person, member.displayName, member.roleTitle,
-                direct ? SearchResultDestination::conversation(direct->id()) : SearchResultDestination::dashboard()));
+    const QHash<QUuid, QUuid> directMessages
+        = members.isEmpty() ? QHash<QUuid, QUuid>() : directMessagesByMember(conversations);
+    for (const WorkspaceMember &member : members) {
+        const auto direct = directMessages.constFind(member.id());
+        results.append(SearchResult(std::nullopt, workspaceID, SearchResultKind::person, member.profile.displayName,
+            member.profile.roleTitle,
+            direct != directMessages.cend() ? SearchResultDestination::conversation(*direct)
+                                            : SearchResultDestination::dashboard()));
     }
+    // The records no search reads any more go once they outnumber those it reads.
+    if (m_searchFolds.size() > 2 * searched)
+        m_searchFolds.removeIf([search](const auto &entry) { return entry.value().search != search; });
     return results;
+}
+
+QHash<QUuid, QUuid> KavloMockStore::directMessagesByMember(const QList<Conversation> &listed) const
+{
+    // The first in the listing's order wins, as `directMessageConversation` finds it: a direct
+    // message whose participants are the current user and one other member, each listed any number of
+    // times. Nobody has one with themselves.
+    countRead(listed.size());
+    QHash<QUuid, QUuid> byMember;
+    for (const Conversation &conversation : listed) {
+        if (conversation.kind != ConversationKind::directMessage)
+            continue;
+        std::optional<QUuid> other;
+        bool holdsUser = false;
+        bool pair = true;
+        for (const QUuid &participant : conversation.participantIDs) {
+            if (participant == m_currentUserID)
+                holdsUser = true;
+            else if (!other)
+                other = participant;
+            else if (*other != participant)
+                pair = false;
+        }
+        if (pair && holdsUser && other && !byMember.contains(*other))
+            byMember.insert(*other, conversation.id());
+    }
+    return byMember;
 }
 
 } // namespace kavlo

@@ -123,16 +123,23 @@ QList<Task> KavloMockStore::tasks(QUuid workspaceID) const
     if (!canAccessWorkspace(workspaceID))
         throw MockAccessError::workspaceAccessDenied();
     QList<Task> result = listOrEmpty(m_tasksByWorkspace, workspaceID);
+    countRead(result.size());
+    sortTasksAsListed(result);
+    return result;
+}
+
+void KavloMockStore::sortTasksAsListed(QList<Task> &tasks)
+{
     // Dated tasks first, earliest due first, equal due dates in stored order; then undated ones,
-    // most recently updated first.
-    std::stable_sort(result.begin(), result.end(), [](const Task &a, const Task &b) {
+    // most recently updated first. Stable, so a part of the stored list sorts as it stands in the
+    // whole list sorted.
+    std::stable_sort(tasks.begin(), tasks.end(), [](const Task &a, const Task &b) {
         if (a.dueDate.has_value() != b.dueDate.has_value())
             return a.dueDate.has_value();
         if (a.dueDate)
             return *a.dueDate < *b.dueDate;
         return a.updatedAt > b.updatedAt;
     });
-    return result;
 }
 
 Task KavloMockStore::createTask(const TaskDraft &draft)

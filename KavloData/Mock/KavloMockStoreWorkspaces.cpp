@@ -87,6 +87,13 @@ QList<UserProfile> KavloMockStore::members(QUuid workspaceID) const
 
 QList<WorkspaceMember> KavloMockStore::workspaceMembers(QUuid workspaceID) const
 {
+    return workspaceMembersWhere(workspaceID, [](const UserProfile &, const QString &) { return true; });
+}
+
+QList<WorkspaceMember> KavloMockStore::workspaceMembersWhere(
+    QUuid workspaceID, const std::function<bool(const UserProfile &, const QString &)> &keep) const
+{
+    countRead(m_memberships.size());
     QList<WorkspaceMember> result;
     for (const WorkspaceMembership &m : m_memberships) {
         if (m.workspaceID() != workspaceID)
@@ -94,11 +101,15 @@ QList<WorkspaceMember> KavloMockStore::workspaceMembers(QUuid workspaceID) const
         const auto stored = m_users.constFind(m.userID());
         if (stored == m_users.constEnd())
             continue;
-        UserProfile profile = *stored;
         // The list shows the workspace role, whatever free text the profile carries.
-        profile.roleTitle = title(m.role);
+        const QString roleTitle = title(m.role);
+        if (!keep(*stored, roleTitle))
+            continue;
+        UserProfile profile = *stored;
+        profile.roleTitle = roleTitle;
         result.append(WorkspaceMember(std::move(profile), m.role));
     }
+    // Stable, so the members kept sort as they stand among all of them sorted.
     sortWorkspaceMembers(result);
     return result;
 }

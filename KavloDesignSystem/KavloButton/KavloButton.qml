@@ -97,10 +97,7 @@ Item {
     Keys.onEnterPressed: if (!button.isCheckable) trigger()
     // The focused button's keys come before any shortcut of its sheet: Return on Cancel cancels
     // rather than running the sheet's Return (Save).
-    Keys.onShortcutOverride: event => {
-        event.accepted = button.effectiveEnabled && !button.isLoading && (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
-            && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space);
-    }
+    KavloKeys.keepsReturn: button.effectiveEnabled && !button.isLoading
 
     KavloButtonStyle {
         id: style

@@ -49,7 +49,7 @@ Controls.ComboBox {
         if (picker.popup.visible || (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)))
             return;
         // Its press is taken here, its release opens the list (see Keys.onReleased).
-        if (picker.isReturn(event)) {
+        if (picker.KavloKeys.isPlainReturn(event)) {
             event.accepted = true;
             return;
         }
@@ -64,7 +64,7 @@ Controls.ComboBox {
         event.accepted = moves.indexOf(event.key) >= 0;
     }
     Keys.onReleased: event => {
-        if (picker.isEnabled && !picker.popup.visible && picker.isReturn(event)) {
+        if (picker.isEnabled && !picker.popup.visible && picker.KavloKeys.isPlainReturn(event)) {
             // Opened on its release, as Space opens it: the list would take the release as a choice.
             picker.popup.open();
             event.accepted = true;
@@ -72,11 +72,7 @@ Controls.ComboBox {
         }
         event.accepted = !picker.isEnabled && event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab;
     }
-    Keys.onShortcutOverride: event => { event.accepted = picker.isEnabled && !picker.popup.visible && picker.isReturn(event); }
-    //! Whether `event` is a plain Return or Enter.
-    function isReturn(event) {
-        return (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier;
-    }
+    KavloKeys.keepsReturn: picker.isEnabled && !picker.popup.visible
     MouseArea {
         objectName: "pickerOff"
         anchors.fill: parent

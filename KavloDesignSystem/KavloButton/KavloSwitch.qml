@@ -24,10 +24,7 @@ Controls.Switch {
     // around it, which would save or create beside the flip).
     Keys.onReturnPressed: event => { event.accepted = true; }
     Keys.onEnterPressed: event => { event.accepted = true; }
-    Keys.onShortcutOverride: event => {
-        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
-            && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter);
-    }
+    KavloKeys.keepsReturn: true
     // A click flips it and leaves the keys where they are, as the desktop's switches do: taking them
     // would close the floating label of an empty field above it, and the form would move under the
     // pointer. Tab still reaches it.

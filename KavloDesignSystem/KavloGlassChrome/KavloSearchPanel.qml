@@ -9,6 +9,8 @@ FocusScope {
 
     property alias query: input.text
     property int resultCount: 0
+    //! Whether the field holds the keys (the results' mark stands for them only then).
+    readonly property bool fieldHasKeys: input.activeFocus
     default property alias results: resultsHolder.data
 
     // Called by the close button and by Escape.

@@ -66,10 +66,7 @@ Item {
     Keys.onReturnPressed: control.chooseFocusedOption()
     Keys.onEnterPressed: control.chooseFocusedOption()
     // Its keys come before a shortcut of the form or sheet it lies in (a sheet's Return).
-    Keys.onShortcutOverride: event => {
-        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
-            && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space);
-    }
+    KavloKeys.keepsReturn: true
     // A switch between views: a list of tabs, the chosen one selected, each read as the keys reach it.
     Accessible.role: Accessible.PageTabList
     Accessible.name: control.accessibleName

@@ -17,6 +17,7 @@
 #include <QtQuick/private/qquickitem_p.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace kavlo {
@@ -101,11 +102,22 @@ QSet<const QQuickItem *> &keyCurrentItems()
     return items;
 }
 
+// The focus scope `item` lies in (a sheet's, a panel's), or null.
+const QQuickItem *focusScopeAround(const QQuickItem *item)
+{
+    for (const QQuickItem *it = item->parentItem(); it; it = it->parentItem()) {
+        if (it->flags() & QQuickItem::ItemIsFocusScope)
+            return it;
+    }
+    return nullptr;
+}
+
 // Whether `item` reports itself focused: only the item that holds the keys does, or, in a list that
-// keeps them as one stop (or a picker with its list open), its key row in its place. Qt Quick marks
-// every focus scope above the item with the keys as focused too (a sheet's dialog while its field
-// holds them, a list while its row does), and a reader would meet several elements that say they hold
-// the keys.
+// keeps them as one stop (or a picker with its list open), its key row in its place; so does a row a
+// field marks with the arrow keys beside it in the scope they share (the search's result), the field
+// keeping the keys only for what is typed. Qt Quick marks every focus scope above the item with the
+// keys as focused too (a sheet's dialog while its field holds them, a list while its row does), and a
+// reader would meet several elements that say they hold the keys.
 bool reportsFocus(const QQuickItem *item, const KavloAccessible *attached)
 {
     if (attached && attached->keyCurrent())
@@ -114,8 +126,10 @@ bool reportsFocus(const QQuickItem *item, const KavloAccessible *attached)
     if (!window || window->activeFocusItem() != item)
         return false;
     const QSet<const QQuickItem *> &rows = keyCurrentItems();
-    return std::none_of(
-        rows.cbegin(), rows.cend(), [&](const QQuickItem *row) { return KavloModal::holds(item, row); });
+    const QQuickItem *scope = focusScopeAround(item);
+    return std::none_of(rows.cbegin(), rows.cend(), [&](const QQuickItem *row) {
+        return KavloModal::holds(item, row) || (scope && KavloModal::holds(scope, row));
+    });
 }
 
 // The roles of what only holds controls: a layer's dialog, a window, a pane or a group that is no stop.
@@ -160,12 +174,76 @@ bool announcesAHolderOnTheWay(QAccessibleEvent *event)
 
 QAccessible::UpdateHandler previousUpdateHandler = nullptr;
 
+// Whether `event` tells a reader the keys reached a list that may keep them as one stop (a board, the
+// messages, a view's tabs): its key row, which stands for it, is told in its place once the list's
+// bindings have followed the keys, on the same turn.
+bool announcesAListTakingTheKeys(QAccessibleEvent *event)
+{
+    if (event->type() != QAccessible::Focus || !qobject_cast<QQuickItem *>(event->object()))
+        return false;
+    const QAccessibleInterface *element = event->accessibleInterface();
+    switch (element ? element->role() : QAccessible::NoRole) {
+    case QAccessible::List:
+    case QAccessible::Table:
+    case QAccessible::Tree:
+    case QAccessible::PageTabList:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void handOn(QAccessibleEvent *event);
+
+// Tells a reader the keys rest on `list` itself, unless a key row of it stands for them by then; while
+// none does, looked at again after each of the next `frames` frames (its rows are built with the
+// frame's layout), and told after the last.
+void tellListUnlessARowStands(const QPointer<QQuickItem> &list, int frames)
+{
+    QQuickWindow *window = list ? list->window() : nullptr;
+    if (!window || window->activeFocusItem() != list || !QAccessible::isActive())
+        return;
+    const QSet<const QQuickItem *> &rows = keyCurrentItems();
+    if (std::any_of(rows.cbegin(), rows.cend(), [&](const QQuickItem *row) { return KavloModal::holds(list, row); }))
+        return;
+    if (frames <= 0) {
+        QAccessibleEvent told(list.data(), QAccessible::Focus);
+        handOn(&told);
+        return;
+    }
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    *watch = QObject::connect(window, &QQuickWindow::afterAnimating, window, [list, frames, watch] {
+        QObject::disconnect(*watch);
+        // Out of the frame's signal, once what the frame's layout built has set its bindings.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [list, frames] { tellListUnlessARowStands(list, frames - 1); },
+            Qt::QueuedConnection);
+    });
+    window->update();
+}
+
 // Hands every accessibility event on, as the window would without this handler (to the handler that
-// was installed before it, else the platform's bridge), but for a focus event on the way.
+// was installed before it, else the platform's bridge), but for a focus event on the way, and a
+// list's own as the keys enter it: one move, one focus event, on its key row (the item, never its list
+// first); a list that has none within a few frames is told then, if it still holds them.
 void handOnUpdate(QAccessibleEvent *event)
 {
     if (announcesAHolderOnTheWay(event))
         return;
+    if (announcesAListTakingTheKeys(event)) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [list = QPointer<QQuickItem>(qobject_cast<QQuickItem *>(event->object()))] {
+                tellListUnlessARowStands(list, 3);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    handOn(event);
+}
+
+void handOn(QAccessibleEvent *event)
+{
     QAccessible::installUpdateHandler(previousUpdateHandler);
     QAccessible::updateAccessibility(event);
     QAccessible::installUpdateHandler(&handOnUpdate);
@@ -457,8 +535,8 @@ void KavloAccessible::setKeyCurrent(bool keyCurrent)
         announceHolderOnTheNextTurn(qobject_cast<QQuickItem *>(parent()));
         return;
     }
-    // Told on the next turn: the list that has just taken the keys is announced first, its key row
-    // after it.
+    // Told on the next turn, once the list that has just taken the keys stands for them by this row
+    // (the list's own announcement is left out then).
     if (!m_announcing) {
         m_announcing = true;
         QMetaObject::invokeMethod(this, &KavloAccessible::announceFocus, Qt::QueuedConnection);

@@ -33,7 +33,8 @@ namespace kavlo {
 //! A list that is one tab stop moves a key row (or card) with the arrow keys while the list itself keeps
 //! the keys, so Qt announces no focus change. The item that sets `keyCurrent` while it is that row and
 //! its list holds the keys is read as focused, and assistive technology is told the focus moved to it,
-//! after the list's own announcement when the list has just taken the keys; once only: a row that holds
+//! in place of the list's own announcement when the list has just taken the keys (one move, one focus
+//! event, on the item, never its list first); once only: a row that holds
 //! the keys itself (a list view gives its current row the focus) is announced by Qt Quick. When the
 //! last key row of what holds the keys goes while the keys stay (a picker whose list closed, by Escape
 //! or a choice), the holder is told anew: a reader hears where the keys are, once.

@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 #include <QSet>
 #include <QTouchEvent>
+#include <QtQml/qqml.h>
 
 // The name a control is read by, which Qt 6.4 offers no public way to read from C++.
 #include <QtQuick/private/qquickaccessibleattached_p.h>
@@ -312,6 +313,16 @@ QQuickItem *keysInPassing(QQuickWindow *window)
     return held;
 }
 
+// Per window, where the keys came from to the layer that left them waiting in `keysInPassing`: the
+// control that opened that layer (a message row whose menu chose "Create task from message"), then its
+// ancestors. A layer opened while they wait there, by the navigation they wait for, goes back to that
+// control as it closes rather than to the bare holder, which no one can see or Tab from.
+QHash<QQuickWindow *, QList<QPointer<QQuickItem>>> &keysPassedFrom()
+{
+    static QHash<QQuickWindow *, QList<QPointer<QQuickItem>>> from;
+    return from;
+}
+
 // Gives the keys back as the layer opened at `order` closes (see `returnFocusTo`). When a control of it
 // started a navigation (`passKeysToNavigation`), the screen the navigation shows takes them instead;
 // while none has asked for them yet, this waits up to `framesLeft` frames for one, and gives them
@@ -401,11 +412,10 @@ void giveKeysBack(QQuickWindow *window, QQuickItem *preferred, const QList<QPoin
     KavloFocusVisibility::instance()->followLastPress();
 }
 
-// Whether `item` destroys something when it acts (a member's Remove, a channel's Archive, a line's
-// Delete, Sign out): the control says so with a `destroys` property that holds true.
-bool destroysWhenItActs(const QQuickItem *item)
+// What `item` declares about its keys, or null when it declares nothing.
+const KavloKeysAttached *declaredOn(const QQuickItem *item)
 {
-    return item->property("destroys").toBool();
+    return qobject_cast<const KavloKeysAttached *>(qmlAttachedPropertiesObject<KavloKeys>(item, false));
 }
 
 // The name assistive technology reads for `item`, which for controls alike names the item each acts
@@ -433,8 +443,8 @@ qreal squaredDistance(const QRectF &rect, const QPointF &point)
 // frames), they go, in the same layer or page and with the ring when the user works with the keys, to
 // the same control built anew (its list reloaded and its rows made again), else to the tab stop
 // nearest to where the control stood (the row that now stands in a removed one's place), but never
-// to a control that destroys: a second press of the key that removed one member must not remove the
-// next.
+// to a control whose press changes data (`changesData`, `destroys`): a second press of the key that
+// removed one member must not remove the next, nor one of Clear due date set a date again.
 class KeysKeeper final : public QObject {
 public:
     explicit KeysKeeper(QQuickWindow *window)
@@ -480,8 +490,11 @@ private:
         m_objectName = control->objectName();
         m_name = accessibleNameOf(control);
         m_holders.clear();
-        for (QQuickItem *it = control->parentItem(); it; it = it->parentItem())
+        m_placeInHolder.clear();
+        for (QQuickItem *it = control->parentItem(); it; it = it->parentItem()) {
             m_holders.append(it);
+            m_placeInHolder.append(control->mapRectToItem(it, control->boundingRect()));
+        }
     }
 
     void afterFrame()
@@ -519,29 +532,53 @@ private:
     }
 
     // In `scope`, the lost control built anew (shown and usable, of the same object name and accessible
-    // name, busy or not), else the shown, usable tab stop nearest to where the lost control stood (the
-    // smallest of those that hold that place), leaving out every control that destroys.
+    // name, busy or not), else the stop nearest to where it stood in the nearest of what held it that
+    // still shows and holds one (a row's neighbour in its list before a field beside the list), measured
+    // in that holder's own place, so a scroll the change brought shifts nothing; never a control whose
+    // press changes data.
     QQuickItem *nextHolder(QQuickItem *scope) const
     {
-        QQuickItem *same = nullptr;
+        QList<QQuickItem *> pending { scope };
+        while (!pending.isEmpty() && !m_objectName.isEmpty() && !m_name.isEmpty()) {
+            QQuickItem *item = pending.takeLast();
+            if (!item->isVisible() || item->opacity() <= 0 || !item->isEnabled())
+                continue;
+            pending.append(item->childItems());
+            if (item != scope && item->objectName() == m_objectName && accessibleNameOf(item) == m_name
+                && !item->property("destroys").toBool() && isShownChain(item) && KavloModal::isFrontmost(item))
+                return item;
+        }
+        for (qsizetype i = 0; i < m_holders.size(); ++i) {
+            QQuickItem *holder = m_holders.at(i);
+            if (!holder || !isShownChain(holder))
+                continue;
+            if (holder != scope && !KavloModal::holds(scope, holder))
+                break;
+            if (QQuickItem *nearest = nearestStopIn(holder, m_placeInHolder.at(i).center()))
+                return nearest;
+            if (holder == scope)
+                return nullptr;
+        }
+        return nearestStopIn(scope, scope->mapRectFromScene(m_place).center());
+    }
+
+    // The shown, usable tab stop in `holder` whose press changes no data nearest to `place` (in the
+    // holder's coordinates), the smallest of those that hold that place; null when it holds none.
+    static QQuickItem *nearestStopIn(QQuickItem *holder, QPointF place)
+    {
         QQuickItem *nearest = nullptr;
         qreal best = 0;
         qreal bestArea = 0;
-        const QPointF place = m_place.center();
-        QList<QQuickItem *> pending { scope };
+        QList<QQuickItem *> pending { holder };
         while (!pending.isEmpty()) {
             QQuickItem *item = pending.takeLast();
             if (!item->isVisible() || item->opacity() <= 0 || !item->isEnabled())
                 continue;
             pending.append(item->childItems());
-            if (item == scope || destroysWhenItActs(item) || !isShownChain(item) || !KavloModal::isFrontmost(item))
+            if (item == holder || !item->activeFocusOnTab() || KavloModal::changesDataWhenPressed(item)
+                || !isShownChain(item) || !KavloModal::isFrontmost(item))
                 continue;
-            if (!same && !m_objectName.isEmpty() && item->objectName() == m_objectName && !m_name.isEmpty()
-                && accessibleNameOf(item) == m_name)
-                same = item;
-            if (!item->activeFocusOnTab())
-                continue;
-            const QRectF rect = item->mapRectToScene(item->boundingRect());
+            const QRectF rect = item->mapRectToItem(holder, item->boundingRect());
             const qreal distance = squaredDistance(rect, place);
             const qreal area = rect.width() * rect.height();
             if (!nearest || distance < best || (distance == best && area < bestArea)) {
@@ -550,7 +587,7 @@ private:
                 bestArea = area;
             }
         }
-        return same ? same : nearest;
+        return nearest;
     }
 
     QQuickWindow *m_window = nullptr;
@@ -558,8 +595,9 @@ private:
     QRectF m_place;
     QString m_objectName;
     QString m_name;
-    //! What held the control, nearest first.
+    //! What held the control, nearest first, and where it stood in each.
     QList<QPointer<QQuickItem>> m_holders;
+    QList<QRectF> m_placeInHolder;
     QPointer<QQuickItem> m_layer;
     bool m_hadLayer = false;
     bool m_hasControl = false;
@@ -641,7 +679,13 @@ protected:
         }
         if (type == QEvent::KeyPress && holdInLayer(window, key))
             return true;
-        return actsOnce(window, key);
+        if (actsOnce(window, key))
+            return true;
+        if (type == QEvent::ShortcutOverride && keptByItsControl(window, key)) {
+            key->accept();
+            return true;
+        }
+        return false;
     }
 
 private:
@@ -669,6 +713,19 @@ private:
             (first ? first : layer)->forceActiveFocus(Qt::OtherFocusReason);
         }
         return false;
+    }
+
+    // A plain Return, Enter or Space the control with the keys declares its own (`keepsReturn`): no
+    // shortcut takes it before the control does.
+    static bool keptByItsControl(QQuickWindow *window, const QKeyEvent *key)
+    {
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter && key->key() != Qt::Key_Space)
+            return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        const QQuickItem *focused = window->activeFocusItem();
+        const KavloKeysAttached *declared = focused ? declaredOn(focused) : nullptr;
+        return declared && declared->keepsReturn();
     }
 
     // A command key of something a layer now covers (the menu bar's) waits with its command.
@@ -883,7 +940,13 @@ void KavloModalAttached::noteFocusBefore(QQuickWindow *window, QQuickItem *part)
     m_focusBefore.clear();
     disconnect(m_openerWatch);
     QQuickItem *focused = window->activeFocusItem();
-    if (focused && focused != window->contentItem() && !KavloModal::holds(part, focused)) {
+    if (focused && focused->objectName() == QLatin1String("keysInPassing")) {
+        // Waiting unheard for this layer or part: it came from what the layer that left them there came from.
+        for (const QPointer<QQuickItem> &it : keysPassedFrom().value(window)) {
+            if (it)
+                m_focusBefore.append(it);
+        }
+    } else if (focused && focused != window->contentItem() && !KavloModal::holds(part, focused)) {
         for (QQuickItem *it = focused; it && it != window->contentItem(); it = it->parentItem())
             m_focusBefore.append(it);
         // Bindings on `keysCameFrom` learn that it went.
@@ -1085,6 +1148,7 @@ void KavloModalAttached::handKeysOnAsItCloses()
     if (!heldHere)
         return;
     if (keysGoToNavigatedScreen(window, m_openOrder)) {
+        keysPassedFrom()[window] = m_focusBefore;
         keysInPassing(window)->forceActiveFocus(Qt::OtherFocusReason);
         return;
     }
@@ -1193,6 +1257,58 @@ bool KavloModal::holds(const QQuickItem *layer, const QQuickItem *item)
 bool KavloModal::isDrawnAbove(QQuickItem *a, QQuickItem *b)
 {
     return drawnAbove(a, b);
+}
+
+bool KavloModal::changesDataWhenPressed(const QQuickItem *item)
+{
+    if (!item)
+        return false;
+    if (item->property("destroys").toBool())
+        return true;
+    const KavloKeysAttached *declared = declaredOn(item);
+    return declared && declared->changesData();
+}
+
+KavloKeysAttached *KavloKeys::qmlAttachedProperties(QObject *object)
+{
+    return new KavloKeysAttached(object);
+}
+
+KavloKeysAttached::KavloKeysAttached(QObject *attachee)
+    : QObject(attachee)
+{
+    // What reads the declarations sees every key of the application.
+    trapKeysInLayers();
+}
+
+void KavloKeysAttached::setKeepsReturn(bool keeps)
+{
+    if (m_keepsReturn == keeps)
+        return;
+    m_keepsReturn = keeps;
+    emit keepsReturnChanged();
+}
+
+void KavloKeysAttached::setChangesData(bool changes)
+{
+    if (m_changesData == changes)
+        return;
+    m_changesData = changes;
+    emit changesDataChanged();
+}
+
+bool KavloKeysAttached::isPlainReturn(QObject *keyEvent) const
+{
+    if (!keyEvent)
+        return false;
+    const int key = keyEvent->property("key").toInt();
+    const int modifiers = keyEvent->property("modifiers").toInt();
+    return (key == Qt::Key_Return || key == Qt::Key_Enter) && (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+bool KavloKeysAttached::holds(QQuickItem *holder, QQuickItem *item) const
+{
+    return holder && item && KavloModal::holds(holder, item);
 }
 
 QQuickItem *KavloModal::frontmostLayerOf(const QQuickWindow *window)

@@ -153,6 +153,54 @@ private:
     QMetaObject::Connection m_openerWatch;
 };
 
+//! The attached object of `KavloKeys`: what a control declares about its keys, which the one rule of
+//! the window reads (see `KavloModal`), so no screen writes code of its own for them.
+class KavloKeysAttached final : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    //! While true, a plain Return, Enter or Space pressed on this control is its own (a button's press, a
+    //! list's choice, a multi-line editor's new line, a field's nothing): it reaches the control, and no
+    //! shortcut around it takes the key first (a sheet's default action, which takes Return elsewhere).
+    Q_PROPERTY(bool keepsReturn READ keepsReturn WRITE setKeepsReturn NOTIFY keepsReturnChanged)
+    //! True when a press of this control changes data (stored, or a draft: Set due date, Add, Advance
+    //! status), as one that `destroys` does too. Keys whose control an action took away go on to the
+    //! nearest stop that does not, so a second press of a slip changes nothing more.
+    Q_PROPERTY(bool changesData READ changesData WRITE setChangesData NOTIFY changesDataChanged)
+
+public:
+    explicit KavloKeysAttached(QObject *attachee);
+
+    [[nodiscard]] bool keepsReturn() const { return m_keepsReturn; }
+    void setKeepsReturn(bool keeps);
+    [[nodiscard]] bool changesData() const { return m_changesData; }
+    void setChangesData(bool changes);
+
+    //! Whether `keyEvent` (a QML key event) is a plain Return or Enter: no modifier but the keypad's.
+    Q_INVOKABLE bool isPlainReturn(QObject *keyEvent) const;
+    //! Whether `item` lies in `holder`, or in a popup a control inside it opened (`KavloModal::holds`).
+    Q_INVOKABLE bool holds(QQuickItem *holder, QQuickItem *item) const;
+
+signals:
+    void keepsReturnChanged();
+    void changesDataChanged();
+
+private:
+    bool m_keepsReturn = false;
+    bool m_changesData = false;
+};
+
+//! Offers the attached properties of `KavloKeysAttached` (`KavloKeys.keepsReturn: true`).
+class KavloKeys : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("KavloKeys only offers attached properties.")
+    // Named with its namespace: the type description must name the attached type as the registry does.
+    QML_ATTACHED(kavlo::KavloKeysAttached)
+
+public:
+    static KavloKeysAttached *qmlAttachedProperties(QObject *object);
+};
+
 // Keys pressed while an overlay is open must reach that overlay only. Window-wide `Shortcut`s and
 // the `Keys` of a page do not know about overlays that are plain items, so the page's and the
 // overlays' shortcuts ask `KavloModal.frontmost`. The frontmost layer is the one drawn last: the
@@ -207,6 +255,8 @@ public:
     //! True when `a` is drawn after (over) `b` in their window: siblings paint by z, then in the
     //! order of their parent's children. An item is never drawn over what it holds.
     [[nodiscard]] static bool isDrawnAbove(QQuickItem *a, QQuickItem *b);
+    //! True when a press of `item` changes data: it declares `changesData`, or `destroys`.
+    [[nodiscard]] static bool changesDataWhenPressed(const QQuickItem *item);
 };
 
 } // namespace kavlo

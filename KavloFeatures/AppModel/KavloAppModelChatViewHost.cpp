@@ -55,32 +55,57 @@ std::optional<UserProfile> KavloAppModelChatViewHost::memberProfile(const QUuid 
 
 LinkedTaskTitleChanges KavloAppModelChatViewHost::takeLinkedTaskTitleChanges()
 {
-    const TasksController &tasks = *m_model.tasksController();
-    QHash<QUuid, QString> byTaskID;
-    for (auto task = tasks.tasksByID().cbegin(); task != tasks.tasksByID().cend(); ++task)
-        byTaskID.insert(task.key(), task->title);
-    QHash<QUuid, QString> bySourceMessageID;
-    const QHash<QUuid, Task> &made = tasks.taskBySourceMessageIndex();
-    for (auto task = made.cbegin(); task != made.cend(); ++task)
-        bySourceMessageID.insert(task.key(), task->title);
-    const auto differing = [](const QHash<QUuid, QString> &before, const QHash<QUuid, QString> &after) {
-        QSet<QUuid> ids;
-        for (auto shown = before.cbegin(); shown != before.cend(); ++shown) {
-            const auto now = after.constFind(shown.key());
-            if (now == after.cend() || *now != shown.value())
-                ids.insert(shown.key());
+    TasksController &tasks = *m_model.tasksController();
+    const TasksController::TaskListChanges changed = tasks.takeTaskListChanges();
+    if (changed.everything) {
+        // A list installed: every title shown is compared with the list's.
+        QHash<QUuid, QString> byTaskID;
+        for (auto task = tasks.tasksByID().cbegin(); task != tasks.tasksByID().cend(); ++task)
+            byTaskID.insert(task.key(), task->title);
+        QHash<QUuid, QString> bySourceMessageID;
+        const QHash<QUuid, Task> &made = tasks.taskBySourceMessageIndex();
+        for (auto task = made.cbegin(); task != made.cend(); ++task)
+            bySourceMessageID.insert(task.key(), task->title);
+        const auto differing = [](const QHash<QUuid, QString> &before, const QHash<QUuid, QString> &after) {
+            QSet<QUuid> ids;
+            for (auto shown = before.cbegin(); shown != before.cend(); ++shown) {
+                const auto now = after.constFind(shown.key());
+                if (now == after.cend() || *now != shown.value())
+                    ids.insert(shown.key());
+            }
+            for (auto now = after.cbegin(); now != after.cend(); ++now) {
+                if (!before.contains(now.key()))
+                    ids.insert(now.key());
+            }
+            return ids;
+        };
+        LinkedTaskTitleChanges changes { differing(m_shownTitleByTaskID, byTaskID),
+            differing(m_shownTitleBySourceMessageID, bySourceMessageID) };
+        m_shownTitleByTaskID = std::move(byTaskID);
+        m_shownTitleBySourceMessageID = std::move(bySourceMessageID);
+        return changes;
+    }
+    // Tasks put or removed one by one: only their entries can differ.
+    const auto differing = [](QHash<QUuid, QString> &shown, const QHash<QUuid, Task> &now, const QSet<QUuid> &ids) {
+        QSet<QUuid> changedIDs;
+        for (const QUuid &id : ids) {
+            const auto task = now.constFind(id);
+            const auto title = shown.constFind(id);
+            const bool wasShown = title != shown.cend();
+            if (task == now.cend()) {
+                if (wasShown) {
+                    shown.erase(title);
+                    changedIDs.insert(id);
+                }
+            } else if (!wasShown || *title != task->title) {
+                shown.insert(id, task->title);
+                changedIDs.insert(id);
+            }
         }
-        for (auto now = after.cbegin(); now != after.cend(); ++now) {
-            if (!before.contains(now.key()))
-                ids.insert(now.key());
-        }
-        return ids;
+        return changedIDs;
     };
-    LinkedTaskTitleChanges changes { differing(m_shownTitleByTaskID, byTaskID),
-        differing(m_shownTitleBySourceMessageID, bySourceMessageID) };
-    m_shownTitleByTaskID = std::move(byTaskID);
-    m_shownTitleBySourceMessageID = std::move(bySourceMessageID);
-    return changes;
+    return { differing(m_shownTitleByTaskID, tasks.tasksByID(), changed.taskIDs),
+        differing(m_shownTitleBySourceMessageID, tasks.taskBySourceMessageIndex(), changed.sourceMessageIDs) };
 }
 
 std::optional<QString> KavloAppModelChatViewHost::linkedTaskTitle(const Message &message) const

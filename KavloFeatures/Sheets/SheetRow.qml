@@ -43,11 +43,7 @@ Item {
     }
 
     // Its keys come before a shortcut of the sheet it lies in.
-    Keys.onShortcutOverride: event => {
-        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
-            && (event.key === Qt.Key_Space || (row.returnActivates && !row.returnPassesOn
-                && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)));
-    }
+    KavloKeys.keepsReturn: row.returnActivates && !row.returnPassesOn
     Keys.onSpacePressed: event => {
         event.accepted = true;
         row.activated();

@@ -6,7 +6,7 @@
 // probe), and the peak resident memory (VmHWM) up to that moment; each as min/median/max and as the
 // ratio of the medians to the floor's first frame and peak.
 // Goals: first frame at most 1.3 times the floor's, the loaded workspace at most 2.5 times, peak
-// memory at most 1.5 times.
+// memory at most 1.5 times; printed with whether each holds, as information.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,6 +24,11 @@
 namespace {
 
 constexpr int startupTimeoutMs = 60'000;
+
+// The goals, as ratios of the medians to the floor's.
+constexpr double maximumFirstFrameRatio = 1.3;
+constexpr double maximumWorkspaceShownRatio = 2.5;
+constexpr double maximumPeakResidentRatio = 1.5;
 
 struct StartupSample {
     std::optional<double> firstFrameMs;
@@ -154,7 +159,13 @@ void StartupAgainstBareWindow(benchmark::State &state)
         "MB", floorPeak.median / 1024);
     printRow("kavlo: peak resident (VmHWM)", { peak.min / 1024, peak.median / 1024, peak.max / 1024 }, "MB",
         floorPeak.median / 1024);
-    std::printf("Goals: first frame at most 1.30x, loaded workspace at most 2.50x, peak memory at most 1.50x\n");
+    std::printf("Goals (information; the benchmark fails only on an error):\n");
+    const auto goal = [](const char *what, double ratio, double most) {
+        std::printf("  %s at most %.2fx: %.2fx, %s\n", what, most, ratio, ratio <= most ? "holds" : "does not hold");
+    };
+    goal("first frame", frame.median / floorFrame.median, maximumFirstFrameRatio);
+    goal("loaded workspace", workspace.median / floorFrame.median, maximumWorkspaceShownRatio);
+    goal("peak memory", peak.median / floorPeak.median, maximumPeakResidentRatio);
     std::fflush(stdout);
 }
 

@@ -25,7 +25,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTimer>
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -35,6 +34,7 @@
 #include <memory>
 
 #include "benchmarks/support/BenchmarkRun.h"
+#include "benchmarks/support/EventLoopWait.h"
 
 using namespace kavlo;
 
@@ -163,20 +163,10 @@ constexpr qint64 serverHistory = 200'000;
 // benchmark reports it as a failure instead of waiting for ever.
 constexpr std::chrono::seconds waitLimit { 60 };
 
-// Turns the event loop until `done` holds; false once the limit has passed without it. A timer
-// wakes a loop that waits for events when the limit passes.
-template <typename Done> bool waitUntil(const Done &done, QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents)
+// Turns the event loop until `done` holds; false once the limit has passed without it.
+template <typename Done> bool waitUntil(const Done &done)
 {
-    const QDeadlineTimer deadline(waitLimit);
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.start(waitLimit);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(flags);
-    }
-    return true;
+    return bench::waitUntil(done, waitLimit);
 }
 
 // The chat screen in a window of 1000 by 760, showing no conversation yet; the workspace has one
@@ -253,7 +243,7 @@ struct Screen {
 
     void drawFrame()
     {
-        QCoreApplication::processEvents();
+        bench::runPendingEvents();
         benchmark::DoNotOptimize(window.grabWindow());
     }
 
@@ -277,8 +267,7 @@ struct Screen {
     {
         const Message message = messageAt(conversation.id(), newest++);
         engine.enqueueConversationEvent(ConversationEvent::messageCreated(message));
-        if (!waitUntil(
-                [this, &message] { return timelineRows.rowOf(message.id()) >= 0; }, QEventLoop::WaitForMoreEvents))
+        if (!waitUntil([this, &message] { return timelineRows.rowOf(message.id()) >= 0; }))
             return false;
         drawFrame();
         return true;
@@ -303,11 +292,13 @@ struct Screen {
         drawFrame();
         QMetaObject::invokeMethod(timelineList(), "positionViewAtEnd");
         drawFrame();
-        if (!waitUntil([this] {
-                drawFrame();
-                return !isLoadingOlder();
-            }))
-            return false;
+        // A frame after each turn until the page is in, as the list asks for it while it is drawn.
+        const QDeadlineTimer deadline(waitLimit);
+        while (isLoadingOlder()) {
+            if (deadline.hasExpired())
+                return false;
+            drawFrame();
+        }
         drawFrame();
         return true;
     }

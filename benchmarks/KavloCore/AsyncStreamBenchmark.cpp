@@ -2,11 +2,11 @@
 
 #include "KavloCore/Async/AsyncStream.h"
 
-#include <QCoreApplication>
-
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <memory>
+
+#include "benchmarks/support/EventLoopWait.h"
 
 using namespace kavlo;
 
@@ -47,8 +47,8 @@ void BM_AsyncStreamBurst(benchmark::State &state)
 }
 BENCHMARK(BM_AsyncStreamBurst)->ArgName("batch")->Arg(1)->Arg(64)->Arg(4096);
 
-// A hand-off: the consumer waits in next(), each yield wakes it on the next event-loop turn. This
-// is the realtime path, one event at a time.
+// A hand-off: the consumer waits in next(), each yield wakes it on the next turn of the event loop,
+// which each iteration waits for. This is the realtime path, one event at a time.
 void BM_AsyncStreamHandOff(benchmark::State &state)
 {
     auto [stream, continuation] = AsyncStream<int>::makeStream();
@@ -57,11 +57,13 @@ void BM_AsyncStreamHandOff(benchmark::State &state)
     int next = 0;
     for (auto _ : state) {
         continuation.yield(next++);
-        QCoreApplication::sendPostedEvents();
+        if (!bench::waitUntil([&] { return consumed->count == next; })) {
+            state.SkipWithError("the consumer did not receive an element");
+            return;
+        }
     }
     continuation.finish();
-    QCoreApplication::sendPostedEvents();
-    if (consumed->count != next || !consumed->ended)
+    if (!bench::waitUntil([&] { return consumed->ended; }) || consumed->count != next)
         state.SkipWithError("the consumer did not receive every element");
     state.SetItemsProcessed(state.iterations());
 }

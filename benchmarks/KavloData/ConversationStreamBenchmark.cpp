@@ -24,6 +24,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "benchmarks/support/EventLoopWait.h"
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -78,7 +80,8 @@ public:
                     ++sink->typing;
             }
         });
-        waitUntil([&] { return m_feed->opened; });
+        if (!waitUntil([&] { return m_feed->opened; }))
+            return;
         m_feed->continuation.yield(RealtimeEvent::connected());
         // The catch-up of the connection is not part of what is measured: a typing row is
         // announced only after it.
@@ -86,15 +89,14 @@ public:
         m_feed->continuation.yield(RealtimeEvent::postgresChange(SupabaseRealtimePostgresChange {
             QStringLiteral("public"), QStringLiteral("conversation_typing_states"),
             SupabaseRealtimePostgresChangeEventType::insert, QByteArray::fromStdString(typing.dump()), std::nullopt }));
-        waitUntil([&] { return counts->typing > 0; });
+        ready = waitUntil([&] { return counts->typing > 0; });
     }
     ~StreamBench() { consumer.cancel(); }
 
-    template <typename Predicate> void waitUntil(Predicate done)
-    {
-        while (!done())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    // Whether the stream was open and caught up once made.
+    bool ready = false;
+
+    template <typename Predicate> [[nodiscard]] bool waitUntil(Predicate done) { return kavlo::bench::waitUntil(done); }
 
     //! `count` inserts of new messages, as the transport hands them over.
     QList<RealtimeEvent> makeInserts(int count)
@@ -115,16 +117,18 @@ public:
         return inserts;
     }
 
-    //! Feeds the inserts, lets the batch window pass and waits until all were announced.
-    void deliver(const QList<RealtimeEvent> &inserts)
+    //! Feeds the inserts, lets the batch window pass and waits until all were announced; false when
+    //! they were not.
+    [[nodiscard]] bool deliver(const QList<RealtimeEvent> &inserts)
     {
         const qint64 target = counts->created + inserts.size();
         for (const RealtimeEvent &insert : inserts)
             m_feed->continuation.yield(insert);
         // The producer queues every row, then waits for its batch timer.
-        waitUntil([&] { return clock->pendingSleeperCount() > 0; });
+        if (!waitUntil([&] { return clock->pendingSleeperCount() > 0; }))
+            return false;
         clock->advance(SupabaseConversationRepository::realtimeMessageBatchWindow);
-        waitUntil([&] { return counts->created >= target; });
+        return waitUntil([&] { return counts->created >= target; });
     }
 
     struct Counts {
@@ -159,13 +163,20 @@ private:
 void BM_RealtimeMessageInserts(benchmark::State &state)
 {
     StreamBench bench;
+    if (!bench.ready) {
+        state.SkipWithError("the change stream did not open");
+        return;
+    }
     const int batch = int(state.range(0));
     qint64 delivered = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QList<RealtimeEvent> inserts = bench.makeInserts(batch);
         state.ResumeTiming();
-        bench.deliver(inserts);
+        if (!bench.deliver(inserts)) {
+            state.SkipWithError("the inserts were not announced");
+            break;
+        }
         delivered += batch;
     }
     state.counters["messageCreated"] = benchmark::Counter(double(delivered), benchmark::Counter::kIsRate);

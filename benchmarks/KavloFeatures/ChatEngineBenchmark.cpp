@@ -15,13 +15,12 @@
 #include "KavloFeatures/Chat/View/ChatMessageRowListModel.h"
 #include "tests/support/IdleServices.h"
 
-#include <QCoreApplication>
-
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
 
 #include "benchmarks/support/BenchmarkRun.h"
+#include "benchmarks/support/EventLoopWait.h"
 
 using namespace kavlo;
 
@@ -150,11 +149,11 @@ struct Loaded {
         return batch;
     }
 
-    void loadOlderPage()
+    //! False when the page did not come.
+    [[nodiscard]] bool loadOlderPage()
     {
         engine.loadOlderMessages(conversation.id());
-        while (engine.messagePagination(conversation.id()).isLoadingOlderMessages)
-            QCoreApplication::processEvents();
+        return bench::waitUntil([this] { return !engine.messagePagination(conversation.id()).isLoadingOlderMessages; });
     }
 };
 
@@ -169,21 +168,24 @@ void BM_ChatBatchAndOlderPage(benchmark::State &state)
 {
     const History &history = historyOf(state.range(0));
     double before = 0, after = 0;
+    bool pagesCame = true;
     for (auto _ : state) {
         state.PauseTiming();
         auto loaded = std::make_unique<Loaded>(history);
         loaded->engine.applyConversationEvents(loaded->nextBatch(64));
-        loaded->loadOlderPage();
+        pagesCame = loaded->loadOlderPage() && pagesCame;
         const QList<ConversationEvent> batch = loaded->nextBatch(64);
         before += double(loaded->held());
         state.ResumeTiming();
         loaded->engine.applyConversationEvents(batch);
-        loaded->loadOlderPage();
+        pagesCame = loaded->loadOlderPage() && pagesCame;
         state.PauseTiming();
         after += double(loaded->held());
         loaded.reset();
         state.ResumeTiming();
     }
+    if (!pagesCame)
+        state.SkipWithError("an older page did not come");
     reportHeld(state, before, after);
 }
 BENCHMARK(BM_ChatBatchAndOlderPage)
@@ -245,25 +247,28 @@ void BM_ChatTimelineUpdate(benchmark::State &state)
 {
     const History &history = historyOf(state.range(0));
     double before = 0, after = 0;
+    bool pagesCame = true;
     for (auto _ : state) {
         state.PauseTiming();
         auto open = std::make_unique<LoadedTimeline>(history);
         open->loaded.engine.applyConversationEvents(open->loaded.nextBatch(64));
         open->timeline.flush();
-        open->loaded.loadOlderPage();
+        pagesCame = open->loaded.loadOlderPage() && pagesCame;
         open->timeline.flush();
         const QList<ConversationEvent> batch = open->loaded.nextBatch(64);
         before += double(open->timeline.rowCount());
         state.ResumeTiming();
         open->loaded.engine.applyConversationEvents(batch);
         open->timeline.flush();
-        open->loaded.loadOlderPage();
+        pagesCame = open->loaded.loadOlderPage() && pagesCame;
         open->timeline.flush();
         state.PauseTiming();
         after += double(open->timeline.rowCount());
         open.reset();
         state.ResumeTiming();
     }
+    if (!pagesCame)
+        state.SkipWithError("an older page did not come");
     reportHeld(state, before, after);
 }
 BENCHMARK(BM_ChatTimelineUpdate)
@@ -277,8 +282,10 @@ void BM_ChatEventsFromStreamToAppliedBatch(benchmark::State &state)
 {
     Loaded loaded(historyOf(1000));
     loaded.engine.startLiveUpdates(loaded.host.workspace);
-    while (loaded.host.conversations.streams.isEmpty())
-        QCoreApplication::processEvents();
+    if (!bench::waitUntil([&loaded] { return !loaded.host.conversations.streams.isEmpty(); })) {
+        state.SkipWithError("the engine opened no conversation stream");
+        return;
+    }
     const auto stream = loaded.host.conversations.streams.first();
     constexpr int eventsPerRound = 64 * 50;
     for (auto _ : state) {
@@ -288,8 +295,10 @@ void BM_ChatEventsFromStreamToAppliedBatch(benchmark::State &state)
         state.ResumeTiming();
         for (const ConversationEvent &event : events)
             stream.yield(event);
-        while (loaded.engine.stateApplyBatchCount() < target)
-            QCoreApplication::processEvents();
+        if (!bench::waitUntil([&loaded, target] { return loaded.engine.stateApplyBatchCount() >= target; })) {
+            state.SkipWithError("the events were not applied");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * eventsPerRound);
 }

@@ -314,6 +314,11 @@ private slots:
             QVERIFY(w.waitForFrame());
             QList<QQuickItem *> content;
             collectContent(page->property("contentItem").value<QQuickItem *>(), content);
+            // The sidebar's header scrolls with its rows, drawn beside the list over the list's header.
+            if (QQuickItem *header = flickable == QLatin1String("sidebarScroller")
+                    ? w.item(QStringLiteral("sidebarHeaderBlock"))
+                    : nullptr)
+                collectContent(header, content);
             QVERIFY(!content.isEmpty());
             for (QQuickItem *item : std::as_const(content)) {
                 const QRectF rect

@@ -1288,6 +1288,15 @@ QStringList unheardMoves(WalkWindow &walk, const QList<QKeyCombination> &keys)
         if (now == before)
             continue;
         ++moves;
+        // One element says it holds the keys: the row reached, not also what keeps them for it (the
+        // search field beside the result it marked).
+        if (QQuickItem *holder = w.window()->activeFocusItem(); holder && holder != now) {
+            QAccessibleInterface *held = QAccessible::queryAccessibleInterface(holder);
+            if (held && held->state().focused)
+                faults.append(QStringLiteral("after key %1, %2 says it holds the keys beside %3")
+                                  .arg(int(key.key()))
+                                  .arg(describe(holder), describe(now)));
+        }
         QAccessibleInterface *element = elementReading(now);
         const QString name = element ? element->text(QAccessible::Name) : QString();
         const QString description = element ? element->text(QAccessible::Description) : QString();
@@ -3043,12 +3052,19 @@ private slots:
         };
         const auto heardOn
             = [&](const QString &name) { return [name](const HeardFocus &focus) { return focus.name == name; }; };
-        // The Tab onto a list is heard on the item the keys stand on, before any key moves them.
+        // The Tab onto a list is heard on the item the keys stand on, before any key moves them, and not
+        // on the list that holds them first: one move, one focus event.
         if (!list.startsWith(QLatin1String("search results"))) {
             QQuickItem *first = nullptr;
             QTRY_VERIFY(first = reached());
             QVERIFY2(events.waitFor(heardOn(nameOf(first))),
                 qPrintable(QStringLiteral("Tab onto the %1: heard %2").arg(list, events.describeHeard())));
+            QQuickItem *holder = w.window()->activeFocusItem();
+            QVERIFY(w.waitForFrame() && barrier.pass(events));
+            if (holder != first && !nameOf(holder).isEmpty())
+                QVERIFY2(!Barrier::namesHeard(events).contains(nameOf(holder)),
+                    qPrintable(QStringLiteral("Tab onto the %1: heard \"%2\" itself: %3")
+                                   .arg(list, nameOf(holder), events.describeHeard())));
         }
         // The message a key moves the messages' key row to: End the newest, Up the next older, Down the
         // next newer, at either end the one it is on.

@@ -804,6 +804,26 @@ ActionPlace actionPlace(const QString &place)
             QStringLiteral("timelineComposer"), false };
     if (place == QLatin1String("inspector"))
         return { [](RealWindow &w) { return onTasksWithASelectedTask(w); }, QStringLiteral("taskInspector"), false };
+    // The inspector's inline editor, open: an action that closes it (Cancel, Save, a Return that saves)
+    // leaves the place, which opens again for the next.
+    if (place == QLatin1String("inline editor"))
+        return { [](RealWindow &w) {
+                    if (!onTasksWithASelectedTask(w))
+                        return false;
+                    TasksController *tasks = w.model().tasksController();
+                    tasks->beginInspectorTaskEditor(*tasks->selectedTaskID());
+                    w.settle();
+                    return waitUntil([&] { return isShown(w.item(QStringLiteral("inspectorEditorForm"))); })
+                        && w.waitForFrame();
+                },
+            QStringLiteral("taskInspector"), false,
+            [](RealWindow &w) -> QQuickItem * {
+                QQuickItem *inspector = w.item(QStringLiteral("taskInspector"));
+                return isShown(inspector) && w.model().tasksController()->isInspectorTaskEditorPresented()
+                        && !KavloModal::frontmostLayerOf(w.window())
+                    ? inspector
+                    : nullptr;
+            } };
     if (place == QLatin1String("settings"))
         return { [](RealWindow &w) {
                     w.model().navigateToSettings();
@@ -1184,10 +1204,17 @@ QStringList heardElsewhere(const QList<ToldEvent> &told, const QQuickItem *lande
     QStringList faults;
     QStringList elsewhere;
     const ToldEvent *last = nullptr;
+    // The list the keys rest on, heard itself before the item in it that stands for them.
+    const ToldEvent *onTheList = nullptr;
     for (const ToldEvent &event : told) {
         if (event.type != QAccessible::Focus)
             continue;
+        if (onTheList && event.object && event.object != landed && standsFor(event, landed))
+            faults.append(QStringLiteral("%1, a reader heard \"%2\" itself before its item \"%3\"")
+                              .arg(during, onTheList->name, event.name));
         last = &event;
+        if (landed && event.object == landed)
+            onTheList = &event;
         if (!standsFor(event, landed))
             elsewhere.append(QStringLiteral("\"%1\" (%2)").arg(event.name, event.item));
     }
@@ -1241,17 +1268,39 @@ QList<QQuickItem *> shownOpenings(RealWindow &w)
     return openings;
 }
 
+// Whether a task editor, the sheet or the inspector's, is open in `w`.
+bool aTaskEditorIsOpen(RealWindow &w)
+{
+    const TasksController *tasks = w.model().tasksController();
+    return tasks->isTaskEditorSheetPresented() || tasks->isInspectorTaskEditorPresented();
+}
+
+// What the control that acted was before its action: the keys it held, and its name then.
+struct ActedControl {
+    QPointer<QQuickItem> control;
+    QString name;
+    //! A task editor was open before the action (one open after it is the action's own).
+    bool editorWasOpen = false;
+};
+
 // After an action from the keys (`what`, just pressed), its key again 0.3 s later, as a slip presses it.
 // Where the keys landed is heard there alone, one element reports it, drawn with its ring; the second
 // press (Return) changes none of the model's data, whatever it opens (a picker's list, the editor an
-// Edit opens) going again with Escape; and from where it leaves the keys they move no more while the
-// model's later work runs, 8 s of it, heard, read and drawn there. Where the action opened a file dialog
-// (`fileDialogOpened`) the second press goes to the dialog, a program of its own: it is not pressed.
-QStringList pressAgain(RealWindow &w, ReaderInProcess &reader, const QString &what, bool fileDialogOpened)
+// Edit opens) going again with Escape, but where the keys stayed on the control that acted (`acted`),
+// which still stands and reads as it did: there it repeats the action, as a second click does; and a
+// task editor the action opened saves on Return, its draft as it opened too. From where it leaves the
+// keys they move no more while the model's later work runs, 8 s of it, heard, read and drawn there.
+// Where the action opened a file dialog (`fileDialogOpened`) the second press goes to the dialog, a
+// program of its own: it is not pressed.
+QStringList pressAgain(
+    RealWindow &w, ReaderInProcess &reader, const QString &what, bool fileDialogOpened, const ActedControl &acted = {})
 {
     QStringList faults;
     letTimePass(w, 300ms);
     const QPointer<QQuickItem> landed = w.window()->activeFocusItem();
+    const bool repeats = acted.control && landed == acted.control && isShown(acted.control)
+        && accessibleName(acted.control) == acted.name;
+    const bool editorOpened = !acted.editorWasOpen && aTaskEditorIsOpen(w);
     faults += heardElsewhere(reader.told(), landed, QStringLiteral("after ") + what);
     faults += keysAsReadFaults(w, landed, QStringLiteral("after ") + what);
     const QString landedOn = describe(landed) + QLatin1Char(' ') + accessibleName(landed);
@@ -1286,7 +1335,13 @@ QStringList pressAgain(RealWindow &w, ReaderInProcess &reader, const QString &wh
     const QPointer<QQuickItem> rests = w.window()->activeFocusItem();
     reader.clear();
     letTimePass(w, 7700ms);
-    if (const QStringList changed = once.changedIn(ModelData::of(w)); !changed.isEmpty())
+    QStringList changed = once.changedIn(ModelData::of(w));
+    // Saved by the editor's default action: what a save stores.
+    if (editorOpened && !aTaskEditorIsOpen(w)) {
+        for (const char *saved : { "the tasks", "the tasks' files", "the tasks' activity", "the task editor's draft" })
+            changed.removeAll(QString::fromLatin1(saved));
+    }
+    if (!changed.isEmpty() && !repeats)
         faults.append(QStringLiteral("a second Return, on %1 after %2, changed %3")
                           .arg(landedOn, what, changed.join(QStringLiteral(", "))));
     QQuickItem *resting = w.window()->activeFocusItem();
@@ -2292,8 +2347,7 @@ private slots:
         QVERIFY(w.key(Qt::Key_Space));
         QTRY_VERIFY(isShown(w.item(QStringLiteral("notificationsPopover"))));
         QVERIFY(tabUntil(named(QStringLiteral("notificationRow"))));
-        const QString notificationID
-            = w.window()->activeFocusItem()->property("modelData").toMap().value(QStringLiteral("id")).toString();
+        const QString notificationID = w.window()->activeFocusItem()->property("notificationID").toString();
         QVERIFY(!notificationID.isEmpty());
         QVERIFY(w.waitForFrame());
         w.shoot(QStringLiteral("keyboard-main-notification-focused"));
@@ -3016,8 +3070,7 @@ private slots:
         const auto onAssigned = [&] {
             const QQuickItem *focused = w.window()->activeFocusItem();
             return focused && focused->objectName() == QLatin1String("notificationRow")
-                && focused->property("modelData").toMap().value(QStringLiteral("title")).toString()
-                == QLatin1String("Task assigned");
+                && focused->property("title").toString() == QLatin1String("Task assigned");
         };
         QVERIFY(tabUntil(w, onAssigned, ringless));
         const QList<NotificationItem> &notifications = model.workspaceNotifications()->list()->values();
@@ -3067,9 +3120,10 @@ private slots:
 
         // A push route to another task while the keys rest on the list: they follow to its row.
         // (With motion off every animation the route starts lasts no time at all, and Qt's animation
-        // timer then stops, once, a driver it has already stopped, and says so; with the program's
-        // own durations it never does.)
-        QTest::ignoreMessage(QtWarningMsg, "QUnifiedTimer::stopAnimationDriver: driver is not running");
+        // timer may then stop, once, a driver it has already stopped, and say so, depending on which
+        // animations ran before; with the program's own durations it never does.)
+        const ToleratedQtWarning driverStopped(
+            QStringLiteral("QUnifiedTimer::stopAnimationDriver: driver is not running"));
         model.notificationRouting().handleIncomingRemoteNotificationPayload({ { QStringLiteral("kavlo"),
             QVariantMap { { QStringLiteral("workspace_id"), lowercaseUUIDString(Seed::kavloWorkspaceID) },
                 { QStringLiteral("kind"), QStringLiteral("task") },
@@ -3231,6 +3285,78 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         const QString still = landing();
         QVERIFY2(still.isEmpty(), qPrintable(QStringLiteral("8 s later: ") + still));
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+    }
+
+    // What a message's menu opened from the keys (the task editor, seeded from the message) gives the
+    // keys back, as it closes by Escape or Cancel, to the message the menu was opened on, with its
+    // ring, heard there alone, and they stay there; a search opened and closed after that gives them
+    // back there too. (The menu itself closed on the way, leaving them to wait unheard for the editor.)
+    void whatAMessageMenuOpenedGivesTheKeysBackToTheMessage_data()
+    {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void whatAMessageMenuOpenedGivesTheKeysBackToTheMessage()
+    {
+        QFETCH(bool, byEscape);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        ReaderInProcess reader;
+        QVERIFY(reader.isListening());
+        KavloAppModel &model = w.model();
+        model.selectConversation(Seed::designConversationID);
+        w.settle(1s);
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
+        QTRY_VERIFY(keysOnAMessageWhere(w, "canThreadReply"));
+        const QString message = keyMessageID(w);
+        QVERIFY(!message.isEmpty());
+        QVERIFY(w.key(Qt::Key_F10, Qt::ShiftModifier));
+        const QString entry = QStringLiteral("menuEntry_Create task from message");
+        QTRY_VERIFY(isShown(w.item(entry)));
+        for (int press = 0; press < 4 && focusedName(w) != entry; ++press)
+            QVERIFY(w.key(Qt::Key_Down));
+        QCOMPARE(focusedName(w), entry);
+        QVERIFY(w.key(Qt::Key_Return));
+        QQuickItem *sheet = nullptr;
+        QTRY_VERIFY(isShown(sheet = w.item(QStringLiteral("taskEditorSheet"))));
+        QTRY_VERIFY(isWithin(w.window()->activeFocusItem(), sheet));
+        QStringList ringless;
+        if (!byEscape) {
+            QVERIFY(tabUntil(
+                w, [&] { return focusedName(w) == QLatin1String("taskEditorCancel"); }, ringless));
+        }
+        const auto onTheMessage = [&] {
+            return focusedName(w) == QLatin1String("timelineKeys") && keyMessageID(w) == message
+                && !KavloModal::frontmostLayerOf(w.window());
+        };
+        reader.clear();
+        QVERIFY(w.key(byEscape ? Qt::Key_Escape : Qt::Key_Return));
+        QVERIFY2(waitUntil([&] {
+            w.settle();
+            return onTheMessage();
+        }),
+            qPrintable(QStringLiteral("the keys rest on ") + describe(w.window()->activeFocusItem())));
+        QVERIFY(!model.tasksController()->isTaskEditorSheetPresented());
+        QVERIFY(w.waitForFrame());
+        QVERIFY2(ringOnFocus(w), qPrintable(ringFault(w)));
+        letTimePass(w, 8s);
+        QStringList faults = heardElsewhere(reader.told(), w.window()->activeFocusItem(), QStringLiteral("closed"));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QVERIFY2(onTheMessage(),
+            qPrintable(QStringLiteral("8 s later the keys rest on ") + describe(w.window()->activeFocusItem())));
+        // The search, opened and closed, gives them back where it found them.
+        QVERIFY(w.key(Qt::Key_K, Qt::ControlModifier));
+        QTRY_VERIFY(w.item(QStringLiteral("searchInput")) && w.item(QStringLiteral("searchInput"))->hasActiveFocus());
+        QVERIFY(w.key(Qt::Key_Escape));
+        QVERIFY2(waitUntil([&] {
+            w.settle();
+            return onTheMessage();
+        }),
+            qPrintable(QStringLiteral("after the search the keys rest on ") + describe(w.window()->activeFocusItem())));
+        QVERIFY(w.waitForFrame());
+        QVERIFY2(ringOnFocus(w), qPrintable(ringFault(w)));
         QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
     }
 
@@ -4138,12 +4264,6 @@ private slots:
                     continue;
                 }
                 done.insert(actionOf(control));
-                noteWorked(control);
-                const QString what
-                    = place + QStringLiteral(": ") + describe(control) + QLatin1Char(' ') + accessibleName(control);
-                const bool removes = destroys(control);
-                const bool picker = control->inherits("QQuickComboBox");
-                const QString name = accessibleName(control);
                 // Reached as Tab reaches it: with the ring drawn whole, scrolled into view. One that holds
                 // the keys already (given them as its place opened) is left and reached again.
                 if (control->hasActiveFocus()) {
@@ -4152,11 +4272,32 @@ private slots:
                 }
                 control->forceActiveFocus(Qt::TabFocusReason);
                 QVERIFY(w->waitForFrame());
+                // A stop that hands the keys on as they reach it (a list to its current row) is no control
+                // of its own: what took them is worked.
+                if (QQuickItem *holder = w->window()->activeFocusItem();
+                    holder && holder != control && control->isAncestorOf(holder)) {
+                    control = holder;
+                    done.insert(actionOf(control));
+                }
+                noteWorked(control);
+                const QString what
+                    = place + QStringLiteral(": ") + describe(control) + QLatin1Char(' ') + accessibleName(control);
+                const bool removes = destroys(control);
+                const bool picker = control->inherits("QQuickComboBox");
+                const QString name = accessibleName(control);
                 QString ringless;
                 if (!waitUntil([&] { return (ringless = ringFault(*w)).isEmpty(); }))
                     faults.append(QStringLiteral("reaching %1: no ring on %2").arg(what, ringless));
                 QQuickItem *layerBefore = KavloModal::frontmostLayerOf(w->window());
                 const int pickersBefore = filePickers;
+                const ActedControl acted { control, name, aTaskEditorIsOpen(*w) };
+                // The stops shown before the action: a stop the keys reach after it that is none of them
+                // is what the action opened or made.
+                QList<QQuickItem *> shownStops;
+                collectItems(
+                    w->window()->contentItem(),
+                    [](const QQuickItem *item) { return item->activeFocusOnTab() && isShown(item); }, shownStops);
+                const QSet<QQuickItem *> stopsBefore(shownStops.cbegin(), shownStops.cend());
                 QVERIFY2(workFromTheKeys(*w, control, [&] { reader.clear(); }), qPrintable(what));
                 // A removal that asks first is confirmed from the keys: that press is the action's.
                 bool confirmed = false;
@@ -4174,7 +4315,7 @@ private slots:
                     }
                 }
                 // The same key again 0.3 s later, as a slip presses it, acts on what the keys rest on then.
-                faults += pressAgain(*w, reader, what, filePickers > pickersBefore);
+                faults += pressAgain(*w, reader, what, filePickers > pickersBefore, acted);
                 // What it opened over the place (a calendar, a list, a sheet) shows where the keys are in it,
                 // inside the window, and goes again with Escape, which gives the keys back.
                 bool opened = false;
@@ -4211,6 +4352,14 @@ private slots:
                 // press changes nothing (a row, a field, Edit, Open), never to a Restore, a Leave or a Delete.
                 else if (!removes && focused != control && destroys(focused))
                     faults.append(QStringLiteral("after %1, the keys were handed to %2 %3, which destroys")
+                                      .arg(what, describe(focused), accessibleName(focused)));
+                // A control that still stands and reads as it did keeps the keys, so a second press repeats its
+                // action as a second click would (Advance status, a stepper), unless the action opened, made or
+                // led to something, which took them (a stop not shown before it).
+                else if (!removes && focused != control && acted.control && isShown(acted.control)
+                    && accessibleName(acted.control) == name && !opened && stopsBefore.contains(focused)
+                    && KavloModal::isFrontmost(acted.control))
+                    faults.append(QStringLiteral("after %1, which still stands, the keys were moved to %2 %3")
                                       .arg(what, describe(focused), accessibleName(focused)));
                 // A choice keeps the keys on its picker, the one of the same item however its list sorts again.
                 if (picker && accessibleName(focused) != name)
@@ -4315,12 +4464,11 @@ private slots:
 
     // Two actions from the keys in one window at 1180x760. Advance status adds an activity entry above
     // the buttons of a task whose inspector scrolls: Advance, revealed at the panel's lower edge as the
-    // keys reached it, is pushed down, and the keys, gone on to the stop before it (Edit in sheet: left on
-    // Advance, a second press would advance the task again), keep their ring drawn whole inside the panel
-    // without another key. Archiving the workspace reloads it and closes the sheet with it: the keys go back to the
-    // sidebar's Workspace picker with its ring, where the same key again changes nothing, and the toast
-    // that tells of the archive lies over no control they can reach (the Settings page's fields run
-    // down to the window's lower edge, under its corner).
+    // keys reached it, is pushed down, and the keys, which stay on it (a second press advances the task
+    // again, as a second click does), keep their ring drawn whole inside the panel without another key. Archiving the
+    // workspace reloads it and closes the sheet with it: the keys go back to the sidebar's Workspace picker with its
+    // ring, where the same key again changes nothing, and the toast that tells of the archive lies over no control they
+    // can reach (the Settings page's fields run down to the window's lower edge, under its corner).
     void advancingATaskAndArchivingTheWorkspaceFromTheKeys()
     {
         RealWindow w;
@@ -4331,9 +4479,9 @@ private slots:
         QTRY_VERIFY(isShown(w.item(QStringLiteral("tasksView"))));
         QQuickItem *inspector = w.item(QStringLiteral("inspectorScroll"));
         QVERIFY(inspector);
-        // A task that moves on, and whose inspector runs past the panel, Advance below its fold.
+        // A task that moves on twice, and whose inspector runs past the panel, Advance below its fold.
         const auto pastTheFold = [&](const Task &task) {
-            if (task.status == TaskStatus::done)
+            if (task.status == TaskStatus::done || task.status == TaskStatus::review)
                 return false;
             model.tasksController()->selectTask(task.id());
             w.settle();
@@ -4354,10 +4502,22 @@ private slots:
         QVERIFY2(ringFault(w).isEmpty(), qPrintable(ringFault(w)));
         const qreal contentHeight = inspector->property("contentHeight").toReal();
 
+        const QUuid advanced = *model.tasksController()->selectedTaskID();
+        const auto status = [&] { return model.tasksController()->task(advanced)->status; };
+        const TaskStatus first = status();
         QVERIFY(w.key(Qt::Key_Space));
         QTRY_VERIFY(inspector->property("contentHeight").toReal() > contentHeight);
+        QTRY_VERIFY(status() != first);
         QVERIFY(w.waitStill(w.window()->activeFocusItem()));
-        QCOMPARE(focusedName(w), QStringLiteral("inspectorEditInSheet"));
+        // The keys stay on Advance, which still stands: a second press advances the task again, as a
+        // second click does.
+        QCOMPARE(focusedName(w), QStringLiteral("inspectorAdvance"));
+        QVERIFY2(ringFault(w).isEmpty(), qPrintable(ringFault(w)));
+        const TaskStatus second = status();
+        QVERIFY(w.key(Qt::Key_Return));
+        QTRY_VERIFY(status() != second && status() != first);
+        QVERIFY(w.waitStill(w.window()->activeFocusItem()));
+        QCOMPARE(focusedName(w), QStringLiteral("inspectorAdvance"));
         QVERIFY2(ringFault(w).isEmpty(), qPrintable(ringFault(w)));
 
         QVERIFY(openPlace(w, actionPlace(QStringLiteral("administration"))));

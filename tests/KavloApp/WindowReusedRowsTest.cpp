@@ -319,6 +319,18 @@ private slots:
                     messages.append(Message(QUuid::createUuid(), Seed::designConversationID, authors[reply % 4], body,
                         rootAt + std::chrono::seconds(reply), 0, false, {}, std::nullopt, threadRootID, {}));
                 }
+                // A sidebar longer than its column: channels and direct messages older than the demo
+                // ones, below them in their groups.
+                QList<Conversation> &conversations = contents.conversationsByWorkspace[Seed::kavloWorkspaceID];
+                for (int older = 1; older <= 36; ++older) {
+                    const bool direct = older % 3 == 0;
+                    conversations.append(Conversation(QUuid::createUuid(), Seed::kavloWorkspaceID,
+                        direct ? QString() : QStringLiteral("backlog-%1").arg(older, 2, 10, QLatin1Char('0')),
+                        QString(), direct ? ConversationKind::directMessage : ConversationKind::channel, false,
+                        direct ? QList<QUuid> { Seed::tovhalID, older % 2 == 0 ? Seed::lennaID : Seed::dalioID }
+                               : QList<QUuid> { Seed::tovhalID, Seed::lennaID, Seed::teodorID, Seed::dalioID },
+                        older % 4 == 0 ? older : 0, harness.clock->now() - std::chrono::days(30 + older)));
+                }
                 harness.store = std::make_shared<KavloMockStore>(harness.clock, std::move(contents));
                 harness.auth = std::make_shared<HeldAuthService>(std::make_shared<MockAuthService>(harness.store));
                 harness.workspaces = std::make_shared<HeldWorkspaceRepository>(
@@ -440,6 +452,37 @@ private slots:
         checkWalk(results, "title", [&](QQuickItem *) { return scrolledThrough(results, "title"); });
         QVERIFY(w().key(Qt::Key_Escape));
         QTRY_VERIFY(!isShown(w().item(QStringLiteral("searchPanel"))));
+    }
+
+    // The sidebar's rows, a conversation from far down the list open (its row and the dashboard's
+    // show the change of selection), scrolled through and turned back to the top with the wheel.
+    void sidebarRowsStayAsDrawn()
+    {
+        QVERIFY(w().resize(QSize(1400, 900)));
+        const ListLookup sidebar = [](RealWindow &window) { return window.item(QStringLiteral("sidebarScroller")); };
+        QTRY_VERIFY(sidebar(w()));
+        QVERIFY(turnWheel(sidebar(w()), 40));
+        QVERIFY(rest(sidebar(w())));
+        QQuickItem *far = nullptr;
+        for (QQuickItem *title : findAllShown(sidebar(w()), QStringLiteral("rowTitle"))) {
+            if (title->property("text").toString().startsWith(QLatin1String("backlog-3")))
+                far = title;
+        }
+        QVERIFY(far);
+        QVERIFY(w().click(far));
+        checkWalk(sidebar, "rowKey", [&](QQuickItem *list) {
+            QList<Picture> pictures = scrolledThrough(sidebar, "rowKey");
+            if (!turnWheel(list, 40))
+                return pictures;
+            pictures += pictured(QStringLiteral("turned to the bottom"), drawnAtRest(list, "rowKey"));
+            if (!turnWheel(list, -40))
+                return pictures;
+            pictures += pictured(QStringLiteral("turned back to the top"), drawnAtRest(list, "rowKey"));
+            return pictures;
+        });
+        QVERIFY(QMetaObject::invokeMethod(sidebar(w()), "positionViewAtBeginning"));
+        QVERIFY(rest(sidebar(w())));
+        QVERIFY(w().click(QStringLiteral("dashboardRow")));
     }
 
     // The tasks screen's list, the board's fullest lane and the calendar, each scrolled through.

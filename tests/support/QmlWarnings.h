@@ -3,6 +3,9 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <QtGlobal>
+
+#include <utility>
 
 namespace kavlo::test {
 
@@ -35,5 +38,36 @@ inline QRegularExpression qmlWarningsAnd(const QString &more)
 {
     return QRegularExpression(qmlWarnings().pattern() + QLatin1Char('|') + more);
 }
+
+//! While it stands, drops one warning of Qt's own, by its exact text, whether or not it comes, and
+//! passes every other message on as before. For a warning that says how Qt's timers happened to
+//! stop, not what the program did: `QTest::ignoreMessage` would fail the row each time it does not
+//! come, and the log's rule would fail it each time it does.
+class ToleratedQtWarning {
+public:
+    explicit ToleratedQtWarning(QString text)
+    {
+        s_text = std::move(text);
+        s_previous = qInstallMessageHandler(&pass);
+    }
+    ~ToleratedQtWarning()
+    {
+        qInstallMessageHandler(s_previous);
+        s_text.clear();
+    }
+    ToleratedQtWarning(const ToleratedQtWarning &) = delete;
+    ToleratedQtWarning &operator=(const ToleratedQtWarning &) = delete;
+
+private:
+    static void pass(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtWarningMsg && message == s_text)
+            return;
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    inline static QtMessageHandler s_previous = nullptr;
+    inline static QString s_text;
+};
 
 } // namespace kavlo::test

@@ -182,16 +182,37 @@ void sortMessageAttachmentRows(QList<MessageAttachmentRow> &rows)
     });
 }
 
+namespace {
+
+bool taskBefore(const TextOrder &order, const Task &a, const Task &b)
+{
+    if (const int due = compareOptionalDates(a.dueDate, b.dueDate, true); due != 0)
+        return due < 0;
+    if (a.updatedAt != b.updatedAt)
+        return a.updatedAt > b.updatedAt;
+    return order.idBefore(a.id(), b.id());
+}
+
+} // namespace
+
 void sortTasks(QList<Task> &tasks)
 {
     const TextOrder order;
-    stableSort(tasks, [&](const Task &a, const Task &b) {
-        if (const int due = compareOptionalDates(a.dueDate, b.dueDate, true); due != 0)
-            return due < 0;
-        if (a.updatedAt != b.updatedAt)
-            return a.updatedAt > b.updatedAt;
-        return order.idBefore(a.id(), b.id());
-    });
+    stableSort(tasks, [&](const Task &a, const Task &b) { return taskBefore(order, a, b); });
+}
+
+qsizetype sortedTaskRow(const QList<Task> &sorted, const Task &task, qsizetype skipped)
+{
+    // The rows before `skipped` and those after it are each in order: the task goes after every row
+    // of either that comes before it.
+    const TextOrder order;
+    const auto before = [&](const Task &row, const Task &placed) { return taskBefore(order, row, placed); };
+    const qsizetype split = skipped >= 0 ? skipped : sorted.size();
+    const qsizetype left = std::lower_bound(sorted.cbegin(), sorted.cbegin() + split, task, before) - sorted.cbegin();
+    if (skipped < 0)
+        return left;
+    const auto rightBegin = sorted.cbegin() + skipped + 1;
+    return left + (std::lower_bound(rightBegin, sorted.cend(), task, before) - rightBegin);
 }
 
 void sortTaskAttachments(QList<TaskAttachment> &attachments)

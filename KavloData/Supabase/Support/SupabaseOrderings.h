@@ -78,6 +78,9 @@ void sortMessageAttachmentRows(QList<MessageAttachmentRow> &rows);
 //! Tasks by due date, earliest first and dated before undated; then most recently updated; then
 //! id text order.
 void sortTasks(QList<Task> &tasks);
+//! Where `task` goes among `sorted` (tasks in `sortTasks`' order) with the row `skipped` (if any)
+//! left out: the row it takes in the list so sorted. Two searches of halves, no sort.
+[[nodiscard]] qsizetype sortedTaskRow(const QList<Task> &sorted, const Task &task, qsizetype skipped = -1);
 
 //! Task attachments by creation, newest first and dated before undated; then id text order.
 void sortTaskAttachments(QList<TaskAttachment> &attachments);

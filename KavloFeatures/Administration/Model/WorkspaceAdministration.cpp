@@ -57,13 +57,22 @@ void WorkspaceAdministration::setMemberDirectory(QList<WorkspaceMember> workspac
     applyMemberLists(std::move(workspaceMembers), std::move(members), true);
 }
 
-void WorkspaceAdministration::applyMemberLists(
+bool WorkspaceAdministration::applyMemberLists(
     QList<WorkspaceMember> workspaceMembers, QList<UserProfile> members, bool asSnapshot)
 {
+    // The profiles count only without the members' list, which otherwise gives them.
+    if (!workspaceMembers.isEmpty())
+        members.clear();
+    // The members as they were: nothing to redraw or announce, however many there are.
+    if (!asSnapshot && workspaceMembers == m_listedWorkspaceMembers && members == m_listedMembers)
+        return false;
+    m_listedWorkspaceMembers = workspaceMembers;
+    m_listedMembers = members;
     // The index maps each user to one profile, so a user the backend lists twice keeps the first entry.
     m_workspaceMembers = Rules::uniqueMembers(workspaceMembers);
     m_members = m_workspaceMembers.isEmpty() ? uniqueProfiles(members) : profilesOf(m_workspaceMembers);
     rebuildMemberDirectory(asSnapshot);
+    return true;
 }
 
 void WorkspaceAdministration::mergeCurrentUserIntoMembers()
@@ -127,8 +136,8 @@ QCoro::Task<void> WorkspaceAdministration::refreshWorkspaceMembers()
     if (!self || self->m_host.selectedWorkspaceID() != workspaceID)
         co_return;
     QList<UserProfile> profiles = profilesOf(members);
-    self->applyMemberLists(std::move(members), std::move(profiles), false);
-    self->m_host.markAllConversationRenderStateDirty();
+    if (self->applyMemberLists(std::move(members), std::move(profiles), false))
+        self->m_host.markAllConversationRenderStateDirty();
 }
 
 void WorkspaceAdministration::startRefreshingWorkspaceMembers()
@@ -337,12 +346,13 @@ QCoro::Task<bool> WorkspaceAdministration::loadWorkspaceAdminData(QUuid workspac
         co_return false;
     }
     QList<UserProfile> profiles = profilesOf(members);
-    self->applyMemberLists(std::move(members), std::move(profiles), false);
+    const bool membersChanged = self->applyMemberLists(std::move(members), std::move(profiles), false);
     self->m_archivedChannels.replaceAll(std::move(channels));
     self->m_archivedWorkspaces.replaceAll(std::move(archived));
     self->setAdminError(std::nullopt);
     emit self->permissionsChanged();
-    self->m_host.markAllConversationRenderStateDirty();
+    if (membersChanged)
+        self->m_host.markAllConversationRenderStateDirty();
     co_return true;
 }
 

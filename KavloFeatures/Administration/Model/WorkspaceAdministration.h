@@ -185,8 +185,10 @@ private:
     void startAdminAction(
         QUuid workspaceID, Refresh refresh, QString failureTitle, QString symbol, Call call, SuccessToast successToast);
     QCoro::Task<void> refreshAfterAction(Refresh refresh, QUuid workspaceID);
-    //! `asSnapshot`: an installed workspace (the member list resets once) rather than a refresh.
-    void applyMemberLists(QList<WorkspaceMember> workspaceMembers, QList<UserProfile> members, bool asSnapshot);
+    //! `asSnapshot`: an installed workspace (the member list resets once) rather than a refresh. A
+    //! refresh that lists the members exactly as the lists applied last changes nothing; whether
+    //! anything changed.
+    bool applyMemberLists(QList<WorkspaceMember> workspaceMembers, QList<UserProfile> members, bool asSnapshot);
     void rebuildMemberDirectory(bool resetList);
     void setInviteToken(std::optional<QString> token);
     void setInviteTokenError(std::optional<QString> message);
@@ -201,6 +203,10 @@ private:
     WorkspaceAdminHost &m_host;
     QList<WorkspaceMember> m_workspaceMembers;
     QList<UserProfile> m_members;
+    //! The lists as last given, before any repair (the profiles only when the members' list was
+    //! empty): what a refresh is told apart from.
+    QList<WorkspaceMember> m_listedWorkspaceMembers;
+    QList<UserProfile> m_listedMembers;
     QHash<QUuid, UserProfile> m_membersByID;
     WorkspaceMemberListModel m_effective;
     std::optional<QString> m_inviteToken;

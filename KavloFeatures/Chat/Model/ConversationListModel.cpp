@@ -9,6 +9,25 @@
 
 namespace kavlo {
 
+namespace {
+
+// Whether the list shows `a` as it showed `b`: what its roles give, and, for a direct message, who
+// takes part in it, which its title names. A channel's members show in no row, and a public channel
+// lists every member of the workspace: a batch compares what its rows show, not thousands of ids per
+// conversation.
+bool showsAlike(const Conversation &a, const Conversation &b)
+{
+    if (a.name != b.name || a.topic != b.topic || a.kind != b.kind || a.isPrivate != b.isPrivate
+        || a.unreadCount != b.unreadCount || a.lastActivityAt != b.lastActivityAt || a.archivedAt != b.archivedAt)
+        return false;
+    if (a.kind != ConversationKind::directMessage)
+        return true;
+    // A copy shares its list of participants with the value it was copied from.
+    return a.participantIDs.constData() == b.participantIDs.constData() || a.participantIDs == b.participantIDs;
+}
+
+} // namespace
+
 ConversationListModel::ConversationListModel(QObject *parent)
     : QAbstractListModel(parent)
 {
@@ -112,7 +131,7 @@ void ConversationListModel::publish()
         const qsizetype publishedRow = publishedIndex.value(current.id());
         if (publishedRow != row)
             orderMoved = true;
-        if (!(m_published.at(publishedRow) == current))
+        if (!showsAlike(m_published.at(publishedRow), current))
             edited.append(current.id());
     }
 

@@ -15,8 +15,9 @@ namespace kavlo {
 // freely inside one operation; views see nothing until `publish()`, which compares the store with
 // what they last saw and tells them in as few signals as it can: one removal per contiguous run of
 // removed rows, one insertion for all new rows, one layout change when the order moved, and one
-// `dataChanged` per row whose value changed. A batch of events therefore costs each view one pass,
-// however many events touched the same row.
+// `dataChanged` per row that shows something else (what its roles give, and the participants of a
+// direct message, which its title names; not the members of a channel). A batch of events therefore
+// costs each view one pass, however many events touched the same row.
 class ConversationListModel final : public QAbstractListModel {
     Q_OBJECT
 

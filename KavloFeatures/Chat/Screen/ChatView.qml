@@ -79,18 +79,10 @@ Item {
         // follow into the thread, as they come back when it closes (the panel is shown in place).
         // Opened from a message's menu, which left them on their way, the thread takes them as a screen
         // a navigation shows takes them, once it stands; elsewhere (a click) they stay where they are.
-        if (screen.holds(conversationColumn, screen.Window.activeFocusItem))
+        if (screen.KavloKeys.holds(conversationColumn, screen.Window.activeFocusItem))
             Qt.callLater(screen.focusThread) // qmllint disable type
         else
             threadPanel.KavloModal.receiveKeysAfterNavigation()
-    }
-    //! Whether `item` is `holder` or lies within it.
-    function holds(holder, item) {
-        for (let it = item; it; it = it.parent) {
-            if (it === holder)
-                return true
-        }
-        return false
     }
     //! The message row that holds `item`, or null.
     function messageRowOf(item) {

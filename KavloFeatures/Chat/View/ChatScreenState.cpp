@@ -103,9 +103,15 @@ QList<UserProfile> ChatScreenState::directMessageCandidates() const
     const std::optional<QUuid> user = m_host.currentUserID();
     if (!user)
         return {};
-    QList<UserProfile> candidates = m_host.members();
+    const QList<UserProfile> members = m_host.members();
+    if (members.isSharedWith(m_candidatesFrom) && user == m_candidatesFor && !members.isEmpty())
+        return m_candidates;
+    QList<UserProfile> candidates = members;
     candidates.removeIf([&](const UserProfile &profile) { return profile.id() == *user; });
     sortByDisplayName(candidates);
+    m_candidates = candidates;
+    m_candidatesFrom = members;
+    m_candidatesFor = user;
     return candidates;
 }
 
@@ -236,9 +242,11 @@ std::optional<QUuid> ChatScreenState::consumePendingChatMessageFocus(
 
 std::optional<Task> ChatScreenState::relatedTask(const QUuid &conversationID) const
 {
+    // Read in place, whatever the number of tasks: no copy of the open ones, and the index by id
+    // only once the timeline asks about a linked task.
     const QList<Task> tasks = m_host.tasks();
-    for (const Task &task : TaskRules::activeTasks(tasks)) {
-        if (task.sourceConversationID == conversationID)
+    for (const Task &task : tasks) {
+        if (TaskRules::isOpen(task) && task.sourceConversationID == conversationID)
             return task;
     }
     for (const Task &task : tasks) {
@@ -248,12 +256,18 @@ std::optional<Task> ChatScreenState::relatedTask(const QUuid &conversationID) co
     const MessageTimeline *timeline = m_engine.messages(conversationID);
     if (!timeline || tasks.isEmpty())
         return std::nullopt;
-    QHash<QUuid, const Task *> tasksByID;
-    for (const Task &task : tasks)
-        tasksByID.insert(task.id(), &task);
-    if (const auto linked
-        = timeline->earliestLinkedTaskID([&](const QUuid &taskID) { return tasksByID.contains(taskID); }))
-        return *tasksByID.value(*linked);
+    std::optional<QHash<QUuid, const Task *>> tasksByID;
+    const auto listed = [&](const QUuid &taskID) {
+        if (!tasksByID) {
+            tasksByID.emplace();
+            tasksByID->reserve(tasks.size());
+            for (const Task &task : tasks)
+                tasksByID->insert(task.id(), &task);
+        }
+        return tasksByID->contains(taskID);
+    };
+    if (const auto linked = timeline->earliestLinkedTaskID(listed))
+        return *tasksByID->value(*linked);
     return std::nullopt;
 }
 

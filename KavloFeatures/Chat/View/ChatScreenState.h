@@ -23,7 +23,9 @@ namespace kavlo {
 //! "Ann is typing...", "Ann and someone are typing...", "3 people are typing...".
 [[nodiscard]] std::optional<QString> typingSummary(const QList<UserProfile> &typingUsers);
 
-// Every answer is computed on each read from state owned elsewhere; nothing is cached.
+// Every answer is computed on each read from state owned elsewhere; nothing is cached but the
+// direct-message candidates, which sort every member and are made again only when the member list
+// or the user is another.
 class ChatScreenState final {
 public:
     ChatScreenState(ChatEngine &engine, ChatViewHost &host, Clock &clock);
@@ -61,6 +63,10 @@ private:
     ChatEngine &m_engine;
     ChatViewHost &m_host;
     Clock &m_clock;
+    //! The candidates, and the member list (shared, not copied) and user they were made from.
+    mutable QList<UserProfile> m_candidates;
+    mutable QList<UserProfile> m_candidatesFrom;
+    mutable std::optional<QUuid> m_candidatesFor;
 };
 
 } // namespace kavlo

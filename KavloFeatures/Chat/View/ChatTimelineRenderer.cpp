@@ -53,11 +53,15 @@ void ChatTimelineRenderer::setLocale(const QLocale &locale)
 
 void ChatTimelineRenderer::takeEngineMarks()
 {
+    // A stale state is dropped and built again when next read; a mark for a conversation or thread
+    // with no state built says nothing.
     QSet<QUuid> conversations;
     QSet<QUuid> threads;
     m_engine.takeDirtyRenderMarks(&conversations, &threads);
-    m_dirtyConversationRenderConversationIDs.unite(conversations);
-    m_dirtyThreadRenderRootMessageIDs.unite(threads);
+    for (const QUuid &id : std::as_const(conversations))
+        m_conversationRenderStateByConversation.remove(id);
+    for (const QUuid &id : std::as_const(threads))
+        m_threadRenderedRowsByRootMessageID.remove(id);
 }
 
 void ChatTimelineRenderer::countRebuild(const char *what)
@@ -70,22 +74,39 @@ void ChatTimelineRenderer::countRebuild(const char *what)
 bool ChatTimelineRenderer::isConversationRenderStateCached(const QUuid &conversationID)
 {
     takeEngineMarks();
-    return m_conversationRenderStateByConversation.contains(conversationID)
-        && !m_dirtyConversationRenderConversationIDs.contains(conversationID);
+    return m_conversationRenderStateByConversation.contains(conversationID);
 }
 
 const ConversationChatRenderState *ChatTimelineRenderer::ensureConversationRenderState(const QUuid &conversationID)
 {
     takeEngineMarks();
     const auto cached = m_conversationRenderStateByConversation.constFind(conversationID);
-    if (cached != m_conversationRenderStateByConversation.cend()
-        && !m_dirtyConversationRenderConversationIDs.contains(conversationID))
+    if (cached != m_conversationRenderStateByConversation.cend())
         return &*cached;
     countRebuild("conversation");
-    const auto stored
-        = m_conversationRenderStateByConversation.insert(conversationID, buildConversationRenderState(conversationID));
-    m_dirtyConversationRenderConversationIDs.remove(conversationID);
-    return &*stored;
+    // Only the conversation shown is drawn: the state of the one left goes with it, and is built
+    // again if it is shown again, so what is kept never grows with the conversations visited.
+    if (m_shownConversationID != conversationID) {
+        m_shownConversationID = conversationID;
+        keepSegmentsOfShown();
+    }
+    m_conversationRenderStateByConversation.clear();
+    return &*m_conversationRenderStateByConversation.insert(
+        conversationID, buildConversationRenderState(conversationID));
+}
+
+void ChatTimelineRenderer::keepSegmentsOfShown()
+{
+    QSet<QUuid> shown;
+    const auto keep = [&](const MessageTimeline *timeline) {
+        for (qsizetype i = 0; timeline && i < timeline->size(); ++i)
+            shown.insert(timeline->at(i).id());
+    };
+    if (m_shownConversationID)
+        keep(m_engine.messages(*m_shownConversationID));
+    if (const std::optional<QUuid> open = m_engine.activeThreadRootMessageID())
+        keep(m_engine.threadMessages(*open));
+    m_segments.prune(shown);
 }
 
 ConversationChatRenderState ChatTimelineRenderer::buildConversationRenderState(const QUuid &conversationID)
@@ -127,8 +148,7 @@ const QList<ChatRenderedMessageRow> &ChatTimelineRenderer::ensureThreadRenderedR
 {
     takeEngineMarks();
     const auto cached = m_threadRenderedRowsByRootMessageID.constFind(rootMessageID);
-    if (cached != m_threadRenderedRowsByRootMessageID.cend()
-        && !m_dirtyThreadRenderRootMessageIDs.contains(rootMessageID))
+    if (cached != m_threadRenderedRowsByRootMessageID.cend())
         return *cached;
     countRebuild("thread");
     QList<ChatRenderedMessageRow> rows;
@@ -137,7 +157,8 @@ const QList<ChatRenderedMessageRow> &ChatTimelineRenderer::ensureThreadRenderedR
         for (qsizetype i = 0; i < replies->size(); ++i)
             rows.append(makeRenderedMessageRow(replies->at(i), conversationID, false));
     }
-    m_dirtyThreadRenderRootMessageIDs.remove(rootMessageID);
+    // Likewise only the open thread's rows are kept.
+    m_threadRenderedRowsByRootMessageID.clear();
     return *m_threadRenderedRowsByRootMessageID.insert(rootMessageID, std::move(rows));
 }
 
@@ -254,8 +275,6 @@ void ChatTimelineRenderer::recordChatListRenderPass()
 void ChatTimelineRenderer::markAllConversationRenderStateDirty()
 {
     takeEngineMarks();
-    for (const QUuid &id : m_conversationRenderStateByConversation.keys())
-        m_dirtyConversationRenderConversationIDs.insert(id);
     m_conversationRenderStateByConversation.clear();
     emit allRowsInvalidated();
 }
@@ -263,8 +282,6 @@ void ChatTimelineRenderer::markAllConversationRenderStateDirty()
 void ChatTimelineRenderer::markAllThreadRenderStateDirty()
 {
     takeEngineMarks();
-    for (const QUuid &id : m_threadRenderedRowsByRootMessageID.keys())
-        m_dirtyThreadRenderRootMessageIDs.insert(id);
     m_threadRenderedRowsByRootMessageID.clear();
     emit allRowsInvalidated();
 }
@@ -272,6 +289,8 @@ void ChatTimelineRenderer::markAllThreadRenderStateDirty()
 void ChatTimelineRenderer::markMessageRowsDirty(const std::function<bool(const Message &)> &shows)
 {
     takeEngineMarks();
+    // Rows are drawn for the conversation shown and the open thread alone (and a thread's rows kept
+    // since): only theirs can be stale.
     QSet<QUuid> messageIDs;
     const auto collect = [&](const MessageTimeline *timeline) {
         bool found = false;
@@ -283,21 +302,21 @@ void ChatTimelineRenderer::markMessageRowsDirty(const std::function<bool(const M
         }
         return found;
     };
-    for (const Conversation &conversation : m_engine.conversations()->conversations()) {
-        if (collect(m_engine.messages(conversation.id()))) {
-            m_dirtyConversationRenderConversationIDs.insert(conversation.id());
-            m_conversationRenderStateByConversation.remove(conversation.id());
-        }
+    QSet<QUuid> conversations(
+        m_conversationRenderStateByConversation.keyBegin(), m_conversationRenderStateByConversation.keyEnd());
+    if (const std::optional<QUuid> selected = m_host.selectedConversationID())
+        conversations.insert(*selected);
+    for (const QUuid &conversationID : std::as_const(conversations)) {
+        if (collect(m_engine.messages(conversationID)))
+            m_conversationRenderStateByConversation.remove(conversationID);
     }
     QSet<QUuid> threadRoots(
         m_threadRenderedRowsByRootMessageID.keyBegin(), m_threadRenderedRowsByRootMessageID.keyEnd());
     if (const std::optional<QUuid> open = m_engine.activeThreadRootMessageID())
         threadRoots.insert(*open);
     for (const QUuid &rootID : std::as_const(threadRoots)) {
-        if (collect(m_engine.threadMessages(rootID))) {
-            m_dirtyThreadRenderRootMessageIDs.insert(rootID);
+        if (collect(m_engine.threadMessages(rootID)))
             m_threadRenderedRowsByRootMessageID.remove(rootID);
-        }
     }
     if (!messageIDs.isEmpty())
         emit messageRowsInvalidated(messageIDs);
@@ -320,8 +339,7 @@ void ChatTimelineRenderer::resetForWorkspace()
     takeEngineMarks();
     m_conversationRenderStateByConversation.clear();
     m_threadRenderedRowsByRootMessageID.clear();
-    m_dirtyConversationRenderConversationIDs.clear();
-    m_dirtyThreadRenderRootMessageIDs.clear();
+    m_shownConversationID.reset();
     m_segments.clear();
     emit allRowsInvalidated();
 }

@@ -26,8 +26,9 @@ namespace kavlo {
 [[nodiscard]] Timestamp startOfDay(Timestamp instant, const QTimeZone &zone);
 
 // The engine marks conversations and threads stale; the next read here rebuilds them. A read that
-// finds its entry fresh is a hash lookup. The screens' lists (`ChatMessageRowListModel`) follow
-// the same rows incrementally; these getters serve everything else the screen asks.
+// finds its entry fresh is a hash lookup. Only what is shown is kept: the selected conversation's
+// state and the open thread's rows; a conversation left gives its state back. The screens' lists
+// (`ChatMessageRowListModel`) follow the same rows incrementally; these getters serve everything else the screen asks.
 class ChatTimelineRenderer final : public QObject {
     Q_OBJECT
 
@@ -64,8 +65,8 @@ public:
     // Invalidation.
     void markAllConversationRenderStateDirty();
     void markAllThreadRenderStateDirty();
-    //! The rows of the messages `shows` picks (in the listed conversations' timelines and the held
-    //! threads) render again; every other row keeps its cache.
+    //! The rows of the messages `shows` picks (in the shown conversation's timeline and the threads
+    //! whose rows are kept or open) render again; every other row keeps its cache.
     void markMessageRowsDirty(const std::function<bool(const Message &)> &shows);
     //! Keeps the segment caches to messages loaded in some timeline.
     void pruneMessagePresentationCaches();
@@ -90,6 +91,8 @@ private:
     const QList<ChatRenderedMessageRow> &ensureThreadRenderedRows(
         const QUuid &rootMessageID, const QUuid &conversationID);
     [[nodiscard]] ConversationChatRenderState buildConversationRenderState(const QUuid &conversationID);
+    //! Keeps the segment caches to the messages of the conversation shown and the open thread.
+    void keepSegmentsOfShown();
     void countRebuild(const char *what);
 
     ChatEngine &m_engine;
@@ -98,10 +101,12 @@ private:
     QLocale m_locale;
     std::unique_ptr<ChatTimelineDateText> m_dateText;
 
+    //! The shown conversation's state and the open thread's rows, when built and not stale since:
+    //! at most one of each.
     QHash<QUuid, ConversationChatRenderState> m_conversationRenderStateByConversation;
     QHash<QUuid, QList<ChatRenderedMessageRow>> m_threadRenderedRowsByRootMessageID;
-    QSet<QUuid> m_dirtyConversationRenderConversationIDs;
-    QSet<QUuid> m_dirtyThreadRenderRootMessageIDs;
+    //! The conversation whose state was built last.
+    std::optional<QUuid> m_shownConversationID;
     MessageSegmentCache m_segments;
     qint64 m_rowModelBuildInvocationCount = 0;
     qint64 m_chatListRenderInvocationCount = 0;

@@ -1,5 +1,7 @@
 #include "KavloFeatures/Dashboard/Screen/DashboardPresenter.h"
 
+#include "KavloFeatures/Tasks/Model/TaskRules.h"
+
 #include <algorithm>
 
 namespace kavlo {
@@ -43,6 +45,33 @@ QList<Task> queuedTasks(const QList<Task> &activeTasks)
             queued.append(task);
     }
     return queued;
+}
+
+QList<Task> priorityQueueCandidates(const QList<Task> &tasks)
+{
+    // The featured task and those queued after it can only come from the first active tasks, the
+    // first with a source message and the first with a source conversation.
+    constexpr qsizetype leading = DashboardLimits::queuedTasks + 1;
+    QList<Task> candidates;
+    qsizetype active = 0;
+    bool hasSourceMessage = false;
+    bool hasSourceConversation = false;
+    for (const Task &task : tasks) {
+        if (!TaskRules::isOpen(task))
+            continue;
+        const bool first = active < leading;
+        const bool bySourceMessage = !hasSourceMessage && task.sourceMessageID.has_value();
+        const bool bySourceConversation = !hasSourceConversation && task.sourceConversationID.has_value();
+        if (first || bySourceMessage || bySourceConversation)
+            candidates.append(task);
+        ++active;
+        hasSourceMessage = hasSourceMessage || bySourceMessage;
+        hasSourceConversation = hasSourceConversation || bySourceConversation;
+        // A task with a source message is featured before any other: nothing later can show.
+        if (active >= leading && hasSourceMessage)
+            break;
+    }
+    return candidates;
 }
 
 QString conversationPreview(const Conversation &conversation, const QList<Message> *loadedMessages)

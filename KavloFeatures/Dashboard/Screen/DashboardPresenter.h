@@ -44,6 +44,10 @@ struct DashboardLayout {
 [[nodiscard]] std::optional<Task> featuredTask(const QList<Task> &activeTasks);
 //! Up to three active tasks after the featured one, in order; none without a featured task.
 [[nodiscard]] QList<Task> queuedTasks(const QList<Task> &activeTasks);
+//! Of the tasks (in order), the active ones the priority queue can show: the first few, and the
+//! first with a source message and the first with a source conversation wherever they stand, in
+//! order. `featuredTask` and `queuedTasks` give the same tasks of these as of all the active ones.
+[[nodiscard]] QList<Task> priorityQueueCandidates(const QList<Task> &tasks);
 
 //! The body of the newest loaded message (also when empty), else the conversation's topic.
 [[nodiscard]] QString conversationPreview(const Conversation &conversation, const QList<Message> *loadedMessages);

@@ -65,10 +65,7 @@ Item {
     Accessible.ignored: !visible || count === 0
 
     // Its keys come before a window shortcut of the same key.
-    Keys.onShortcutOverride: event => {
-        event.accepted = list.rowsAct && (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
-            && (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter);
-    }
+    KavloKeys.keepsReturn: list.rowsAct
     Keys.onUpPressed: event => { event.accepted = list.move(-1); }
     Keys.onDownPressed: event => { event.accepted = list.move(1); }
     Keys.onSpacePressed: event => list.actOnKey(event)

@@ -53,17 +53,24 @@ DashboardInputs dashboardInputs(const DashboardScreenContext &context, const Das
     // The figures by the rules every screen uses, so a tile and the sidebar's counter never
     // disagree.
     inputs.unreadConversationCount = int(TaskRules::unreadConversationCount(inputs.conversations));
+    // Of long lists, only what the dashboard shows is copied: the tiles count the whole lists.
     if (parts.tasks) {
-        inputs.activeTasks = parts.tasks->activeTasks();
-        inputs.upcomingTasks = parts.tasks->upcomingTasks();
+        const QList<Task> &tasks = parts.tasks->tasks();
+        inputs.activeTasks = priorityQueueCandidates(tasks);
+        inputs.activeTaskCount = parts.tasks->openTaskCount();
+        inputs.upcomingTasks = TaskRules::firstUpcomingTasks(tasks, DashboardLimits::upcomingTasks);
         inputs.allTasksDone = parts.tasks->allTasksDone();
         inputs.dueSoonTaskCount = parts.tasks->dueSoonTaskCount();
         inputs.projects = parts.tasks->projects();
     }
+    qsizetype unread = 0;
     for (const NotificationItem &notification : context.notifications()) {
-        if (notification.isUnread)
+        if (!notification.isUnread)
+            continue;
+        if (unread++ < DashboardLimits::notifications)
             inputs.unreadNotifications.append(notification);
     }
+    inputs.unreadNotificationCount = unread;
     inputs.canOpenChatFromDashboard = context.canOpenChatFromDashboard();
     const QList<Project> projects = inputs.projects;
     inputs.projectForTask = [projects](const Task &task) -> std::optional<Project> {

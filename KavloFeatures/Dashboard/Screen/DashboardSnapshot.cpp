@@ -154,13 +154,13 @@ QVariantMap dashboardSnapshot(const DashboardInputs &inputs)
     }
 
     DashboardCounts counts;
-    counts.activeTasks = inputs.activeTasks.size();
+    counts.activeTasks = inputs.activeTaskCount.value_or(inputs.activeTasks.size());
     counts.projects = inputs.projects.size();
     counts.unreadConversations = inputs.unreadConversationCount;
     counts.channels = inputs.channelCount;
     counts.directMessages = inputs.directMessageCount;
     counts.dueSoonTasks = inputs.dueSoonTaskCount;
-    counts.unreadNotifications = inputs.unreadNotifications.size();
+    counts.unreadNotifications = inputs.unreadNotificationCount.value_or(inputs.unreadNotifications.size());
     QVariantList metrics;
     for (const DashboardMetric &metric : dashboardMetrics(counts)) {
         metrics.append(QVariantMap { { QStringLiteral("title"), metric.title },

@@ -32,13 +32,20 @@ struct DashboardInputs {
     qsizetype channelCount = 0;
     qsizetype directMessageCount = 0;
     int unreadConversationCount = 0;
+    //! The active tasks, or only those the priority queue can show (`priorityQueueCandidates`) with
+    //! `activeTaskCount` counting all of them.
     QList<Task> activeTasks;
+    std::optional<qsizetype> activeTaskCount;
+    //! The upcoming tasks, earliest first: all of them, or at least the ones the rail shows.
     QList<Task> upcomingTasks;
     QList<Project> projects;
     int dueSoonTaskCount = 0;
     //! There are tasks, and every one is done.
     bool allTasksDone = false;
+    //! The unread notifications, or only the first ones the rail shows with
+    //! `unreadNotificationCount` counting all of them.
     QList<NotificationItem> unreadNotifications;
+    std::optional<qsizetype> unreadNotificationCount;
     bool canOpenChatFromDashboard = false;
     //! The model's project lookup for a task.
     std::function<std::optional<Project>(const Task &)> projectForTask;

@@ -55,13 +55,6 @@ Item {
         }
     }
 
-    function holds(item) {
-        for (let it = item; it; it = it.parent) {
-            if (it === dashboard)
-                return true;
-        }
-        return false;
-    }
     // The keyboard reaches every section: the first time the focus comes onto the page, the sections
     // not built yet are built, so the tab chain holds them all. Focus that came from outside onto the
     // last stop built so far came backwards (Shift+Tab, or Tab's chain wrapping round): it moves on
@@ -74,16 +67,16 @@ Item {
             const focused = dashboard.Window.activeFocusItem;
             const before = dashboard.focusBefore;
             dashboard.focusBefore = focused;
-            if (dashboard.reachedTo === Infinity || !focused || !dashboard.holds(focused))
+            if (dashboard.reachedTo === Infinity || !focused || !dashboard.KavloKeys.holds(dashboard, focused))
                 return;
             const after = focused.nextItemInFocusChain(true);
-            const cameBackwards = !dashboard.holds(before) && !dashboard.holds(after);
+            const cameBackwards = !dashboard.KavloKeys.holds(dashboard, before) && !dashboard.KavloKeys.holds(dashboard, after);
             dashboard.reachedTo = Infinity;
             if (!cameBackwards || !after)
                 return;
             const last = after.nextItemInFocusChain(false);
             // Once the focus change under way has ended: a focus set from within it is undone by it.
-            if (last && last !== focused && dashboard.holds(last))
+            if (last && last !== focused && dashboard.KavloKeys.holds(dashboard, last))
                 Qt.callLater(dashboard.focusBackwards, last) // qmllint disable type
         }
     }

@@ -21,14 +21,16 @@ Item {
     implicitWidth: sheet.implicitWidth + 24
     implicitHeight: sheet.implicitHeight + 24
 
-    readonly property var notifications: overlay.unreadNotifications
+    //! The unread notifications as rows of a list model: a change moves, inserts or removes only the
+    //! rows it touches, and only the rows in view are built.
+    readonly property var notifications: overlay.unreadNotificationRows
 
     //! Opens a notification's destination: the keys go to what it opens, not back to the bell.
     function openNotification(id) {
         popover.KavloModal.passKeysToNavigation()
         popover.overlay.openNotification(id)
     }
-    readonly property bool hasUnread: notifications.length > 0
+    readonly property bool hasUnread: overlay.unreadNotificationCount > 0
 
     KavloGlassSheet {
         id: sheet
@@ -117,19 +119,21 @@ Item {
                     model: popover.notifications
                     delegate: SheetRow {
                         id: row
-                        required property var modelData
+                        required property string notificationID
+                        required property string title
+                        required property string body
                         required property int index
                         markRadius: 8
-                        onActivated: popover.openNotification(row.modelData.id)
+                        onActivated: popover.openNotification(row.notificationID)
                         onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
                         objectName: "notificationRow"
                         width: ListView.view.width
                         height: rowTexts.implicitHeight + 12
                         Accessible.role: Accessible.Button
-                        Accessible.name: row.modelData.title
+                        Accessible.name: row.title
                         // What the row shows under its title, then what opening it does.
-                        Accessible.description: KavloAccessibility.sentences([row.modelData.body, "Open this notification destination."])
-                        Accessible.onPressAction: popover.openNotification(row.modelData.id)
+                        Accessible.description: KavloAccessibility.sentences([row.body, "Open this notification destination."])
+                        Accessible.onPressAction: popover.openNotification(row.notificationID)
                         Column {
                             id: rowTexts
                             x: rows.markRoom
@@ -141,7 +145,7 @@ Item {
                                 readByHolder: true
                                 objectName: "notificationTitle"
                                 width: parent.width
-                                text: row.modelData.title
+                                text: row.title
                                 textStyle: "bodyBold"
                                 wrapMode: Text.Wrap
                             }
@@ -150,7 +154,7 @@ Item {
                                 // Read in the row's description.
                                 readByHolder: true
                                 width: parent.width
-                                text: row.modelData.body
+                                text: row.body
                                 textStyle: "caption1"
                                 color: KavloTheme.textSecondary
                                 wrapMode: Text.Wrap

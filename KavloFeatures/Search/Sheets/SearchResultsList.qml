@@ -19,6 +19,8 @@ ListView {
 
     //! The row the arrow keys marked, or -1 while none is.
     property int markedRow: -1
+    //! Whether the field that moves the mark holds the keys: the marked row then stands for them.
+    property bool markStandsForTheKeys: true
     //! Moves the mark by `delta` rows (up from the first row clears it); true when the key was used.
     function moveCurrent(delta) {
         if (list.count === 0)
@@ -85,7 +87,7 @@ ListView {
         Accessible.description: SheetTexts.searchResultHint(row.kind)
         Accessible.onPressAction: list.resultActivated(row.index)
         // The keys stay in the search field; the row they marked is announced as the focus.
-        KavloAccessible.keyCurrent: list.isMarked(row.index)
+        KavloAccessible.keyCurrent: list.isMarked(row.index) && list.markStandsForTheKeys
 
         KavloGlassSurface {
             anchors.fill: parent

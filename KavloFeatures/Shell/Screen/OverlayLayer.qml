@@ -117,6 +117,7 @@ Item {
                 SearchResultsList {
                     id: resultList
                     results: overlayLayer.overlay.searchResults
+                    markStandsForTheKeys: searchPanel.fieldHasKeys
                     onResultActivated: row => {
                         // The keys go to what the result opens, not back to the search button.
                         resultList.KavloModal.passKeysToNavigation();
@@ -327,10 +328,7 @@ Item {
         Accessible.focusable: true
         Accessible.ignored: !visible
         Accessible.onPressAction: overlayLayer.overlay.dismissToast()
-        Keys.onShortcutOverride: event => {
-            event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
-                && (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter);
-        }
+        KavloKeys.keepsReturn: true
         Keys.onSpacePressed: toast.dismissFromKeys()
         Keys.onReturnPressed: toast.dismissFromKeys()
         Keys.onEnterPressed: toast.dismissFromKeys()

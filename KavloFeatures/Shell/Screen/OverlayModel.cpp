@@ -141,15 +141,12 @@ void OverlayModel::refresh()
         m_searchResultCount, m ? int(m_context->parts().workspaceSearch->searchResults()->results().size()) : 0);
     changed |= storeIfChanged(m_isNotificationsPresented, m && m->isNotificationsPresented());
 
-    QVariantList rows;
-    for (const NotificationItem &item : unread) {
-        rows.append(QVariantMap {
-            { QStringLiteral("id"), uuidText(item.id()) },
-            { QStringLiteral("title"), item.title },
-            { QStringLiteral("body"), item.body },
-        });
+    // The rows change as little as the list did: those it touched, and none while it stays.
+    if (unread != m_unreadNotificationRows.values()) {
+        const qsizetype unreadBefore = m_unreadNotificationRows.size();
+        m_unreadNotificationRows.replaceAll(unread);
+        changed |= m_unreadNotificationRows.size() != unreadBefore;
     }
-    changed |= storeIfChanged(m_unreadNotifications, rows);
     const std::optional<QString> pause = m ? m->notificationLiveUpdatesPauseDetail() : std::nullopt;
     changed |= storeIfChanged(m_hasNotificationPause, pause.has_value());
     changed |= storeIfChanged(m_notificationPauseDetail, pause.value_or(QString()));
@@ -163,17 +160,23 @@ void OverlayModel::refresh()
     }
     changed |= storeIfChanged(m_selectedWorkspaceName, workspaceName);
 
-    QVariantList candidates;
-    if (m) {
-        for (const UserProfile &profile : m->parts().chatScreen->directMessageCandidates()) {
+    // Made again only from another list of candidates: the chat side keeps the list while the
+    // members stay.
+    const QList<UserProfile> profiles = m ? m->parts().chatScreen->directMessageCandidates() : QList<UserProfile>();
+    bool candidatesChanged = false;
+    if (!profiles.isSharedWith(m_directMessageCandidateProfiles) || profiles.isEmpty()) {
+        m_directMessageCandidateProfiles = profiles;
+        QVariantList candidates;
+        candidates.reserve(profiles.size());
+        for (const UserProfile &profile : profiles) {
             candidates.append(QVariantMap {
                 { QStringLiteral("id"), uuidText(profile.id()) },
                 { QStringLiteral("displayName"), profile.displayName },
                 { QStringLiteral("roleTitle"), profile.roleTitle },
             });
         }
+        candidatesChanged = storeIfChanged(m_directMessageCandidates, candidates);
     }
-    changed |= storeIfChanged(m_directMessageCandidates, candidates);
 
     QVariantMap setup {
         { QStringLiteral("profileName"), m ? m->parts().profileDraftForm->profileDisplayName() : QString() },
@@ -190,6 +193,8 @@ void OverlayModel::refresh()
 
     if (changed)
         emit stateChanged();
+    if (candidatesChanged)
+        emit directMessageCandidatesChanged();
 }
 
 void OverlayModel::searchQueryChanged()

@@ -4,6 +4,7 @@
 //! The sheets themselves take their contexts from the shell.
 
 #include "KavloCore/Async/TaskHandle.h"
+#include "KavloFeatures/Notifications/Model/NotificationListModel.h"
 #include "KavloFeatures/Shell/Screen/ApplicationStateSource.h"
 #include "KavloFeatures/Shell/Screen/ShellModel.h"
 
@@ -41,11 +42,16 @@ class OverlayModel : public QObject {
     Q_PROPERTY(int searchResultCount READ searchResultCount NOTIFY stateChanged)
     Q_PROPERTY(
         bool isNotificationsPresented READ isNotificationsPresented WRITE setNotificationsPresented NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList unreadNotifications READ unreadNotifications NOTIFY stateChanged)
+    //! The unread notifications as rows ("notificationID", "title", "body", ...), unread first as the
+    //! list orders them: a change inserts, removes or moves the rows it touches.
+    Q_PROPERTY(QAbstractItemModel *unreadNotificationRows READ unreadNotificationRows CONSTANT)
+    Q_PROPERTY(int unreadNotificationCount READ unreadNotificationCount NOTIFY stateChanged)
     Q_PROPERTY(bool hasNotificationPause READ hasNotificationPause NOTIFY stateChanged)
     Q_PROPERTY(QString notificationPauseDetail READ notificationPauseDetail NOTIFY stateChanged)
     Q_PROPERTY(QString selectedWorkspaceName READ selectedWorkspaceName NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList directMessageCandidates READ directMessageCandidates NOTIFY stateChanged)
+    //! Every member but the user, by name: a notice of its own, so a change of anything else reads
+    //! none of them again.
+    Q_PROPERTY(QVariantList directMessageCandidates READ directMessageCandidates NOTIFY directMessageCandidatesChanged)
     //! The setup gate's account box and ways out: profileName, profileEmail, accountEmail (the
     //! signed-in user's), canSignOut, canOpenPreview.
     Q_PROPERTY(QVariantMap setupGate READ setupGate NOTIFY stateChanged)
@@ -76,7 +82,8 @@ public:
     [[nodiscard]] int searchResultCount() const { return m_searchResultCount; }
     [[nodiscard]] bool isNotificationsPresented() const { return m_isNotificationsPresented; }
     void setNotificationsPresented(bool presented);
-    [[nodiscard]] QVariantList unreadNotifications() const { return m_unreadNotifications; }
+    [[nodiscard]] QAbstractItemModel *unreadNotificationRows() { return &m_unreadNotificationRows; }
+    [[nodiscard]] int unreadNotificationCount() const { return int(m_unreadNotificationRows.size()); }
     [[nodiscard]] bool hasNotificationPause() const { return m_hasNotificationPause; }
     [[nodiscard]] QString notificationPauseDetail() const { return m_notificationPauseDetail; }
     [[nodiscard]] QString selectedWorkspaceName() const { return m_selectedWorkspaceName; }
@@ -104,6 +111,7 @@ signals:
     void shellChanged();
     void modelChanged();
     void stateChanged();
+    void directMessageCandidatesChanged();
 
 private:
     void refresh();
@@ -123,11 +131,13 @@ private:
     QString m_searchQuery;
     int m_searchResultCount = 0;
     bool m_isNotificationsPresented = false;
-    QVariantList m_unreadNotifications;
+    NotificationListModel m_unreadNotificationRows;
     bool m_hasNotificationPause = false;
     QString m_notificationPauseDetail;
     QString m_selectedWorkspaceName;
     QVariantList m_directMessageCandidates;
+    //! What the candidates above were made from (shared, not copied).
+    QList<UserProfile> m_directMessageCandidateProfiles;
     QVariantMap m_setupGate;
     bool m_isTaskEditorPresented = false;
     bool m_isProjectManagementPresented = false;

@@ -224,15 +224,6 @@ bool ShellModel::canCreateChannels() const
     return membership && WorkspacePermissionRules::isOwnerOrAdmin(membership->role);
 }
 
-QString ShellModel::directMessageTitle(const Conversation &conversation) const
-{
-    if (conversation.kind != ConversationKind::directMessage)
-        return conversation.name;
-    const std::optional<UserProfile> user = m_context->currentUser();
-    return conversationDisplayName(
-        conversation, user ? std::optional(user->id()) : std::nullopt, m_context->membersByID());
-}
-
 MenuCommandInputs ShellModel::menuCommandInputs() const
 {
     MenuCommandInputs in;
@@ -385,31 +376,37 @@ void ShellModel::recompute(Values values)
 
 bool ShellModel::recomputeSidebar(const std::optional<Workspace> &selectedWorkspace)
 {
+    using Kind = SidebarListRow::Kind;
     const ShellContext *m = m_context.data();
     // Sidebar values and counters.
     QVariantMap sidebar;
     qint64 unread = 0;
     int openTasks = 0;
     int dueSoon = 0;
-    QList<SidebarConversationRow> channelRows;
-    QList<SidebarConversationRow> directRows;
+    QList<SidebarListRow> channelRows;
+    QList<SidebarListRow> directRows;
     if (m) {
         const std::optional<QUuid> selectedConversation = m->selection().conversationID();
         const QList<Conversation> &conversations = m->parts().conversations->conversations();
+        const std::optional<UserProfile> user = m->currentUser();
+        const std::optional<QUuid> userID = user ? std::optional(user->id()) : std::nullopt;
+        const QHash<QUuid, UserProfile> members = m->membersByID();
         for (const Conversation &conversation : conversations) {
-            SidebarConversationRow row;
-            row.id = conversation.id();
-            row.title = directMessageTitle(conversation);
+            const bool isChannel = conversation.kind == ConversationKind::channel;
+            SidebarListRow row
+                = SidebarListRow::conversation(isChannel ? Kind::channel : Kind::directMessage, conversation.id(),
+                    conversation.kind == ConversationKind::directMessage
+                        ? conversationDisplayName(conversation, userID, members)
+                        : conversation.name);
             row.badge = SidebarRowPresentation::unreadBadge(conversation.unreadCount).value_or(-1);
             row.isSelected = selectedConversation && *selectedConversation == conversation.id();
-            (conversation.kind == ConversationKind::channel ? channelRows : directRows).append(row);
+            (isChannel ? channelRows : directRows).append(std::move(row));
         }
         // The figures by the rules every screen uses (the dashboard's tiles show the same): the
         // due-soon count on the model's clock, in the zone the task screens write dates in.
         unread = TaskRules::unreadConversationCount(conversations);
         openTasks = m->parts().tasksController->openTaskCount();
         dueSoon = m->parts().tasksController->dueSoonTaskCount();
-        const auto &user = m->currentUser();
         sidebar.insert(QStringLiteral("hasCurrentUser"), user.has_value());
         sidebar.insert(QStringLiteral("userDisplayName"), user ? user->displayName : QString());
         sidebar.insert(QStringLiteral("userRoleTitle"), user ? user->roleTitle : QString());
@@ -427,15 +424,41 @@ bool ShellModel::recomputeSidebar(const std::optional<Workspace> &selectedWorksp
     sidebar.insert(QStringLiteral("workspaceTagline"), selectedWorkspace ? selectedWorkspace->tagline : QString());
     sidebar.insert(QStringLiteral("unreadConversationCount"), QString::number(unread));
     sidebar.insert(QStringLiteral("dueSoonTaskCount"), QString::number(dueSoon));
-    sidebar.insert(QStringLiteral("tasksSubtitle"), SidebarRowPresentation::tasksSubtitle(openTasks));
-    sidebar.insert(QStringLiteral("tasksBadge"), openTasks > 0 ? qint64(openTasks) : qint64(-1));
+    const QString tasksSubtitle = SidebarRowPresentation::tasksSubtitle(openTasks);
+    const qint64 tasksBadge = openTasks > 0 ? qint64(openTasks) : qint64(-1);
+    sidebar.insert(QStringLiteral("tasksSubtitle"), tasksSubtitle);
+    sidebar.insert(QStringLiteral("tasksBadge"), tasksBadge);
     const bool mayCreateChannels = canCreateChannels();
+    const QString newChannelSubtitle = SidebarRowPresentation::newChannelSubtitle(mayCreateChannels);
     sidebar.insert(QStringLiteral("canCreateChannels"), mayCreateChannels);
-    sidebar.insert(QStringLiteral("newChannelSubtitle"), SidebarRowPresentation::newChannelSubtitle(mayCreateChannels));
+    sidebar.insert(QStringLiteral("newChannelSubtitle"), newChannelSubtitle);
     const bool sidebarChanged = storeIfChanged(m_sidebar, sidebar);
 
-    m_channelRows.replace(channelRows);
-    m_directMessageRows.replace(directRows);
+    // The three groups' rows, top to bottom: each group's fixed rows around its conversations.
+    const SidebarSelection::Kind selection = m ? m->selection().kind() : SidebarSelection::Kind::dashboard;
+    QList<SidebarListRow> rows;
+    rows.reserve(channelRows.size() + directRows.size() + 5);
+    SidebarListRow dashboard
+        = SidebarListRow::fixed(Kind::dashboard, QStringLiteral("Dashboard"), QStringLiteral("Workspace overview"));
+    dashboard.isSelected = selection == SidebarSelection::Kind::dashboard;
+    rows.append(std::move(dashboard));
+    SidebarListRow tasks = SidebarListRow::fixed(Kind::tasks, QStringLiteral("Tasks"), tasksSubtitle);
+    tasks.badge = tasksBadge;
+    tasks.isSelected = selection == SidebarSelection::Kind::tasks;
+    rows.append(std::move(tasks));
+    SidebarListRow newChannel
+        = SidebarListRow::fixed(Kind::newChannel, QStringLiteral("New channel"), newChannelSubtitle);
+    newChannel.isEnabled = mayCreateChannels;
+    rows.append(std::move(newChannel));
+    rows.append(channelRows);
+    rows.append(
+        SidebarListRow::fixed(Kind::newDirectMessage, QStringLiteral("New DM"), QStringLiteral("Start a 1:1 chat")));
+    rows.append(directRows);
+    SidebarListRow settings
+        = SidebarListRow::fixed(Kind::settings, QStringLiteral("Settings"), QStringLiteral("Workspace and profile"));
+    settings.isSelected = selection == SidebarSelection::Kind::settings;
+    rows.append(std::move(settings));
+    m_sidebarRows.replace(rows);
     return sidebarChanged;
 }
 
@@ -559,6 +582,36 @@ void ShellModel::selectConversation(const QString &conversationID)
     const QUuid id = QUuid::fromString(conversationID);
     if (m_context && !id.isNull())
         m_context->selectConversation(id);
+}
+
+void ShellModel::activateSidebarRow(int row)
+{
+    const QList<SidebarListRow> &rows = m_sidebarRows.rows();
+    if (row < 0 || row >= rows.size() || !rows.at(row).isEnabled)
+        return;
+    const SidebarListRow &chosen = rows.at(row);
+    switch (chosen.kind) {
+    case SidebarListRow::Kind::dashboard:
+        navigateToDashboard();
+        return;
+    case SidebarListRow::Kind::tasks:
+        navigateToTasks();
+        return;
+    case SidebarListRow::Kind::newChannel:
+        presentNewChannelComposer();
+        return;
+    case SidebarListRow::Kind::newDirectMessage:
+        presentNewDirectMessageComposer();
+        return;
+    case SidebarListRow::Kind::settings:
+        navigateToSettings();
+        return;
+    case SidebarListRow::Kind::channel:
+    case SidebarListRow::Kind::directMessage:
+        if (m_context)
+            m_context->selectConversation(chosen.conversationID);
+        return;
+    }
 }
 
 void ShellModel::performMenuCommand(const QString &commandID)

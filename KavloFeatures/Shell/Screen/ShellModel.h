@@ -12,7 +12,7 @@
 #include "KavloFeatures/Shared/ToastSink.h"
 #include "KavloFeatures/Shell/Screen/MenuCommandRules.h"
 #include "KavloFeatures/Shell/Screen/ShellGates.h"
-#include "KavloFeatures/Shell/Screen/SidebarConversationRows.h"
+#include "KavloFeatures/Shell/Screen/SidebarRows.h"
 #include "KavloFeatures/Shell/View/ShellContext.h"
 #include "KavloFeatures/Tasks/View/TasksScreenContext.h"
 
@@ -34,8 +34,9 @@ namespace kavlo {
 // The derived values fall into groups; each model signal recomputes only the groups that read what it
 // announces, and each group has its own notification, sent only when a value in it changed, so a
 // model change re-evaluates just the bindings that read what it changed (`stateChanged` follows
-// whenever any of them did). The conversation rows are list models of their own, so an event that
-// changes one conversation redraws one row. Not final: QML derives its element wrapper from it.
+// whenever any of them did). The sidebar's rows are a list model of their own (`sidebarRows`), told
+// only what changed, so an event that changes one conversation redraws one row and one that moves it
+// up its group moves one row. Not final: QML derives its element wrapper from it.
 class ShellModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -68,8 +69,7 @@ class ShellModel : public QObject {
             authenticationFieldsChanged)
     Q_PROPERTY(QString authConfirmationLink READ authConfirmationLink WRITE setAuthConfirmationLink NOTIFY
             authenticationFieldsChanged)
-    Q_PROPERTY(kavlo::SidebarConversationRows *channelRows READ channelRows CONSTANT)
-    Q_PROPERTY(kavlo::SidebarConversationRows *directMessageRows READ directMessageRows CONSTANT)
+    Q_PROPERTY(kavlo::SidebarRows *sidebarRows READ sidebarRows CONSTANT)
 
 public:
     //! The groups of derived values, each recomputed and announced as one.
@@ -78,7 +78,7 @@ public:
         appPhase = 1U << 1,
         authenticationGate = 1U << 2,
         failureGate = 1U << 3,
-        sidebar = 1U << 4, //!< with the conversation rows
+        sidebar = 1U << 4, //!< with the sidebar's rows
         density = 1U << 5,
         menuEnabled = 1U << 6,
         workspaceItems = 1U << 7,
@@ -130,8 +130,7 @@ public:
     void setAuthPassword(const QString &value);
     void setAuthPasswordConfirmation(const QString &value);
     void setAuthConfirmationLink(const QString &value);
-    [[nodiscard]] SidebarConversationRows *channelRows() { return &m_channelRows; }
-    [[nodiscard]] SidebarConversationRows *directMessageRows() { return &m_directMessageRows; }
+    [[nodiscard]] SidebarRows *sidebarRows() { return &m_sidebarRows; }
 
     //! What the menu rules read of the model; `hasModel` is false without one.
     [[nodiscard]] MenuCommandInputs menuCommandInputs() const;
@@ -153,6 +152,9 @@ public:
     Q_INVOKABLE void presentNewChannelComposer();
     Q_INVOKABLE void presentNewDirectMessageComposer();
     Q_INVOKABLE void selectConversation(const QString &conversationID);
+    //! What the sidebar row `row` of `sidebarRows` does: a screen shown, a sheet presented or a
+    //! conversation selected; nothing for a row that does not act.
+    Q_INVOKABLE void activateSidebarRow(int row);
     //! Runs a menu command by its id; nothing without a model or for an unknown id.
     Q_INVOKABLE void performMenuCommand(const QString &commandID);
 
@@ -180,15 +182,13 @@ signals:
 private:
     //! Recomputes the given groups, then announces those that changed.
     void recompute(Values values);
-    //! The sidebar's values and conversation rows; true when a sidebar value changed.
+    //! The sidebar's values and rows; true when a sidebar value changed.
     bool recomputeSidebar(const std::optional<Workspace> &selectedWorkspace);
     [[nodiscard]] bool canCreateChannels() const;
-    [[nodiscard]] QString directMessageTitle(const Conversation &conversation) const;
 
     QPointer<ShellContext> m_context;
     QList<QMetaObject::Connection> m_connections;
-    SidebarConversationRows m_channelRows;
-    SidebarConversationRows m_directMessageRows;
+    SidebarRows m_sidebarRows;
     QString m_rootContent;
     QString m_appPhase;
     QVariantMap m_authenticationGate;

@@ -2,17 +2,18 @@ import QtQuick
 import Kavlo.DesignSystem
 import Kavlo.Shell
 
-// A titled list of sidebar rows: the title upper-cased above the rows, which span the group's width.
+// The title of a group of sidebar rows, upper-cased, above the group's rows: the section heading of the
+// sidebar's list, which stands `groupSpacing` above the group's first row.
 Column {
     id: group
 
     property string title
     property var density: ShellRules.regularDensity()
-    default property alias rows: rowsColumn.data
-    //! The rows shown (and any other item among them), top to bottom.
-    readonly property alias rowItems: rowsColumn.children
+    //! The room above the title, after the group before it.
+    property real spaceAbove: 0
 
-    spacing: density.groupSpacing
+    topPadding: spaceAbove
+    bottomPadding: density.groupSpacing
 
     KavloText {
         objectName: "groupTitle"
@@ -23,10 +24,5 @@ Column {
         // The group's heading, upper-cased for the eye only.
         isHeading: true
         spokenText: group.title
-    }
-    Column {
-        id: rowsColumn
-        width: group.width
-        spacing: group.density.rowSpacing
     }
 }

@@ -33,14 +33,19 @@ Item {
     }
 
     readonly property bool isHovered: hover.hovered
+    //! Whether a change of the selection or the hover eases; a list turns it off while it hands the
+    //! row to another conversation, which then shows its own state at once.
+    property bool easesChanges: true
     // How far the row has gone towards selected and towards hovered: everything either change causes
     // follows these two numbers as they ease over the fast animation.
     property real selectedAmount: isSelected ? 1 : 0
     Behavior on selectedAmount {
+        enabled: row.easesChanges
         KavloFastAnimation {}
     }
     property real hoveredAmount: isHovered ? 1 : 0
     Behavior on hoveredAmount {
+        enabled: row.easesChanges
         KavloFastAnimation {}
     }
     // The four states' looks, and the row between them.
@@ -97,10 +102,7 @@ Item {
     KavloAccessible.disabled: !row.isEnabled
 
     // The row's keys come before any shortcut of the page.
-    Keys.onShortcutOverride: event => {
-        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
-            && (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter);
-    }
+    KavloKeys.keepsReturn: true
     Keys.onSpacePressed: row.activate()
     Keys.onReturnPressed: row.activate()
     Keys.onEnterPressed: row.activate()

@@ -17,17 +17,10 @@ Item {
             return true
         // The screen's first control, not the sidebar's.
         const first = currentScreen.nextItemInFocusChain(true)
-        if (!first || !shellView.holds(currentScreen, first))
+        if (!first || !shellView.KavloKeys.holds(currentScreen, first))
             return false
         first.forceActiveFocus(Qt.OtherFocusReason)
         return true
-    }
-    function holds(holder, item) {
-        for (let it = item; it; it = it.parent) {
-            if (it === holder)
-                return true
-        }
-        return false
     }
     //! The detail screen shown beside the sidebar (the overlay layer reads the settings page's state).
     readonly property Item detailScreen: currentScreen.item as Item
@@ -110,6 +103,12 @@ Item {
             sourceComponent: currentScreen.screenKind === "dashboard" ? dashboardScreen
                 : currentScreen.screenKind === "conversation" ? chatScreen : null
         }
+        // The tasks screen is built anew on each visit and goes as another screen shows, its screen
+        // model with it; the model works out only the layout of the view mode, whatever the number of
+        // tasks. Kept alive while hidden, a return showed sooner (about 70 to 100 ms rather than 180
+        // to 280 ms with 20,000 tasks, offscreen) but held some 8 MB more for as long as the shell,
+        // left a hidden screen in the tree a reader walks and had its model follow every task change
+        // while no one saw it; rebuilt, what the screen costs is paid only while it shows.
         Loader {
             id: tasksScreenLoader
             anchors.fill: parent

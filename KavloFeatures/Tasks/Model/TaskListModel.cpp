@@ -80,18 +80,31 @@ QVariant TaskListModel::value(const Task &task, int role) const
 
 void TaskListModel::install(QList<Task> tasks)
 {
+    m_inPresentationOrder = false;
     resetValues(std::move(tasks));
 }
 
 void TaskListModel::upsert(const Task &task)
 {
     const qsizetype current = indexOfID(task.id());
+    if (m_inPresentationOrder) {
+        // The others stay in order: the task's row is found by its place among them.
+        const qsizetype target = sortedTaskRow(values(), task, current);
+        if (current < 0) {
+            insertRowAt(target, task);
+            return;
+        }
+        moveRow(current, target);
+        setRow(target, task);
+        return;
+    }
     QList<Task> next = values();
     if (current >= 0)
         next[current] = task;
     else
         next.append(task);
     sortTasks(next);
+    m_inPresentationOrder = true;
     const qsizetype target
         = std::find_if(next.cbegin(), next.cend(), [&](const Task &t) { return t.id() == task.id(); }) - next.cbegin();
     // When the other rows keep their order, the change is one row's: an insert, or a move and an edit.
@@ -115,8 +128,12 @@ void TaskListModel::remove(const QUuid &taskID)
 
 void TaskListModel::sortForPresentation()
 {
+    // A list in presentation order stays in it as a row goes.
+    if (m_inPresentationOrder)
+        return;
     QList<Task> sorted = values();
     sortTasks(sorted);
+    m_inPresentationOrder = true;
     replaceAll(std::move(sorted));
 }
 

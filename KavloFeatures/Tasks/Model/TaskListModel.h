@@ -8,7 +8,8 @@ namespace kavlo {
 
 // A workspace load installs the tasks in the backend's order; the presentation order (due date,
 // then most recent update, then id) applies from the first local change on. A local upsert or
-// removal of a sorted list is one insert, one move (plus the row's change) or one removal.
+// removal of a sorted list is one insert, one move (plus the row's change) or one removal, its row
+// found by its place among the others rather than by sorting them again.
 class TaskListModel final : public ValueListModel<Task> {
 public:
     enum Roles {
@@ -43,6 +44,10 @@ public:
 protected:
     QUuid rowID(const Task &task) const override { return task.id(); }
     QVariant value(const Task &task, int role) const override;
+
+private:
+    //! The rows stand in presentation order (from the first local change since an install).
+    bool m_inPresentationOrder = false;
 };
 
 } // namespace kavlo

@@ -254,6 +254,27 @@ QList<Task> upcomingTasks(const QList<Task> &tasks)
     return upcoming;
 }
 
+QList<Task> firstUpcomingTasks(const QList<Task> &tasks, qsizetype limit)
+{
+    // The best `limit` so far, in order: a task goes after those due no later, as the stable order
+    // puts it, and pushes the last one out.
+    QList<Task> first;
+    if (limit <= 0)
+        return first;
+    for (const Task &task : tasks) {
+        if (!isOpen(task) || !task.dueDate)
+            continue;
+        if (first.size() == limit && !(*task.dueDate < *first.last().dueDate))
+            continue;
+        const auto place = std::upper_bound(first.begin(), first.end(), *task.dueDate,
+            [](const Timestamp &due, const Task &kept) { return due < *kept.dueDate; });
+        first.insert(place, task);
+        if (first.size() > limit)
+            first.removeLast();
+    }
+    return first;
+}
+
 int openTaskCount(const QList<Task> &tasks)
 {
     return int(std::count_if(tasks.cbegin(), tasks.cend(), isOpen));

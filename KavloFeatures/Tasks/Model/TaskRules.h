@@ -84,6 +84,8 @@ using DisplayNameLookup = std::function<std::optional<QString>(const QUuid &)>;
 
 //! The open tasks with a due date, earliest first; equal dates keep the order of `tasks`.
 [[nodiscard]] QList<Task> upcomingTasks(const QList<Task> &tasks);
+//! The first `limit` of `upcomingTasks(tasks)`, found without ordering the others.
+[[nodiscard]] QList<Task> firstUpcomingTasks(const QList<Task> &tasks, qsizetype limit);
 
 //! The number of open tasks.
 [[nodiscard]] int openTaskCount(const QList<Task> &tasks);

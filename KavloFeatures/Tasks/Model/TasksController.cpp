@@ -66,6 +66,26 @@ void TasksController::rebuildTaskIndex()
         if (current == m_taskBySourceMessageID.cend() || TaskRules::linksBefore(task, *current))
             m_taskBySourceMessageID.insert(*task.sourceMessageID, task);
     }
+    m_changes = { true, {}, {} };
+}
+
+void TasksController::reindexSourceMessage(const QUuid &messageID)
+{
+    // The same choice as the full rebuild makes, over the tasks made from this message alone.
+    std::optional<Task> linked;
+    for (const Task &task : m_tasks.values()) {
+        if (task.sourceMessageID == messageID && (!linked || TaskRules::linksBefore(task, *linked)))
+            linked = task;
+    }
+    if (linked)
+        m_taskBySourceMessageID.insert(messageID, *linked);
+    else
+        m_taskBySourceMessageID.remove(messageID);
+}
+
+TasksController::TaskListChanges TasksController::takeTaskListChanges()
+{
+    return std::exchange(m_changes, TaskListChanges {});
 }
 
 void TasksController::sortTasksForPresentation()
@@ -73,9 +93,22 @@ void TasksController::sortTasksForPresentation()
     m_tasks.sortForPresentation();
 }
 
-void TasksController::tasksDidChange()
+void TasksController::taskDidChange(const std::optional<Task> &before, const std::optional<Task> &after)
 {
-    rebuildTaskIndex();
+    // One task's entries, not the whole list's: a change costs the same however many tasks there are.
+    const QUuid id = after ? after->id() : before->id();
+    if (after)
+        m_tasksByID.insert(id, *after);
+    else
+        m_tasksByID.remove(id);
+    m_changes.taskIDs.insert(id);
+    for (const std::optional<QUuid> &message :
+        { before ? before->sourceMessageID : std::nullopt, after ? after->sourceMessageID : std::nullopt }) {
+        if (!message)
+            continue;
+        reindexSourceMessage(*message);
+        m_changes.sourceMessageIDs.insert(*message);
+    }
     emit tasksChanged();
 }
 
@@ -256,7 +289,6 @@ bool TasksController::canCreateTaskFromMessage() const
 void TasksController::openTaskEditor(TaskEditorContext context, TaskEditorDraft draft, bool asSheet)
 {
     setTaskEditorContext(context);
-    m_taskEditorOpenedDraft = draft;
     setTaskEditorDraft(std::move(draft));
     setTaskEditorErrorMessage(std::nullopt);
     setSavingTaskEditor(false);

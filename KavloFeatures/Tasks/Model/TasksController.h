@@ -96,8 +96,17 @@ public:
     //! The task that represents a message several tasks may have been made from: an open one
     //! before a done one, then the latest update, then the smaller id (`TaskRules::linksBefore`).
     [[nodiscard]] std::optional<Task> taskBySourceMessageID(const QUuid &messageID) const;
-    //! That task for every message a task was made from, rebuilt with `tasksByID`.
+    //! That task for every message a task was made from, kept with `tasksByID`.
     [[nodiscard]] const QHash<QUuid, Task> &taskBySourceMessageIndex() const { return m_taskBySourceMessageID; }
+    //! What the list changed since the last call: the tasks put, replaced or removed, and the
+    //! messages those were made from, before and after; `everything` after a list was installed or
+    //! emptied (and at first), when any task may have.
+    struct TaskListChanges {
+        bool everything = false;
+        QSet<QUuid> taskIDs;
+        QSet<QUuid> sourceMessageIDs;
+    };
+    [[nodiscard]] TaskListChanges takeTaskListChanges();
 
     // Snapshot installation and resets run by the model's workspace loading.
     //! Installs a workspace's tasks in the backend's order, repairs the selection (kept when listed,
@@ -124,8 +133,6 @@ public:
     [[nodiscard]] bool isInspectorTaskEditorPresented() const { return m_isInspectorTaskEditorPresented; }
     [[nodiscard]] const std::optional<TaskEditorContext> &taskEditorContext() const { return m_taskEditorContext; }
     [[nodiscard]] const TaskEditorDraft &taskEditorDraft() const { return m_taskEditorDraft; }
-    //! The draft the editor opened with (a new task's, one seeded from a message, a stored task's).
-    [[nodiscard]] const TaskEditorDraft &taskEditorOpenedDraft() const { return m_taskEditorOpenedDraft; }
     //! The screens write the draft's fields; subtask lines go through the subtask operations.
     void setTaskEditorDraft(TaskEditorDraft draft);
     Q_INVOKABLE void setTaskEditorTitle(const QString &title);
@@ -207,6 +214,7 @@ public:
     //! removal removes a listed task.
     void applyTaskEvent(const TaskEvent &event);
     void applyTaskProjectSelectionRecoveryMessage(const TaskEditorContext &context, const QUuid &attemptedProjectID);
+    //! Rebuilds both indexes from the whole list.
     void rebuildTaskIndex();
     //! Puts the list in presentation order: due date (dated first), latest update, id text.
     void sortTasksForPresentation();
@@ -304,7 +312,11 @@ private:
     void setDeletingProject(bool value);
     void setProjectManagementSheetPresented(bool value);
     void setProjects(QList<Project> projects);
-    void tasksDidChange();
+    //! One task was put, replaced or removed (`before` is what the list held, `after` what it holds
+    //! now): the indexes and the change log follow, then the change is announced.
+    void taskDidChange(const std::optional<Task> &before, const std::optional<Task> &after);
+    //! The task the index names for a source message, found again among the tasks made from it.
+    void reindexSourceMessage(const QUuid &messageID);
     void setSelectedTaskAttachments(QList<TaskAttachment> attachments);
     void setSelectedTaskActivityEntries(QList<TaskActivityEntry> entries);
     void setSupplementalFlags(bool loadingAttachments, bool loadingActivity);
@@ -330,6 +342,7 @@ private:
     TaskListModel m_tasks;
     QHash<QUuid, Task> m_tasksByID;
     QHash<QUuid, Task> m_taskBySourceMessageID;
+    TaskListChanges m_changes { true, {}, {} };
     ProjectListModel m_projects;
 
     TaskViewMode m_viewMode = TaskViewMode::board;
@@ -339,7 +352,6 @@ private:
     bool m_isInspectorTaskEditorPresented = false;
     std::optional<TaskEditorContext> m_taskEditorContext;
     TaskEditorDraft m_taskEditorDraft;
-    TaskEditorDraft m_taskEditorOpenedDraft;
     SubtaskLinesModel m_subtaskLines;
     std::optional<QString> m_taskEditorErrorMessage;
     bool m_isSavingTaskEditor = false;

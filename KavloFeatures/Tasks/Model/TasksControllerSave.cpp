@@ -25,18 +25,23 @@ void TasksController::upsertTaskLocally(const Task &task)
     // workspace; putting it here would show it in the wrong list.
     if (m_host.selectedWorkspaceID() != task.workspaceID())
         return;
+    const std::optional<Task> before = this->task(task.id());
     m_tasks.upsert(task);
-    tasksDidChange();
+    taskDidChange(before, task);
 }
 
 void TasksController::removeTaskLocally(const QUuid &taskID)
 {
+    const std::optional<Task> before = task(taskID);
     m_tasks.remove(taskID);
     if (m_selectedTaskID == taskID)
         setSelectedTaskID(m_tasks.size() > 0 ? std::optional<QUuid>(m_tasks.at(0).id()) : std::nullopt);
     if (m_taskEditorContext && m_taskEditorContext->editedID() == taskID)
         cancelTaskEditor();
-    tasksDidChange();
+    if (before)
+        taskDidChange(before, std::nullopt);
+    else
+        emit tasksChanged();
 }
 
 void TasksController::applyTaskEvent(const TaskEvent &event)

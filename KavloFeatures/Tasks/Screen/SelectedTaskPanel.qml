@@ -311,13 +311,9 @@ KavloInspectorPanel {
             size: "small"
             trailingIcon: "arrow.right"
             isEnabled: inspector.canMutate
-            // Advanced from the keys, they go on to the stop before it, whose press opens the editor:
-            // left on Advance, a second press of a slip would advance the status twice.
-            onAction: {
-                if (advanceButton.activeFocus)
-                    editInSheetButton.forceActiveFocus(Qt.OtherFocusReason);
-                inspector.screenModel.advanceTask(inspector.taskId);
-            }
+            KavloKeys.changesData: true
+            // The keys stay on it: a second press advances the task again, as a second click does.
+            onAction: inspector.screenModel.advanceTask(inspector.taskId)
         }
         KavloButton {
             objectName: "inspectorDelete"
@@ -394,7 +390,6 @@ KavloInspectorPanel {
     }
     Shortcut {
         enabled: inspector.KavloModal.frontmost && inspector.isEditing && inspector.editor.canSave === true
-                 && inspector.editor.returnSaves === true && !inlineForm.keepsReturn
         sequences: ["Return", "Enter"]
         onActivated: inspector.screenModel.saveTaskEditorChanges()
     }

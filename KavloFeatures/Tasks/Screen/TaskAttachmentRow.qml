@@ -54,10 +54,7 @@ Item {
             event.accepted = row.openMenu();
     }
     // Its keys come before a shortcut of the sheet or editor it lies in (the editor's Return).
-    Keys.onShortcutOverride: event => {
-        event.accepted = row.canOpen && (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
-            && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space);
-    }
+    KavloKeys.keepsReturn: row.canOpen
 
     KavloGlassSurface {
         anchors.fill: parent

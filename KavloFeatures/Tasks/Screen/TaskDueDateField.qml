@@ -6,7 +6,7 @@ import Kavlo.Model
 
 // The editor's due date: "Set due date" while there is none; otherwise the date as a button that
 // opens a month calendar (the day picked replaces the day and keeps the time) and an "xmark" button
-// that clears it, handing the keys to the stop before the field. In the calendar the keys start on
+// that clears it. In the calendar the keys start on
 // the due day: the arrows move a day or a week, Page Up and Page Down a month, and Space or Return
 // picks the day.
 Column {
@@ -16,28 +16,6 @@ Column {
     readonly property var editor: screenModel ? screenModel.editor : ({})
 
     spacing: 4
-
-    //! Where the keys rest when they come to the field from below, its press changing nothing: the
-    //! date's button (which opens the calendar), else the stop before the field (Set due date would set
-    //! a date).
-    function keysStop() {
-        return dueDateButton.visible ? dueDateButton : field.stopBefore();
-    }
-    //! The tab stop before the field (a picker, whose press only opens its list), or null.
-    function stopBefore() {
-        let stop = dueDateButton;
-        do {
-            stop = stop.nextItemInFocusChain(false);
-        } while (stop && field.holds(stop));
-        return stop;
-    }
-    function holds(item) {
-        for (let it = item; it; it = it.parent) {
-            if (it === field)
-                return true;
-        }
-        return false;
-    }
 
     TaskFieldLabel {
         label: "Due"
@@ -49,6 +27,7 @@ Column {
         variant: "secondary"
         size: "small"
         icon: "calendar"
+        KavloKeys.changesData: true
         onAction: field.screenModel.setDueDateToday()
     }
     Row {
@@ -74,14 +53,7 @@ Column {
             destroys: true
             accessibilityLabel: "Clear due date"
             help: "Clear due date"
-            // Cleared from the keys, they go first to the stop before the field: "Set due date", which
-            // shows in its place, would set a date again at a second press.
-            onAction: {
-                const before = clearButton.activeFocus ? field.stopBefore() : null;
-                if (before)
-                    before.forceActiveFocus(Qt.OtherFocusReason);
-                field.screenModel.clearDueDate();
-            }
+            onAction: field.screenModel.clearDueDate()
         }
     }
 
@@ -209,10 +181,7 @@ Column {
                     event.accepted = true;
                 }
                 // Its keys come before the editor's Return, which would save.
-                Keys.onShortcutOverride: event => {
-                    event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
-                        && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space);
-                }
+                KavloKeys.keepsReturn: true
                 delegate: Item {
                     id: dayCell
                     required property var model

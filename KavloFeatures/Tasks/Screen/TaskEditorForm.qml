@@ -15,31 +15,9 @@ FocusScope {
     required property TasksScreenModel screenModel
     readonly property var editor: screenModel ? screenModel.editor : ({})
     readonly property var supplemental: screenModel ? screenModel.supplemental : ({})
-    // Return belongs to the details editor (a new line) while it has the focus, not to Save; and to a
-    // subtask's title, where it does nothing: Add hands its new line the keys, and a second Return of a
-    // slip would save the task.
-    readonly property bool keepsReturn: details.activeFocus
-        || (form.Window.activeFocusItem !== null && form.Window.activeFocusItem.objectName === "editorSubtaskTitle")
     //! The subtask line whose title takes the keys as its row shows ("" for none): the one Add made.
     property string subtaskTakingKeys: ""
 
-    //! Deletes the subtask line at `index`. Deleted from the keys (`hadKeys`: its Delete held them),
-    //! the keys go on before the line goes, in the same turn, to the title of the line that then stands
-    //! in its place (the next, else the one before), else, the last line gone, to the due date's stop
-    //! above the subtasks (a press of which opens a calendar or a list): onto a field, never onto the
-    //! next line's Delete, nor onto Add, which a second press would add a line with, and never through
-    //! the sheet itself or past the lines left.
-    function deleteSubtaskLine(index, subtaskID, hadKeys) {
-        if (hadKeys) {
-            const neighbour = subtaskRows.itemAt(index + 1) || subtaskRows.itemAt(index - 1);
-            const above = neighbour ? null : dueDate.keysStop();
-            if (neighbour)
-                neighbour.focusTitle();
-            else if (above)
-                above.forceActiveFocus(Qt.OtherFocusReason);
-        }
-        form.screenModel.deleteSubtask(subtaskID);
-    }
 
     implicitWidth: 480
     implicitHeight: content.implicitHeight + 8
@@ -109,6 +87,8 @@ FocusScope {
                         text: form.editor.detail || ""
                         Accessible.name: "Details"
                         Accessible.multiLine: true
+                        // Return types a new line here, rather than saving the task.
+                        KavloKeys.keepsReturn: true
                         Accessible.ignored: !visible
                         // Tab moves on to the next field rather than typing a tab: the keys
                         // must not be held in the details (the inspector's editor lies in no
@@ -212,6 +192,7 @@ FocusScope {
                         icon: "plus"
                         // The keys go into the title of the line it added, so what is typed next
                         // names that subtask (a Space left on Add would add another line).
+                        KavloKeys.changesData: true
                         onAction: form.subtaskTakingKeys = form.screenModel.addSubtask()
                     }
                 }
@@ -254,9 +235,6 @@ FocusScope {
                                 function onSubtaskTakingKeysChanged() { subtaskRow.takeKeysIfAdded(); }
                             }
                             Component.onCompleted: subtaskRow.takeKeysIfAdded()
-                            function focusTitle() {
-                                subtaskTitle.forceActiveFocus(Qt.OtherFocusReason);
-                            }
                             KavloButton {
                                 id: toggle
                                 anchors.verticalCenter: parent.verticalCenter
@@ -279,6 +257,9 @@ FocusScope {
                                 TextField {
                                     id: subtaskTitle
                                     objectName: "editorSubtaskTitle"
+                                    // Return does nothing here: Add gives a new line's title the keys,
+                                    // and a second Return of that slip would save the task.
+                                    KavloKeys.keepsReturn: true
                                     anchors.fill: parent
                                     leftPadding: 8
                                     rightPadding: 8
@@ -306,7 +287,7 @@ FocusScope {
                                 icon: "trash"
                                 destroys: true
                                 accessibilityLabel: "Delete subtask " + subtaskRow.spokenItem
-                                onAction: form.deleteSubtaskLine(subtaskRow.index, subtaskRow.subtaskID, remove.activeFocus)
+                                onAction: form.screenModel.deleteSubtask(subtaskRow.subtaskID)
                             }
                         }
                     }

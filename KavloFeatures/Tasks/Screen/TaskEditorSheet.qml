@@ -99,11 +99,11 @@ FocusScope {
         event.accepted = true;
         sheet.screenModel.cancelTaskEditor();
     }
-    // Return saves only while Save is enabled, nothing is open above the sheet and there is something to
-    // save (a new task, or a change to the stored one).
+    // Return is the sheet's default action: it saves whenever Save is enabled and nothing is open above
+    // the sheet, unless the control with the keys keeps Return for itself (a button, a picker, the
+    // details' new line, a subtask's title).
     Shortcut {
-        enabled: sheet.KavloModal.frontmost && sheet.editor.canSave === true && sheet.editor.returnSaves === true
-                 && !form.keepsReturn
+        enabled: sheet.KavloModal.frontmost && sheet.editor.canSave === true
         sequences: ["Return", "Enter"]
         onActivated: sheet.screenModel.saveTaskEditorChanges()
     }

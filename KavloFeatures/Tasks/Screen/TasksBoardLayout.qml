@@ -137,10 +137,7 @@ Flickable {
     Keys.onReturnPressed: board.selectCurrent()
     Keys.onEnterPressed: board.selectCurrent()
     // Its keys come before a window shortcut of the same keys.
-    Keys.onShortcutOverride: event => {
-        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
-            && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space);
-    }
+    KavloKeys.keepsReturn: true
     Accessible.role: Accessible.List
     Accessible.name: "Board"
 

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Kavlo.DesignSystem
 
 // The calendar layout of the tasks screen: one titled sheet per due day, earliest first, then the
-// undated tasks, over the calendar model's day groups. Only the groups in view are built. The keys
+// undated tasks, over the calendar model's day groups, each with its day's row model. Only the groups
+// in view are built; a changed task redraws its own row. The keys
 // reach the calendar as one tab stop: Up and Down move from row to row across the days (Home and End
 // to the first and last task), and Space or Return selects the row's task.
 ListView {
@@ -19,7 +20,8 @@ ListView {
     property int currentRow: 0
 
     function rowCountOf(item) {
-        return item ? item.rows.length : 0;
+        // The groups are this file's delegates, which the linter of Qt 6.4 types as plain items.
+        return item ? item.rowCount() : 0; // qmllint disable type
     }
     function move(step) {
         const rows = calendar.rowCountOf(calendar.currentItem);
@@ -57,7 +59,7 @@ ListView {
         if (!item || calendar.currentRow >= calendar.rowCountOf(item))
             return;
         // The groups are this file's delegates, which the linter of Qt 6.4 types as plain items.
-        calendar.taskSelected(item.rows[calendar.currentRow].taskId); // qmllint disable type
+        calendar.taskSelected(item.taskIdAt(calendar.currentRow)); // qmllint disable type
     }
 
     spacing: 16
@@ -93,10 +95,7 @@ ListView {
     Keys.onReturnPressed: calendar.selectCurrent()
     Keys.onEnterPressed: calendar.selectCurrent()
     // Its keys come before a window shortcut of the same keys.
-    Keys.onShortcutOverride: event => {
-        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
-            && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space);
-    }
+    KavloKeys.keepsReturn: true
 
     delegate: KavloGlassSheet {
         id: group
@@ -116,6 +115,16 @@ ListView {
             dayColumn.forceLayout();
             return dayRows.itemAt(row);
         }
+        //! How many tasks the day holds.
+        function rowCount() {
+            return dayRows.count;
+        }
+        //! The id of the task in the day's row `row`, or "".
+        function taskIdAt(row) {
+            const entry = dayRows.itemAt(row);
+            // The rows are this file's delegates, which the linter of Qt 6.4 types as plain items.
+            return entry ? entry.taskId : ""; // qmllint disable type
+        }
 
         Column {
             id: dayColumn
@@ -129,7 +138,10 @@ ListView {
                 delegate: Item {
                     id: entry
 
-                    required property var modelData
+                    required property string taskId
+                    required property string title
+                    required property string meta
+                    required property string trailing
                     required property int index
 
                     objectName: "taskCalendarRow"
@@ -137,11 +149,11 @@ ListView {
                     height: row.implicitHeight
 
                     Accessible.role: Accessible.Button
-                    Accessible.name: entry.modelData.title
+                    Accessible.name: entry.title
                     // The due date and the project line the row shows under its title.
-                    Accessible.description: KavloAccessibility.sentences([entry.modelData.trailing, entry.modelData.meta])
-                    Accessible.onPressAction: calendar.taskSelected(entry.modelData.taskId)
-                    KavloAccessible.selected: entry.modelData.taskId === calendar.selectedTaskId
+                    Accessible.description: KavloAccessibility.sentences([entry.trailing, entry.meta])
+                    Accessible.onPressAction: calendar.taskSelected(entry.taskId)
+                    KavloAccessible.selected: entry.taskId === calendar.selectedTaskId
                     // The row the keys are on is announced as the focus (the list is their one stop).
                     KavloAccessible.keyCurrent: row.isCurrent && calendar.activeFocus
 
@@ -150,15 +162,15 @@ ListView {
                         focusTarget: calendar
                         isCurrent: group.ListView.isCurrentItem && entry.index === calendar.currentRow
                         width: parent.width
-                        title: entry.modelData.title
-                        meta: entry.modelData.meta
-                        trailing: entry.modelData.trailing
+                        title: entry.title
+                        meta: entry.meta
+                        trailing: entry.trailing
                     }
                     TapHandler {
                         onTapped: {
                             calendar.currentIndex = group.index;
                             calendar.currentRow = entry.index;
-                            calendar.taskSelected(entry.modelData.taskId);
+                            calendar.taskSelected(entry.taskId);
                         }
                     }
                 }

@@ -55,10 +55,7 @@ ListView {
     Keys.onSpacePressed: list.selectCurrent()
     Keys.onReturnPressed: list.selectCurrent()
     Keys.onEnterPressed: list.selectCurrent()
-    Keys.onShortcutOverride: event => {
-        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
-            && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space);
-    }
+    KavloKeys.keepsReturn: true
     Keys.onPressed: event => {
         const page = Math.max(1, Math.floor(list.height / 72));
         if (event.key === Qt.Key_Home)

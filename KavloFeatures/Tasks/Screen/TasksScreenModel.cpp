@@ -141,7 +141,12 @@ void TasksScreenModel::setContext(TasksScreenContext *context)
             connect(context, &TasksScreenContext::changed, this, &TasksScreenModel::contextValuesChanged),
             connect(tasks, &TasksController::tasksChanged, this, &TasksScreenModel::tasksChanged),
             connect(tasks, &TasksController::projectsChanged, this, &TasksScreenModel::tasksChanged),
-            connect(tasks, &TasksController::taskViewModeChanged, this, &TasksScreenModel::viewModeChanged),
+            // The layout now shown is brought up to date before the view builds it.
+            connect(tasks, &TasksController::taskViewModeChanged, this,
+                [this] {
+                    refreshShownLayout();
+                    emit viewModeChanged();
+                }),
             connect(tasks, &TasksController::selectedTaskIDChanged, this,
                 [this] {
                     refreshSelectedTask();
@@ -176,23 +181,76 @@ void TasksScreenModel::setContext(TasksScreenContext *context)
 
 void TasksScreenModel::contextValuesChanged()
 {
-    const MembersByID members = m_context ? m_context->membersByID() : MembersByID();
-    m_listRows.setPresentation(members, m_zone, m_locale);
-    for (const auto &lane : m_laneRows)
-        lane->setPresentation(members, m_zone, m_locale);
+    m_members = m_context ? m_context->membersByID() : MembersByID();
     tasksChanged();
 }
 
 void TasksScreenModel::tasksChanged()
 {
-    const QList<Task> tasks = m_tasks ? m_tasks->tasks() : QList<Task>();
-    m_listRows.setTasks(tasks);
-    for (const auto &lane : m_laneRows)
-        lane->setTasks(tasks);
-    m_calendar.setTasks(tasks, m_tasks ? m_tasks->projects() : QList<Project>(), m_zone, m_locale);
+    refreshShownLayout();
     refreshScreen();
     refreshSelectedTask();
     refreshEditor();
+}
+
+TasksScreenModel::Layout TasksScreenModel::shownLayout() const
+{
+    switch (m_tasks ? m_tasks->taskViewMode() : TaskViewMode::board) {
+    case TaskViewMode::list:
+        return Layout::list;
+    case TaskViewMode::calendar:
+        return Layout::calendar;
+    case TaskViewMode::board:
+        break;
+    }
+    return Layout::board;
+}
+
+void TasksScreenModel::refreshShownLayout()
+{
+    if (!isReady()) {
+        // Nothing presented: every layout is empty.
+        m_listRows.setTasks({});
+        for (const auto &lane : m_laneRows)
+            lane->setTasks({});
+        m_calendar.setTasks({}, {}, m_zone, m_locale);
+        m_layoutSources = {};
+        return;
+    }
+    const Layout layout = shownLayout();
+    LayoutSource &source = m_layoutSources.at(size_t(layout));
+    const QList<Task> &tasks = m_tasks->tasks();
+    const QList<Project> &projects = m_tasks->projects();
+    if (source.isMade && source.tasks.isSharedWith(tasks) && source.projects.isSharedWith(projects)
+        && source.members.isSharedWith(m_members))
+        return;
+    switch (layout) {
+    case Layout::list:
+        m_listRows.setPresentation(m_members, m_zone, m_locale);
+        m_listRows.setTasks(tasks);
+        break;
+    case Layout::board:
+        for (const auto &lane : m_laneRows) {
+            lane->setPresentation(m_members, m_zone, m_locale);
+            lane->setTasks(tasks);
+        }
+        break;
+    case Layout::calendar:
+        m_calendar.setTasks(tasks, projects, m_zone, m_locale);
+        break;
+    }
+    source = { true, tasks, projects, m_members };
+}
+
+const QList<TaskEditorPresenter::PickerRow> &TasksScreenModel::assigneeRows()
+{
+    const QList<UserProfile> members = m_context ? m_context->members() : QList<UserProfile>();
+    if (m_assigneeRowValues.isEmpty() || !members.isSharedWith(m_assigneeMembers)) {
+        m_assigneeMembers = members;
+        m_assigneeRows = TaskEditorPresenter::assigneeRows(members);
+        m_assigneeRowValues = pickerRows(m_assigneeRows);
+    }
+    return m_assigneeRows;
 }
 
 void TasksScreenModel::refreshScreen()
@@ -246,8 +304,7 @@ void TasksScreenModel::refreshSelectedTask()
     if (const std::optional<Task> task = isReady() ? m_tasks->selectedTask() : std::nullopt) {
         const std::optional<Project> project = TasksScreenPresenter::project(*task, m_tasks->projects());
         QVariantList rows;
-        for (const LabelledValue &row :
-            TaskInspectorPresenter::rows(*task, project, m_context->membersByID(), m_zone, m_locale))
+        for (const LabelledValue &row : TaskInspectorPresenter::rows(*task, project, m_members, m_zone, m_locale))
             rows.append(QVariantMap { { QStringLiteral("title"), row.title }, { QStringLiteral("value"), row.value } });
         QVariantList subtasks;
         for (const TaskSubtask &subtask : task->subtasks)
@@ -313,7 +370,9 @@ void TasksScreenModel::refreshEditor()
     const std::optional<Task> editingTask = TaskEditorPresenter::editingTask(editedID, m_tasks->tasks());
     const QList<TaskEditorPresenter::PickerRow> projectRows
         = TaskEditorPresenter::projectRows(draft.projectID, m_tasks->projects());
-    const QList<TaskEditorPresenter::PickerRow> assigneeRows = TaskEditorPresenter::assigneeRows(m_context->members());
+    // The assignee picker lists every member: made only while an editor is open to show it.
+    static const QList<TaskEditorPresenter::PickerRow> noRows;
+    const QList<TaskEditorPresenter::PickerRow> &assignees = context ? assigneeRows() : noRows;
     QVariantMap due;
     if (draft.dueDate) {
         const QDate day = TaskDateText::localDay(*draft.dueDate, m_zone);
@@ -330,8 +389,9 @@ void TasksScreenModel::refreshEditor()
         { QStringLiteral("detail"), draft.detail },
         { QStringLiteral("projectRows"), pickerRows(projectRows) },
         { QStringLiteral("projectIndex"), pickerIndex(projectRows, draft.projectID) },
-        { QStringLiteral("assigneeRows"), pickerRows(assigneeRows) },
-        { QStringLiteral("assigneeIndex"), pickerIndex(assigneeRows, draft.assigneeID) },
+        // Made once per member list: shared, it also compares in no time with the map stored.
+        { QStringLiteral("assigneeRows"), context ? m_assigneeRowValues : QVariantList() },
+        { QStringLiteral("assigneeIndex"), pickerIndex(assignees, draft.assigneeID) },
         { QStringLiteral("statusRows"), caseRows<TaskStatus>() },
         { QStringLiteral("statusIndex"), caseIndex(draft.status) },
         { QStringLiteral("priorityRows"), caseRows<TaskPriority>() },
@@ -347,9 +407,6 @@ void TasksScreenModel::refreshEditor()
         { QStringLiteral("isSaving"), m_tasks->isSavingTaskEditor() },
         { QStringLiteral("isDeleting"), m_tasks->isDeletingTask() },
         { QStringLiteral("canSave"), m_tasks->canSaveTaskEditorChanges() },
-        { QStringLiteral("returnSaves"),
-            TaskEditorPresenter::returnSaves(
-                m_tasks->isTaskEditorCreateMode(), draft, m_tasks->taskEditorOpenedDraft(), editingTask) },
         { QStringLiteral("canDeleteEditingTask"), editingTask && m_tasks->canDeleteTask(*editingTask) },
     };
     if (storeIfChanged(m_editor, map))
@@ -563,7 +620,7 @@ void TasksScreenModel::chooseDraftAssignee(int row)
 {
     if (!isReady())
         return;
-    const QList<TaskEditorPresenter::PickerRow> rows = TaskEditorPresenter::assigneeRows(m_context->members());
+    const QList<TaskEditorPresenter::PickerRow> &rows = assigneeRows();
     if (row < 0 || row >= rows.size())
         return;
     TaskEditorDraft draft = m_tasks->taskEditorDraft();

@@ -36,6 +36,13 @@ class TasksController;
 // own rules again. The texts and rules come from the tested presenters. Each value is announced by
 // its own signal, only when it differs, after all values of the same change are stored.
 //
+// Only the layout of the view mode is worked out: its rows follow every change of the tasks, while
+// the other two keep what they last showed until the mode shows them again, when they catch up with
+// one change of their rows (so a layout fading out keeps its rows as they were). A layout made from
+// the very lists the task side holds (shared, not copied) is known current without a look at its
+// rows. The editor's assignee rows (every member) are made only while an editor is open, and again
+// only when the member list is another.
+//
 // Ids cross into QML as upper-case UUID text and come back the same way; text that is not a UUID
 // names nothing and the call does nothing.
 //
@@ -172,9 +179,23 @@ signals:
     void editorChanged();
 
 private:
+    enum class Layout { list, board, calendar };
+    //! What a layout was last made from: the task side's lists and the members, shared.
+    struct LayoutSource {
+        bool isMade = false;
+        QList<Task> tasks;
+        QList<Project> projects;
+        MembersByID members;
+    };
+
     //! The context's values changed (workspace, members, capabilities, pause): work them out again.
     void contextValuesChanged();
     void tasksChanged();
+    [[nodiscard]] Layout shownLayout() const;
+    //! Brings the layout of the view mode up to date with the task side.
+    void refreshShownLayout();
+    //! The editor's assignee rows: "Unassigned", then the members.
+    [[nodiscard]] const QList<TaskEditorPresenter::PickerRow> &assigneeRows();
     void refreshScreen();
     void refreshSelectedTask();
     void refreshSupplemental();
@@ -191,6 +212,11 @@ private:
     std::array<std::unique_ptr<TaskLayoutRowModel>, 4> m_laneRows;
     TaskCalendarModel m_calendar;
     QVariantList m_lanes;
+    std::array<LayoutSource, 3> m_layoutSources;
+    MembersByID m_members;
+    QList<UserProfile> m_assigneeMembers;
+    QList<TaskEditorPresenter::PickerRow> m_assigneeRows;
+    QVariantList m_assigneeRowValues;
 
     QString m_headerTitle;
     bool m_hasTasks = false;

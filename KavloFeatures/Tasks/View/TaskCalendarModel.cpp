@@ -2,49 +2,94 @@
 
 #include "KavloCore/Foundation/Uuid.h"
 
-#include <algorithm>
-
 namespace kavlo {
+
+namespace {
+
+// Days in calendar order, the undated tasks (an invalid day) after every day.
+bool comesBefore(QDate a, QDate b)
+{
+    if (a.isValid() != b.isValid())
+        return a.isValid();
+    return a < b;
+}
+
+} // namespace
 
 TaskCalendarModel::TaskCalendarModel(QObject *parent)
     : QAbstractListModel(parent)
 {
 }
 
+TaskCalendarModel::~TaskCalendarModel() = default;
+
+TaskCalendarModel::Group TaskCalendarModel::makeGroup(const TaskDateGroup &day, const QList<Project> &projects)
+{
+    Group group;
+    group.day = day.day;
+    group.key = day.key;
+    group.rows = new TaskLayoutRowModel(std::nullopt, this);
+    group.rows->setPresentation({}, m_zone, m_locale);
+    group.rows->setProjects(projects);
+    group.rows->setTasks(day.value);
+    return group;
+}
+
+void TaskCalendarModel::release(Group &group)
+{
+    // A view may still hold the rows while it takes the group's entry down.
+    if (group.rows)
+        group.rows->deleteLater();
+    group.rows = nullptr;
+}
+
 void TaskCalendarModel::setTasks(
     const QList<Task> &tasks, const QList<Project> &projects, const QTimeZone &zone, const QLocale &locale)
 {
-    QList<Group> groups;
-    for (const TaskDateGroup &group : TasksScreenPresenter::groupedDates(tasks, zone, locale)) {
-        QVariantList rows;
-        rows.reserve(group.value.size());
-        for (const Task &task : group.value) {
-            rows.append(QVariantMap {
-                { QStringLiteral("taskId"), task.id().toString(QUuid::WithoutBraces) },
-                { QStringLiteral("title"), task.title },
-                { QStringLiteral("meta"),
-                    TasksScreenPresenter::calendarRowMeta(TasksScreenPresenter::project(task, projects)) },
-                { QStringLiteral("trailing"), TasksScreenPresenter::calendarRowTrailing(task, zone, locale) },
-            });
-        }
-        groups.append({ group.key, rows });
-    }
+    const QList<TaskDateGroup> days = TasksScreenPresenter::groupedDates(tasks, zone, locale);
 
-    const bool sameDays = groups.size() == m_groups.size()
-        && std::equal(groups.cbegin(), groups.cend(), m_groups.cbegin(),
-            [](const Group &a, const Group &b) { return a.key == b.key; });
-    if (sameDays) {
-        for (int row = 0; row < groups.size(); ++row) {
-            if (groups.at(row).rows == m_groups.at(row).rows)
-                continue;
-            m_groups[row].rows = groups.at(row).rows;
-            emit dataChanged(index(row), index(row), { rowsRole });
-        }
+    if (!m_hasPresentation || zone != m_zone || locale != m_locale) {
+        // Every date reads anew.
+        beginResetModel();
+        for (Group &group : m_groups)
+            release(group);
+        m_groups.clear();
+        m_zone = zone;
+        m_locale = locale;
+        m_hasPresentation = true;
+        for (const TaskDateGroup &day : days)
+            m_groups.append(makeGroup(day, projects));
+        endResetModel();
         return;
     }
-    beginResetModel();
-    m_groups = std::move(groups);
-    endResetModel();
+
+    // Both lists run in day order: one walk pairs the days that stay, and takes out and puts in the
+    // others where they stand.
+    qsizetype row = 0;
+    for (const TaskDateGroup &day : days) {
+        while (row < m_groups.size() && comesBefore(m_groups.at(row).day, day.day)) {
+            beginRemoveRows({}, int(row), int(row));
+            release(m_groups[row]);
+            m_groups.removeAt(row);
+            endRemoveRows();
+        }
+        if (row < m_groups.size() && m_groups.at(row).day == day.day) {
+            m_groups.at(row).rows->setProjects(projects);
+            m_groups.at(row).rows->setTasks(day.value);
+        } else {
+            beginInsertRows({}, int(row), int(row));
+            m_groups.insert(row, makeGroup(day, projects));
+            endInsertRows();
+        }
+        ++row;
+    }
+    if (row < m_groups.size()) {
+        beginRemoveRows({}, int(row), int(m_groups.size() - 1));
+        for (qsizetype gone = row; gone < m_groups.size(); ++gone)
+            release(m_groups[gone]);
+        m_groups.remove(row, m_groups.size() - row);
+        endRemoveRows();
+    }
 }
 
 QVariantMap TaskCalendarModel::placeOfTask(const QString &taskID) const
@@ -53,11 +98,9 @@ QVariantMap TaskCalendarModel::placeOfTask(const QString &taskID) const
     if (!id)
         return {};
     for (int group = 0; group < m_groups.size(); ++group) {
-        const QVariantList &rows = m_groups.at(group).rows;
-        for (int row = 0; row < rows.size(); ++row) {
-            if (parseUUID(rows.at(row).toMap().value(QStringLiteral("taskId")).toString()) == id)
-                return { { QStringLiteral("group"), group }, { QStringLiteral("row"), row } };
-        }
+        const int row = m_groups.at(group).rows->rowOf(*id);
+        if (row >= 0)
+            return { { QStringLiteral("group"), group }, { QStringLiteral("row"), row } };
     }
     return {};
 }
@@ -77,7 +120,7 @@ QVariant TaskCalendarModel::data(const QModelIndex &index, int role) const
     case keyRole:
         return group.key;
     case rowsRole:
-        return group.rows;
+        return QVariant::fromValue(static_cast<QObject *>(group.rows));
     default:
         return {};
     }

@@ -3,20 +3,26 @@
 
 #include "KavloCore/Domain/Project.h"
 #include "KavloCore/Domain/Task.h"
+#include "KavloFeatures/Tasks/View/TaskLayoutRowModel.h"
 #include "KavloFeatures/Tasks/View/TasksScreenPresenter.h"
 
 #include <QAbstractListModel>
+#include <QDate>
 #include <QList>
 #include <QLocale>
 #include <QTimeZone>
-#include <QVariantList>
 #include <QVariantMap>
+
+#include <memory>
 
 namespace kavlo {
 
-// Each entry is one group: its title ("key") and its rows ("rows", a list of maps with "taskId",
-// "title", "meta" and "trailing", the texts a calendar row shows). While the days stay the same,
-// a change announces only the groups whose rows changed, so the view keeps its position.
+// Each entry is one group: its title ("key") and its rows ("rows", a task row model of that day's
+// tasks whose "taskId", "title", "meta" and "trailing" are the texts a calendar row shows). A change
+// announces only what it changes: a day that comes or goes is inserted or removed as an entry, and
+// within a day a task that comes, goes, moves or changes what its row shows is told by the day's
+// own rows, so the view keeps its place and redraws only the rows a change touches. Another zone or
+// locale writes every date anew: one reset.
 class TaskCalendarModel final : public QAbstractListModel {
     Q_OBJECT
 
@@ -28,6 +34,7 @@ public:
     Q_ENUM(Role)
 
     explicit TaskCalendarModel(QObject *parent = nullptr);
+    ~TaskCalendarModel() override;
 
     void setTasks(
         const QList<Task> &tasks, const QList<Project> &projects, const QTimeZone &zone, const QLocale &locale);
@@ -43,10 +50,19 @@ public:
 
 private:
     struct Group {
+        //! The local day; invalid for the undated tasks, which come last.
+        QDate day;
         QString key;
-        QVariantList rows;
+        //! A child of the model; a group that goes has it deleted once the view has let go of it.
+        TaskLayoutRowModel *rows = nullptr;
     };
+    [[nodiscard]] Group makeGroup(const TaskDateGroup &day, const QList<Project> &projects);
+    static void release(Group &group);
+
     QList<Group> m_groups;
+    QTimeZone m_zone;
+    QLocale m_locale;
+    bool m_hasPresentation = false;
 };
 
 } // namespace kavlo

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <limits>
+
 namespace kavlo {
 
 namespace {
@@ -37,6 +39,44 @@ QString TaskDateText::fullDate(QDate day, const QTimeZone &zone, const QLocale &
 QDate TaskDateText::localDay(Timestamp moment, const QTimeZone &zone)
 {
     return inZone(moment, zone).date();
+}
+
+TaskDateText::LocalDays::LocalDays(QTimeZone zone)
+    : m_zone(std::move(zone))
+{
+}
+
+QDate TaskDateText::LocalDays::of(Timestamp moment)
+{
+    if (!m_zone.isValid())
+        return localDay(moment, m_zone);
+    // Whole milliseconds as `localDay` reads them (towards zero), then the zone's offset of the
+    // stretch the moment falls in.
+    const qint64 milliseconds = moment.microsecondsSinceEpoch() / 1000;
+    if (milliseconds < m_from || milliseconds >= m_to) {
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(milliseconds, QTimeZone::utc());
+        m_offset = qint64(m_zone.offsetFromUtc(at)) * 1000;
+        m_from = std::numeric_limits<qint64>::min();
+        m_to = std::numeric_limits<qint64>::max();
+        if (m_zone.hasTransitions()) {
+            // The last change at or before the moment, and the first after it.
+            const QDateTime since = m_zone.previousTransition(at.addMSecs(1)).atUtc;
+            const QDateTime until = m_zone.nextTransition(at).atUtc;
+            if (since.isValid())
+                m_from = since.toMSecsSinceEpoch();
+            if (until.isValid())
+                m_to = until.toMSecsSinceEpoch();
+            if (milliseconds < m_from || milliseconds >= m_to) {
+                m_from = milliseconds;
+                m_to = milliseconds + 1;
+            }
+        }
+    }
+    constexpr qint64 day = 24 * 3600 * 1000;
+    const qint64 local = milliseconds + m_offset;
+    const qint64 days = local / day - (local % day < 0 ? 1 : 0);
+    constexpr qint64 julianDayOf1970 = 2440588;
+    return QDate::fromJulianDay(julianDayOf1970 + days);
 }
 
 Timestamp TaskDateText::startOfToday(Timestamp now, const QTimeZone &zone)

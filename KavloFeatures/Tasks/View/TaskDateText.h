@@ -20,6 +20,23 @@ namespace kavlo::TaskDateText {
 //! The calendar day the moment falls on in `zone`.
 [[nodiscard]] QDate localDay(Timestamp moment, const QTimeZone &zone);
 
+//! `localDay` for many moments in one zone, as a calendar of thousands of tasks reads them: the
+//! zone's offset is read once for each stretch of time between two of its transitions, not once per
+//! moment.
+class LocalDays final {
+public:
+    explicit LocalDays(QTimeZone zone);
+    //! The same day as `localDay(moment, zone)`.
+    [[nodiscard]] QDate of(Timestamp moment);
+
+private:
+    QTimeZone m_zone;
+    // The offset, in milliseconds, that holds from `m_from` up to `m_to` (milliseconds since 1970).
+    qint64 m_from = 0;
+    qint64 m_to = 0;
+    qint64 m_offset = 0;
+};
+
 //! The first moment of today in `zone`: midnight, or the first valid time on a day whose midnight a
 //! daylight-saving change skips.
 [[nodiscard]] Timestamp startOfToday(Timestamp now, const QTimeZone &zone);

@@ -1,6 +1,8 @@
 #pragma once
-//! The tasks of a layout as a list model: every task, or the tasks of one board lane.
+//! The tasks of a layout as a list model: every task, the tasks of one board lane, or of one
+//! calendar day.
 
+#include "KavloCore/Domain/Project.h"
 #include "KavloCore/Domain/Task.h"
 #include "KavloCore/Foundation/UserTimeZone.h"
 #include "KavloFeatures/Tasks/View/TasksScreenPresenter.h"
@@ -16,10 +18,15 @@
 namespace kavlo {
 
 // A plain store (the tasks in model order and an index by id) behind the views' list model. A new
-// list announces only what changed: rows whose task changed are updated in place, and a few tasks
-// added or removed (a task moving between board lanes) are inserted or removed as rows, so the
-// delegates on screen stay and the view keeps its position. A reordering, or a list that is
-// mostly new, resets the model.
+// list announces only what changed, as a row shows it: a row whose task changed in what it draws
+// (its title, detail, status, priority, attachments, due text or assignee) is updated with those
+// roles, and one changed elsewhere only is not; tasks added or removed are inserted or removed in
+// runs of rows; a task that moved is moved, or, when many did, the rows are reordered in one layout
+// change. The delegates on screen stay and the view keeps its position. Only a first fill, a list
+// emptied, one with nothing in common with this one or with more than a few dozen separate runs of
+// rows coming and going resets the model. The whole list (no status) is held as the caller's own,
+// shared until either changes, so it costs no copy, and a list shared with the one held is known
+// unchanged at once.
 class TaskLayoutRowModel final : public QAbstractListModel {
     Q_OBJECT
 
@@ -37,6 +44,10 @@ public:
         assigneeNameRole,
         //! What a card says after its title (TasksScreenPresenter::cardDescription).
         spokenDescriptionRole,
+        //! A calendar row's meta line: the project's name (TasksScreenPresenter::calendarRowMeta).
+        metaRole,
+        //! A calendar row's trailing text: the due text, or "No date".
+        trailingRole,
     };
     Q_ENUM(Role)
 
@@ -46,6 +57,8 @@ public:
     void setTasks(const QList<Task> &tasks);
     //! What the due and assignee texts are made from; a change updates those texts in every row.
     void setPresentation(MembersByID membersByID, QTimeZone zone, QLocale locale);
+    //! The projects the meta lines name; a change of a name the rows show updates those lines.
+    void setProjects(const QList<Project> &projects);
 
     [[nodiscard]] const QList<Task> &tasks() const noexcept { return m_tasks; }
     //! The row of a task, -1 when the model does not hold it.
@@ -60,14 +73,27 @@ public:
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
 private:
+    void replaceAll(QList<Task> tasks);
+    //! Removes the rows whose task `next` (the new rows by id) does not hold.
+    void removeRowsNotIn(const QHash<QUuid, qsizetype> &next);
+    //! Puts the rows left in the order of `next`.
+    void moveRowsInto(const QHash<QUuid, qsizetype> &next);
+    //! Inserts the tasks of `kept` the model did not hold, where `kept` has them.
+    void insertRowsOf(const QList<Task> &kept);
+    //! The roles whose value differs between a row showing `shown` and one showing `next`.
+    [[nodiscard]] QList<int> changedRoles(const Task &shown, const Task &next) const;
     void rebuildIndex();
 
     std::optional<TaskStatus> m_status;
     QList<Task> m_tasks;
     QHash<QUuid, int> m_rowByID;
+    [[nodiscard]] QString metaOf(const Task &task) const;
+
     MembersByID m_membersByID;
     QTimeZone m_zone = userTimeZone();
     QLocale m_locale;
+    QList<Project> m_projects;
+    QHash<QUuid, QString> m_projectNames;
 };
 
 } // namespace kavlo

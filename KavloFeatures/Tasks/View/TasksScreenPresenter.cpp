@@ -1,7 +1,6 @@
 #include "KavloFeatures/Tasks/View/TasksScreenPresenter.h"
 
 #include "KavloCore/Foundation/SpokenText.h"
-#include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "KavloFeatures/Tasks/View/TaskDateText.h"
 
 #include <QMap>
@@ -61,18 +60,19 @@ QList<TaskDateGroup> TasksScreenPresenter::groupedDates(
     // daylight-saving change moves still collects all of its tasks.
     QMap<QDate, QList<Task>> byDay;
     QList<Task> undated;
+    TaskDateText::LocalDays days(zone);
     for (const Task &task : tasks) {
         if (task.dueDate)
-            byDay[TaskDateText::localDay(*task.dueDate, zone)].append(task);
+            byDay[days.of(*task.dueDate)].append(task);
         else
             undated.append(task);
     }
     QList<TaskDateGroup> groups;
     groups.reserve(byDay.size() + 1);
     for (auto it = byDay.cbegin(); it != byDay.cend(); ++it)
-        groups.append({ TaskDateText::fullDate(it.key(), zone, locale), it.value() });
+        groups.append({ TaskDateText::fullDate(it.key(), zone, locale), it.key(), it.value() });
     if (!undated.isEmpty())
-        groups.append({ QStringLiteral("No due date"), undated });
+        groups.append({ QStringLiteral("No due date"), QDate(), undated });
     return groups;
 }
 
@@ -180,17 +180,6 @@ std::optional<Task> TaskEditorPresenter::editingTask(const std::optional<QUuid> 
             return task;
     }
     return std::nullopt;
-}
-
-bool TaskEditorPresenter::returnSaves(bool isCreateMode, const TaskEditorDraft &draft,
-    const TaskEditorDraft &openedWith, const std::optional<Task> &editingTask)
-{
-    if (isCreateMode) {
-        TaskEditorDraft edited = draft;
-        edited.projectID = openedWith.projectID;
-        return edited != openedWith;
-    }
-    return !editingTask || draft != TasksController::makeTaskEditorDraft(*editingTask);
 }
 
 QList<TaskEditorPresenter::PickerRow> TaskEditorPresenter::projectRows(

@@ -8,6 +8,7 @@
 #include "KavloCore/Domain/Workspace.h"
 #include "KavloFeatures/Tasks/Model/TaskEditorTypes.h"
 
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QLocale>
@@ -23,6 +24,8 @@ namespace kavlo {
 struct TaskDateGroup {
     //! The day in the full date style, or "No due date"; also the group's identity.
     QString key;
+    //! The local day; invalid for the undated tasks.
+    QDate day;
     //! In the order of the model's tasks.
     QList<Task> value;
 
@@ -159,14 +162,6 @@ struct PickerRow {
 
 //! "Unassigned", then the members in model order.
 [[nodiscard]] QList<PickerRow> assigneeRows(const QList<UserProfile> &members);
-
-//! Whether Return saves: the person has changed something, a new task's draft from what it opened with
-//! (`openedWith`, its project aside, which the editor settles itself), a stored task's draft from the
-//! task (`editingTask`). A Return with nothing changed does nothing, so a second Return of a slip, on
-//! the title an Edit or a new task seeded from a message gave the keys, leaves the editor open and the
-//! tasks as they were; Save itself saves whenever it is enabled.
-[[nodiscard]] bool returnSaves(bool isCreateMode, const TaskEditorDraft &draft, const TaskEditorDraft &openedWith,
-    const std::optional<Task> &editingTask);
 
 } // namespace TaskEditorPresenter
 

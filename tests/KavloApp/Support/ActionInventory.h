@@ -26,7 +26,7 @@ inline const QList<std::pair<QString, QStringList>> &actionWalkRows()
         { QStringLiteral("projects"), { QStringLiteral("projects") } },
         { QStringLiteral("notifications"), { QStringLiteral("notifications") } },
         { QStringLiteral("composer"), { QStringLiteral("composer") } },
-        { QStringLiteral("inspector"), { QStringLiteral("inspector") } },
+        { QStringLiteral("inspector"), { QStringLiteral("inspector"), QStringLiteral("inline editor") } },
         { QStringLiteral("settings"), { QStringLiteral("settings") } },
         { QStringLiteral("screens"),
             // (The sidebar last: its picker's choice opens another workspace.)

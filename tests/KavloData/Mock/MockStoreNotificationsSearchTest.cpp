@@ -1,4 +1,5 @@
 #include "tests/KavloData/Mock/MockStoreFixture.h"
+#include "tests/support/BroadWorkspace.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/PinnedLocale.h"
 
@@ -152,6 +153,63 @@ QList<QUuid> ids(const QList<NotificationItem> &items)
     for (const NotificationItem &item : items)
         result.append(item.id());
     return result;
+}
+
+// "kind title -> destination" per result, in order: where each result leads, as the panel opens it.
+QStringList destinations(const QList<SearchResult> &results)
+{
+    QStringList lines = summary(results);
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        const SearchResultDestination &destination = results.at(i).destination;
+        if (const auto id = destination.conversationID())
+            lines[i] += u" -> conversation "_s + id->toString(QUuid::WithoutBraces).left(8);
+        else if (const auto task = destination.taskID())
+            lines[i] += u" -> task "_s + task->toString(QUuid::WithoutBraces).left(8);
+        else
+            lines[i] += u" -> dashboard"_s;
+    }
+    return lines;
+}
+
+// Kavlo Studio of the demo data widened: `scale` times 20 channels, 15 direct messages, 30
+// members and 100 tasks.
+Breadth broadStudio(int scale)
+{
+    Breadth breadth;
+    breadth.channels = 20 * scale;
+    breadth.directMessages = 15 * scale;
+    breadth.members = 30 * scale;
+    breadth.tasks = 100 * scale;
+    return breadth;
+}
+
+// What a search finds by the rule, read from the store's listings one by one: the conversations,
+// then the tasks, then the people whose texts hold the query (plain letters, so lower-casing is all
+// the folding there is), each person leading to their direct message with the current user.
+QList<SearchResult> foundInTheListings(const KavloMockStore &store, const QString &query, QUuid workspace)
+{
+    const QString needle = query.trimmed().toLower();
+    const auto holds = [&](const QStringList &texts) { return texts.join(u' ').toLower().contains(needle); };
+    QList<SearchResult> results;
+    for (const Conversation &conversation : store.conversations(workspace)) {
+        if (holds({ conversation.name, conversation.topic }))
+            results.append(SearchResult(std::nullopt, workspace, SearchResultKind::conversation, conversation.name,
+                conversation.topic, SearchResultDestination::conversation(conversation.id())));
+    }
+    for (const Task &task : store.tasks(workspace)) {
+        if (holds({ task.title, task.detail }))
+            results.append(SearchResult(std::nullopt, workspace, SearchResultKind::task, task.title, task.detail,
+                SearchResultDestination::task(task.id())));
+    }
+    for (const UserProfile &member : store.members(workspace)) {
+        if (!holds({ member.displayName, member.handle, member.roleTitle }))
+            continue;
+        const std::optional<Conversation> direct = store.directMessageConversation(member.id(), workspace);
+        results.append(
+            SearchResult(std::nullopt, workspace, SearchResultKind::person, member.displayName, member.roleTitle,
+                direct ? SearchResultDestination::conversation(direct->id()) : SearchResultDestination::dashboard()));
+    }
+    return results;
 }
 
 } // namespace
@@ -435,6 +493,169 @@ private Q_SLOTS:
             QCOMPARE(result.workspaceID(), workspace);
             QCOMPARE(result.destination, SearchResultDestination::dashboard());
         }
+    }
+
+    // A person's result leads to the direct message between the current user and them alone, the
+    // newest first when there are several; anything else leaves it on the dashboard.
+    void aPersonLeadsToTheirNewestDirectMessage_data()
+    {
+        QTest::addColumn<QList<Conversation>>("added");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        const Timestamp now = ManualClock().now();
+        const auto direct = [&](const char *id, QList<QUuid> participants, Timestamp activity,
+                                std::optional<Timestamp> archivedAt = std::nullopt) {
+            return Conversation(fixedID(id), workspaceID, u"Direct"_s, u"Direct message"_s,
+                ConversationKind::directMessage, true, std::move(participants), 0, activity, archivedAt);
+        };
+        QTest::newRow("none") << QList<Conversation>() << u"nina"_s
+                              << QStringList { u"person Nina Azzurra -> dashboard"_s };
+        QTest::newRow("a newer one of two") << QList<Conversation> { direct("f1", { olav, me }, now - 1h) } << u"olav"_s
+                                            << QStringList { u"conversation Olav -> conversation 00000000"_s,
+                                                   u"person Olav -> conversation 00000000"_s };
+        QTest::newRow("an older one of two")
+            << QList<Conversation> { direct("f1", { me, olav }, now - 9h) } << u"olav"_s
+            << QStringList { u"conversation Olav -> conversation 00000000"_s,
+                   u"person Olav -> conversation 00000000"_s };
+        QTest::newRow("the two, one listed twice")
+            << QList<Conversation> { direct("f1", { me, nina, nina }, now) } << u"nina"_s
+            << QStringList { u"person Nina Azzurra -> conversation 00000000"_s };
+        QTest::newRow("three of them") << QList<Conversation> { direct("f1", { me, nina, mo }, now) } << u"nina"_s
+                                       << QStringList { u"person Nina Azzurra -> dashboard"_s };
+        QTest::newRow("archived") << QList<Conversation> { direct("f1", { me, nina }, now, now - 1h) } << u"nina"_s
+                                  << QStringList { u"person Nina Azzurra -> dashboard"_s };
+        QTest::newRow("without the current user") << QList<Conversation> { direct("f1", { olav, nina }, now) }
+                                                  << u"nina"_s << QStringList { u"person Nina Azzurra -> dashboard"_s };
+        QTest::newRow("a private channel of the two")
+            << QList<Conversation> { Conversation(fixedID("f1"), workspaceID, u"pair"_s, u"Just us"_s,
+                   ConversationKind::channel, true, { me, nina }, 0, now) }
+            << u"nina"_s << QStringList { u"person Nina Azzurra -> dashboard"_s };
+        QTest::newRow("the current user alone") << QList<Conversation> { direct("f1", { me }, now) } << u"maya"_s
+                                                << QStringList { u"person Maya -> dashboard"_s };
+    }
+    void aPersonLeadsToTheirNewestDirectMessage()
+    {
+        QFETCH(QList<Conversation>, added);
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        auto contents = searchWorld(ManualClock().now());
+        contents.conversationsByWorkspace[workspaceID] += added;
+        World world(contents);
+        QStringList found = destinations(world.store->search(query, workspaceID));
+        // Which conversation, by its id: the seeded ones end in their pair, an added one is f1.
+        const QList<SearchResult> results = world.store->search(query, workspaceID);
+        for (qsizetype i = 0; i < results.size(); ++i) {
+            if (const auto id = results.at(i).destination.conversationID())
+                found[i].replace(id->toString(QUuid::WithoutBraces).left(8), u"00000000"_s);
+        }
+        QCOMPARE(found, expected);
+        // Where the added message is the one found, it is the one to open.
+        const std::optional<Conversation> newest = world.store->directMessageConversation(
+            query == u"olav"_s ? olav : (query == u"nina"_s ? nina : me), workspaceID);
+        for (const SearchResult &result : results) {
+            if (result.kind == SearchResultKind::person)
+                QCOMPARE(result.destination.conversationID(),
+                    newest ? std::optional<QUuid>(newest->id()) : std::optional<QUuid>());
+        }
+    }
+
+    // In a workspace of many channels, direct messages, members and tasks, a search finds what the
+    // listings hold, in their orders, each person with the direct message with them.
+    void aBroadSearchFindsWhatTheListingsHold_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("count");
+        // Pinned whole where they are short.
+        QTest::newRow("one member") << u"0021"_s << QStringList { u"task Task 0021"_s, u"person Member 0021 Surname"_s }
+                                    << 2;
+        QTest::newRow("a member with a direct message")
+            << u"member 0007"_s
+            << QStringList { u"conversation Member 0007 Surname"_s, u"person Member 0007 Surname"_s } << 2;
+        QTest::newRow("a channel") << u"channel-0019"_s << QStringList { u"conversation channel-0019"_s } << 1;
+        QTest::newRow("no match") << u"nowhere"_s << QStringList() << 0;
+        // Counted where they are long: every channel, direct message and task of the widened studio
+        // holds an "a", and every person.
+        QTest::newRow("one letter") << u"a"_s << QStringList() << -1;
+        QTest::newRow("every member") << u"surname"_s << QStringList() << 45;
+        QTest::newRow("items") << u"item 00"_s << QStringList() << 100;
+    }
+    void aBroadSearchFindsWhatTheListingsHold()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        QFETCH(int, count);
+        const auto clock = std::make_shared<ManualClock>();
+        KavloMockStore store(clock, broadContents(clock->now(), broadStudio(1)));
+        const QUuid studio = MockDemoData::Seed::kavloWorkspaceID;
+        const QList<SearchResult> results = store.search(query, studio);
+        QCOMPARE(results, foundInTheListings(store, query, studio));
+        if (!expected.isEmpty() || count == 0)
+            QCOMPARE(summary(results), expected);
+        if (count >= 0)
+            QCOMPARE(results.size(), count);
+        else
+            QVERIFY(results.size() > 150);
+    }
+
+    // What a search costs grows with what it searches: twice the channels, direct messages, members
+    // and tasks, about twice the stored records read, however many people it finds.
+    void aSearchReadsWhatItSearchesOnce_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("one letter") << u"a"_s;
+        QTest::newRow("every member") << u"member"_s;
+        QTest::newRow("one member") << u"0042"_s;
+    }
+    void aSearchReadsWhatItSearchesOnce()
+    {
+        QFETCH(QString, query);
+        const auto clock = std::make_shared<ManualClock>();
+        const QUuid studio = MockDemoData::Seed::kavloWorkspaceID;
+        qint64 read[2] = {};
+        qsizetype found[2] = {};
+        for (int scale : { 1, 2 }) {
+            KavloMockStore store(clock, broadContents(clock->now(), broadStudio(scale)));
+            const qint64 before = store.recordsRead();
+            found[scale - 1] = store.search(query, studio).size();
+            read[scale - 1] = store.recordsRead() - before;
+        }
+        QVERIFY(read[0] > 0);
+        QVERIFY2(read[1] <= read[0] * 5 / 2,
+            qPrintable(u"%1 records read for %2 results, then %3 for %4"_s.arg(read[0]).arg(found[0]).arg(read[1]).arg(
+                found[1])));
+    }
+
+    // The same store searched again after the locale changed folds its texts in the new locale: in
+    // Turkish a capital I lower-cases to a dotless ı, not to an i.
+    void aSearchFoldsInTheLocaleItRunsIn()
+    {
+        auto contents = searchWorld(ManualClock().now());
+        contents.users.find(nina)->displayName = u"Nina Işık"_s;
+        World world(contents);
+        const QStringList nina { u"person Nina Işık"_s };
+        QCOMPARE(summary(world.store->search(u"işık"_s, workspaceID)), nina);
+        {
+            const PinnedLocale turkish(QLocale(QLocale::Turkish, QLocale::Turkey));
+            QCOMPARE(summary(world.store->search(u"işık"_s, workspaceID)), QStringList());
+            QCOMPARE(summary(world.store->search(u"ışık"_s, workspaceID)), nina);
+        }
+        QCOMPARE(summary(world.store->search(u"ışık"_s, workspaceID)), QStringList());
+        QCOMPARE(summary(world.store->search(u"işık"_s, workspaceID)), nina);
+    }
+
+    // A record changed since the last search is searched as it reads now, whatever the search before
+    // found in it.
+    void anEditedRecordIsSearchedAsItNowReads()
+    {
+        World world;
+        QCOMPARE(summary(world.store->search(u"parser"_s, workspaceID)), QStringList { u"task Fix a.b parser"_s });
+        Task task = world.store->tasks(workspaceID).first();
+        QCOMPARE(task.id(), parserTask);
+        task.title = u"Fix a.b lexer"_s;
+        world.store->update(task);
+        QCOMPARE(summary(world.store->search(u"parser"_s, workspaceID)), QStringList());
+        QCOMPARE(summary(world.store->search(u"lexer"_s, workspaceID)), QStringList { u"task Fix a.b lexer"_s });
     }
 
     void searchSeesChangesMadeThroughTheStore()

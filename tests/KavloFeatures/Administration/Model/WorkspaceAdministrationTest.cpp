@@ -4,6 +4,7 @@
 #include "tests/support/KavloTest.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace WorkspaceAdministrationSuite {
@@ -102,6 +103,36 @@ private slots:
         auto applied = f.admin.refreshWorkspaceMembers();
         f.host.workspaceRepo->memberLists.next()->answer({ newcomer });
         QCOMPARE(f.admin.members().size(), 1);
+        QCOMPARE(f.host.renderInvalidations, 1);
+    }
+
+    // A refresh that lists the members as they stood applies nothing: no notice, no row, no redraw of
+    // the timelines, however many members there are. One that changes a member applies it.
+    void aRefreshListingTheMembersAsTheyStoodChangesNothing()
+    {
+        AdminFixture f;
+        QSignalSpy directory(&f.admin, &WorkspaceAdministration::memberDirectoryChanged);
+        QSignalSpy permissions(&f.admin, &WorkspaceAdministration::permissionsChanged);
+        QSignalSpy rows(f.admin.effectiveWorkspaceMembersModel(), &QAbstractItemModel::dataChanged);
+        const QHash<QUuid, UserProfile> index = f.admin.membersByID();
+
+        auto same = f.admin.refreshWorkspaceMembers();
+        f.host.workspaceRepo->memberLists.next()->answer({ f.viewer, f.other });
+        QCOMPARE(directory.size() + permissions.size() + rows.size(), 0);
+        QCOMPARE(f.host.renderInvalidations, 0);
+        QVERIFY(f.admin.membersByID().isSharedWith(index));
+
+        const WorkspaceMember renamed(profile(f.other.id(), QStringLiteral("Bo Ito")), WorkspaceRole::member);
+        auto changed = f.admin.refreshWorkspaceMembers();
+        f.host.workspaceRepo->memberLists.next()->answer({ f.viewer, renamed });
+        QCOMPARE(directory.size(), 1);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(f.host.renderInvalidations, 1);
+        QCOMPARE(f.admin.membersByID().constFind(f.other.id())->displayName, QStringLiteral("Bo Ito"));
+
+        auto again = f.admin.refreshWorkspaceMembers();
+        f.host.workspaceRepo->memberLists.next()->answer({ f.viewer, renamed });
+        QCOMPARE(directory.size(), 1);
         QCOMPARE(f.host.renderInvalidations, 1);
     }
 

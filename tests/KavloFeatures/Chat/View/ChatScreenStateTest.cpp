@@ -110,6 +110,30 @@ private slots:
         QCOMPARE(state.selectedConversationTypingSummary(), std::nullopt);
     }
 
+    // The candidates sort every member by name: made once per member list and user, and again as
+    // soon as either is another.
+    void directMessageCandidatesAreMadeOncePerMemberList()
+    {
+        ChatViewFixture f;
+        ChatScreenState state(*f.engine, f.view, f.clock);
+        const UserProfile me = profile(u"Me"_qs, u"me"_qs, *f.host.userID);
+        f.view.memberList = { profile(u"Cy"_qs, u"c"_qs), me, profile(u"Ann"_qs, u"a"_qs) };
+        const QList<UserProfile> first = state.directMessageCandidates();
+        QCOMPARE(first.size(), 2);
+        QVERIFY(state.directMessageCandidates().isSharedWith(first));
+
+        f.view.memberList.append(profile(u"Bo"_qs, u"b"_qs));
+        QStringList names;
+        for (const UserProfile &candidate : state.directMessageCandidates())
+            names.append(candidate.displayName);
+        QCOMPARE(names, (QStringList { u"Ann"_qs, u"Bo"_qs, u"Cy"_qs }));
+
+        const QList<UserProfile> before = state.directMessageCandidates();
+        f.host.userID = f.view.memberList.at(0).id();
+        QVERIFY(!state.directMessageCandidates().isSharedWith(before));
+        QCOMPARE(state.directMessageCandidates().size(), 3); // Cy is the user now; Me is listed
+    }
+
     void listsAndSelection()
     {
         ChatViewFixture f;

@@ -127,6 +127,29 @@ private slots:
         QCOMPARE(f.renderer.rowModelBuildInvocationCount(), start + 3);
     }
 
+    // Only what is shown is kept: the rendered state and the text segments of a conversation the user
+    // left go with it (and come back built anew when it is shown again), so what the renderer holds
+    // does not grow with the conversations visited.
+    void aConversationLeftGivesItsStateBack()
+    {
+        ChatViewFixture f;
+        const Message inGeneral = message(f.general.id(), 5);
+        const Message inRandom = message(f.random.id(), 6);
+        f.apply({ ConversationEvent::messageCreated(inGeneral), ConversationEvent::messageCreated(inRandom) });
+        QCOMPARE(f.renderer.selectedMessages().first().id(), inGeneral.id());
+        QVERIFY(f.renderer.isConversationRenderStateCached(f.general.id()));
+
+        f.host.selectedConversation = f.random.id();
+        QCOMPARE(f.renderer.selectedMessages().first().id(), inRandom.id());
+        QVERIFY(f.renderer.isConversationRenderStateCached(f.random.id()));
+        QVERIFY(!f.renderer.isConversationRenderStateCached(f.general.id()));
+        QCOMPARE(f.renderer.segmentCache().messageBodyByMessageID().keys(), QList<QUuid> { inRandom.id() });
+
+        f.host.selectedConversation = f.general.id();
+        QCOMPARE(f.renderer.selectedMessages().first().id(), inGeneral.id());
+        QVERIFY(!f.renderer.isConversationRenderStateCached(f.random.id()));
+    }
+
     void nothingSelectedBuildsNothing()
     {
         ChatViewFixture f;

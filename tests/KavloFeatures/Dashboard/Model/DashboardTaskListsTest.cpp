@@ -1,5 +1,6 @@
 #include "KavloCore/Domain/NotificationItem.h"
 #include "KavloFeatures/Notifications/Model/UnreadNotificationsModel.h"
+#include "KavloFeatures/Tasks/Model/TaskRules.h"
 #include "tests/KavloFeatures/Tasks/Model/TaskFakes.h"
 #include "tests/support/KavloTest.h"
 
@@ -110,6 +111,39 @@ private slots:
         f.controller.upsertTaskLocally(done);
         QCOMPARE(f.controller.upcomingTasks().size(), 3);
         QCOMPARE(f.controller.openTaskCount(), 4);
+    }
+
+    // The first upcoming tasks, as the rail shows them, are the first of the whole sorted list,
+    // found without sorting it: equal due dates in the list's order, done and undated ones left out.
+    void theFirstUpcomingTasksAreTheFirstOfAllOfThem_data()
+    {
+        QTest::addColumn<QList<int>>("dueHours"); // -1: undated; -2: done
+        QTest::addColumn<int>("limit");
+        QTest::newRow("ties in list order") << QList<int> { 5, 3, 3, 9, 3, 1, -1, 3 } << 4;
+        QTest::newRow("fewer than the limit") << QList<int> { 7, -1, 2 } << 4;
+        QTest::newRow("done and undated left out") << QList<int> { -2, 4, -1, -2, 4, 1, -2, 0 } << 3;
+        QTest::newRow("descending") << QList<int> { 9, 8, 7, 6, 5, 4, 3, 2, 1, 0 } << 4;
+        QTest::newRow("all equal") << QList<int> { 2, 2, 2, 2, 2, 2 } << 4;
+        QTest::newRow("no room") << QList<int> { 1, 2 } << 0;
+    }
+    void theFirstUpcomingTasksAreTheFirstOfAllOfThem()
+    {
+        QFETCH(QList<int>, dueHours);
+        QFETCH(int, limit);
+        TaskFixture f;
+        QList<Task> tasks;
+        for (int i = 0; i < dueHours.size(); ++i) {
+            const int hours = dueHours.at(i);
+            tasks.append(f.makeTask(QString::number(i),
+                hours >= 0 ? std::optional<Timestamp>(hoursFrom(f.clock.now(), hours))
+                           : std::optional<Timestamp>(hoursFrom(f.clock.now(), 1)),
+                hours == -2 ? TaskStatus::done : TaskStatus::todo));
+            if (hours == -1)
+                tasks.last().dueDate.reset();
+        }
+        const QList<Task> all = TaskRules::upcomingTasks(tasks);
+        QCOMPARE(titles(TaskRules::firstUpcomingTasks(tasks, limit)),
+            titles(all.first(std::min<qsizetype>(limit, all.size()))));
     }
 
     // A zone the controller is handed that the system cannot read counts as UTC, so the count

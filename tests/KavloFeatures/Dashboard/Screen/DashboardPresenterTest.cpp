@@ -1,5 +1,6 @@
 #include "KavloFeatures/Dashboard/Screen/DashboardPresenter.h"
 
+#include "KavloFeatures/Tasks/Model/TaskRules.h"
 #include "tests/support/KavloTest.h"
 
 #include <QTest>
@@ -108,6 +109,48 @@ private slots:
         const auto chosen = featuredTask(tasks);
         QCOMPARE(chosen ? chosen->title : QString(), featured);
         QCOMPARE(titles(queuedTasks(tasks)), queued);
+    }
+
+    // The queue reads only the tasks it can show: of a long list, the first few active ones and the
+    // first with a source message or conversation, which give the featured and queued tasks of the
+    // whole list. Done tasks count for nothing.
+    void theQueueReadsOnlyTheTasksItCanShow_data()
+    {
+        QTest::addColumn<QStringList>("tasks"); // title, then ":m"/":c" for a source, ":d" for done
+        QTest::addColumn<int>("read");
+        QStringList plain;
+        for (char letter = 'A'; letter <= 'P'; ++letter)
+            plain.append(QString(QLatin1Char(letter)));
+        QTest::newRow("no sources") << plain << 4;
+        QTest::newRow("a source message far down") << (plain + QStringList { u"Q:m"_s, u"R:m"_s }) << 5;
+        QTest::newRow("a source conversation far down, then a message")
+            << (plain + QStringList { u"Q:c"_s, u"R"_s, u"S:m"_s, u"T:c"_s }) << 6;
+        QTest::newRow("the featured task among the first")
+            << QStringList { u"A"_s, u"B:m"_s, u"C"_s, u"D"_s, u"E"_s, u"F:c"_s, u"G"_s } << 4;
+        QTest::newRow("done tasks skipped")
+            << QStringList { u"A:d"_s, u"B"_s, u"C:md"_s, u"D:c"_s, u"E:d"_s, u"F"_s, u"G"_s, u"H:m"_s, u"I"_s } << 5;
+        QTest::newRow("all done") << QStringList { u"A:d"_s, u"B:md"_s } << 0;
+        QTest::newRow("none") << QStringList() << 0;
+    }
+    void theQueueReadsOnlyTheTasksItCanShow()
+    {
+        QFETCH(QStringList, tasks);
+        QFETCH(int, read);
+        QList<Task> list;
+        for (const QString &spec : tasks) {
+            const QString flags = spec.section(QLatin1Char(':'), 1);
+            Task t = task(spec.section(QLatin1Char(':'), 0, 0), flags);
+            if (flags.contains(QLatin1Char('d')))
+                t.status = TaskStatus::done;
+            list.append(t);
+        }
+        const QList<Task> active = TaskRules::activeTasks(list);
+        const QList<Task> candidates = priorityQueueCandidates(list);
+        QCOMPARE(candidates.size(), read);
+        const auto featured = featuredTask(active);
+        const auto shown = featuredTask(candidates);
+        QCOMPARE(shown ? shown->title : QString(), featured ? featured->title : QString());
+        QCOMPARE(titles(queuedTasks(candidates)), titles(queuedTasks(active)));
     }
 
     void conversationPreviewFallsBackToTheTopic_data()

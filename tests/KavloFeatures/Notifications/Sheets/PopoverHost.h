@@ -22,7 +22,13 @@ Item {
     QtObject {
         id: fake
         objectName: "fakeOverlay"
-        property var unreadNotifications: host.rows
+        // The rows as the overlay model gives them: a list model, filled from the rows given.
+        property ListModel unreadNotificationRows: ListModel {}
+        property int unreadNotificationCount: unreadNotificationRows.count
+        Component.onCompleted: {
+            for (const row of host.rows)
+                unreadNotificationRows.append(row)
+        }
         property bool hasNotificationPause: host.paused
         property string notificationPauseDetail: "The notification stream ended unexpectedly. Kavlo retries automatically in a few seconds, or you can retry now."
         property string selectedWorkspaceName: "Acme"
@@ -46,7 +52,8 @@ Item {
 //! One unread row as the overlay model lists it.
 inline QVariantMap notificationRow(const QString &id, const QString &title, const QString &body)
 {
-    return { { QStringLiteral("id"), id }, { QStringLiteral("title"), title }, { QStringLiteral("body"), body } };
+    return { { QStringLiteral("notificationID"), id }, { QStringLiteral("title"), title },
+        { QStringLiteral("body"), body } };
 }
 
 } // namespace kavlo::popovertest

@@ -103,15 +103,18 @@ private slots:
         QTest::addColumn<QByteArray>("overlay");
 
         const QByteArray popover = R"(
+    ListModel {
+        id: unreadRows
+        ListElement { notificationID: "1"; title: "Mara mentioned you in #launch"; body: "Can you look at the checklist before noon?" }
+        ListElement { notificationID: "2"; title: "Task assigned: Ship the beta"; body: "Due Friday, high priority." }
+        ListElement { notificationID: "3"; title: "Noa replied in a thread"; body: "The inspector title reads fine now." }
+    }
     NotificationsPopover {
         id: popover
         x: 380; y: 40
         overlay: ({
-            unreadNotifications: [
-                { id: "1", title: "Mara mentioned you in #launch", body: "Can you look at the checklist before noon?" },
-                { id: "2", title: "Task assigned: Ship the beta", body: "Due Friday, high priority." },
-                { id: "3", title: "Noa replied in a thread", body: "The inspector title reads fine now." }
-            ],
+            unreadNotificationRows: unreadRows,
+            unreadNotificationCount: unreadRows.count,
             selectedWorkspaceName: "Kavlo Studio",
             hasNotificationPause: true,
             notificationPauseDetail: "The live notification stream is reconnecting."

@@ -5,6 +5,7 @@
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/Model/ConversationListModel.h"
 #include "KavloFeatures/Chat/View/ChatComposerState.h"
+#include "KavloFeatures/Notifications/Model/WorkspaceNotifications.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Shared/ToastSink.h"
 #include "KavloFeatures/Shell/View/ShellContext.h"
@@ -13,6 +14,7 @@
 #include "tests/support/CoroutineRun.h"
 #include "tests/support/KavloTest.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -89,6 +91,44 @@ private slots:
             break;
         }
         QVERIFY(!refreshed.isEmpty());
+    }
+
+    // The popover's rows are a list model of the unread notifications: a notification that arrives
+    // is one row inserted, one read is one row removed, and nothing rebuilds the others. A change of
+    // anything else (a toast) reads the direct-message candidates, every member, not again.
+    void unreadNotificationsChangeRowByRow()
+    {
+        OverlayFixture f;
+        QAbstractItemModel *rows = f.overlay.unreadNotificationRows();
+        QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const int before = rows->rowCount();
+        QVERIFY(before > 0);
+        QCOMPARE(f.overlay.unreadNotificationCount(), before);
+        QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+        QSignalSpy insertions(rows, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removals(rows, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy candidates(&f.overlay, &OverlayModel::directMessageCandidatesChanged);
+
+        const QUuid workspaceID = *f.model.selectedWorkspaceID();
+        const SearchResultDestination destination = SearchResultDestination::task(QUuid::createUuid());
+        const NotificationItem arrived(QUuid::createUuid(), workspaceID, QStringLiteral("Ada assigned you"),
+            QStringLiteral("Ship the beta"), NotificationType::taskAssigned, true,
+            f.harness.clock->now() + std::chrono::hours(1), destination);
+        f.model.workspaceNotifications()->apply(NotificationEvent::notificationUpserted(arrived));
+        QCOMPARE(insertions.size(), 1);
+        QCOMPARE(rows->rowCount(), before + 1);
+        QCOMPARE(rows->index(0, 0).data(rows->roleNames().key("title")).toString(), arrived.title);
+        QCOMPARE(f.overlay.unreadNotificationCount(), before + 1);
+
+        f.model.workspaceNotifications()->markReadLocally(destination, workspaceID);
+        QCOMPARE(removals.size(), 1);
+        QCOMPARE(rows->rowCount(), before);
+        QCOMPARE(resets.size(), 0);
+
+        f.model.toasts()->setToast(
+            ToastState::persistent(QStringLiteral("Saved"), QStringLiteral("All good"), QStringLiteral("checkmark")));
+        QCOMPARE(candidates.size(), 0);
+        QVERIFY(!f.overlay.directMessageCandidates().isEmpty());
     }
 
     // The overlay once refreshed on every notice of the model; it shows neither the composer's draft

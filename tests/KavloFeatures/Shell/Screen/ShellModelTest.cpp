@@ -1,5 +1,6 @@
 #include "KavloFeatures/Shell/Screen/ShellModel.h"
 
+#include "KavloCore/Domain/ChannelDraft.h"
 #include "KavloFeatures/Dashboard/Screen/DashboardScreenModel.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
@@ -23,17 +24,44 @@ using namespace kavlo::test;
 
 namespace {
 
-QStringList titles(const SidebarConversationRows &rows)
+using Kind = SidebarListRow::Kind;
+
+//! The sidebar's rows of one kind, in order.
+QList<SidebarListRow> rowsOfKind(const SidebarRows &rows, Kind kind)
+{
+    QList<SidebarListRow> out;
+    for (const SidebarListRow &row : rows.rows()) {
+        if (row.kind == kind)
+            out.append(row);
+    }
+    return out;
+}
+
+QStringList titles(const QList<SidebarListRow> &rows)
 {
     QStringList out;
-    for (const SidebarConversationRow &row : rows.rows())
+    for (const SidebarListRow &row : rows)
         out.append(row.title);
     return out;
 }
 
-SidebarConversationRow row(const char *id, const char *title, qint64 badge, bool selected = false)
+//! The row of the sidebar that shows `conversationID`; -1 for none.
+int rowOf(const SidebarRows &rows, const QUuid &conversationID)
 {
-    return { QUuid::fromString(QLatin1String(id)), QString::fromLatin1(title), badge, selected };
+    for (qsizetype row = 0; row < rows.rows().size(); ++row) {
+        if (rows.rows().at(row).conversationID == conversationID)
+            return int(row);
+    }
+    return -1;
+}
+
+SidebarListRow row(const char *id, const char *title, qint64 badge, bool selected = false)
+{
+    SidebarListRow row
+        = SidebarListRow::conversation(Kind::channel, QUuid::fromString(QLatin1String(id)), QString::fromLatin1(title));
+    row.badge = badge;
+    row.isSelected = selected;
+    return row;
 }
 
 // Every value the shell shows, rows included, for comparing two shells.
@@ -47,12 +75,12 @@ QVariantMap snapshot(ShellModel &shell)
             continue;
         values.insert(QString::fromLatin1(property.name()), property.read(&shell));
     }
-    for (SidebarConversationRows *rows : { shell.channelRows(), shell.directMessageRows() }) {
-        QVariantList list;
-        for (const SidebarConversationRow &row : rows->rows())
-            list.append(QVariantList { row.id, row.title, row.badge, row.isSelected });
-        values.insert(rows == shell.channelRows() ? QStringLiteral("channelRows") : QStringLiteral("directRows"), list);
-    }
+    QVariantList list;
+    for (const SidebarListRow &row : shell.sidebarRows()->rows())
+        list.append(QVariantList { int(row.kind), row.conversationID, row.title, row.subtitle, row.hasSubtitle,
+            row.badge, row.isSelected, row.isEnabled });
+    values.insert(QStringLiteral("sidebarRows"), list);
+    values.insert(QStringLiteral("currentRow"), shell.sidebarRows()->currentRow());
     return values;
 }
 
@@ -162,8 +190,7 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         ShellModel shell;
-        QAbstractItemModelTester channelsTester(shell.channelRows());
-        QAbstractItemModelTester directTester(shell.directMessageRows());
+        QAbstractItemModelTester rowsTester(shell.sidebarRows());
         shell.setContext(model.shellContext());
         QCOMPARE(shell.appPhase(), QStringLiteral("bootstrapping"));
         QCOMPARE(shell.rootContent(), QStringLiteral("workspaceShell"));
@@ -193,11 +220,26 @@ private slots:
         QVERIFY(!channels.isEmpty());
         QVERIFY(directMessages > 0);
         QCOMPARE(sidebar.value(QStringLiteral("unreadConversationCount")).toString(), QString::number(unread));
-        QCOMPARE(titles(*shell.channelRows()), channels);
-        QCOMPARE(shell.directMessageRows()->count(), int(directMessages));
+        QCOMPARE(titles(rowsOfKind(*shell.sidebarRows(), Kind::channel)), channels);
+        QCOMPARE(rowsOfKind(*shell.sidebarRows(), Kind::directMessage).size(), directMessages);
         // Direct messages are titled by the other participant, never by the fallback.
-        for (const QString &title : titles(*shell.directMessageRows()))
+        for (const QString &title : titles(rowsOfKind(*shell.sidebarRows(), Kind::directMessage)))
             QVERIFY2(!title.isEmpty() && title != QStringLiteral("Direct message"), qPrintable(title));
+        // The three groups in order, each with its fixed rows: the page shown (the dashboard) is the
+        // current row.
+        QStringList kinds;
+        for (const SidebarListRow &row : shell.sidebarRows()->rows()) {
+            const QString name = row.section() + QLatin1Char(':') + row.objectName().section(QLatin1Char('-'), 0, 0);
+            if (kinds.isEmpty() || kinds.constLast() != name)
+                kinds.append(name);
+        }
+        QCOMPARE(kinds,
+            (QStringList { QStringLiteral("Overview:dashboardRow"), QStringLiteral("Overview:tasksRow"),
+                QStringLiteral("Channels:newChannelRow"), QStringLiteral("Channels:conversationRow"),
+                QStringLiteral("Direct Messages:newDirectMessageRow"),
+                QStringLiteral("Direct Messages:conversationRow"), QStringLiteral("Direct Messages:settingsRow") }));
+        QCOMPARE(shell.sidebarRows()->currentRow(), 0);
+        QVERIFY(shell.sidebarRows()->rows().at(0).isSelected);
         qsizetype open = 0;
         for (const Task &task : model.tasksController()->tasks())
             open += task.status == TaskStatus::done ? 0 : 1;
@@ -353,28 +395,34 @@ private slots:
         ShellModel shell;
         shell.setContext(model.shellContext());
         harness.bootstrap();
-        QAbstractItemModelTester tester(shell.channelRows());
-        QSignalSpy changes(shell.channelRows(), &QAbstractItemModel::dataChanged);
-        QSignalSpy resets(shell.channelRows(), &QAbstractItemModel::modelReset);
+        SidebarRows &rows = *shell.sidebarRows();
+        QAbstractItemModelTester tester(&rows);
+        QSignalSpy changes(&rows, &QAbstractItemModel::dataChanged);
+        QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
 
-        const SidebarConversationRow second = shell.channelRows()->rows().at(1);
-        shell.selectConversation(second.id.toString(QUuid::WithoutBraces));
+        const QUuid second = rowsOfKind(rows, Kind::channel).at(1).conversationID;
+        const int secondRow = rowOf(rows, second);
+        shell.selectConversation(second.toString(QUuid::WithoutBraces));
         runPendingTurns();
         QCOMPARE(shell.selection(), QStringLiteral("conversation"));
-        QVERIFY(shell.channelRows()->rows().at(1).isSelected);
+        QCOMPARE(rowOf(rows, second), secondRow);
+        QVERIFY(rows.rows().at(secondRow).isSelected);
+        QCOMPARE(rows.currentRow(), secondRow);
         QCOMPARE(resets.count(), 0);
-        // The selected row changes; no other row is touched.
+        // The selected row changes, and the dashboard's row it leaves; no other row is touched.
         QVERIFY(!changes.isEmpty());
+        QSet<int> touched;
         for (const QList<QVariant> &change : std::as_const(changes)) {
             const auto from = change.at(0).value<QModelIndex>();
             const auto to = change.at(1).value<QModelIndex>();
             QCOMPARE(from.row(), to.row());
-            QCOMPARE(from.row(), 1);
+            touched.insert(from.row());
         }
+        QCOMPARE(touched, (QSet<int> { 0, secondRow }));
 
         shell.selectConversation(QStringLiteral("not-a-uuid"));
         runPendingTurns();
-        QVERIFY(shell.channelRows()->rows().at(1).isSelected);
+        QVERIFY(rows.rows().at(secondRow).isSelected);
     }
 
     // Opening a conversation marks it read: its badge and the sidebar's unread total drop at
@@ -396,10 +444,10 @@ private slots:
         shell.setContext(model.shellContext());
         harness.bootstrap();
         runPendingTurns();
-        SidebarConversationRows &rows = isChannel ? *shell.channelRows() : *shell.directMessageRows();
+        const Kind kind = isChannel ? Kind::channel : Kind::directMessage;
         const auto badgeOf = [&] {
-            for (const SidebarConversationRow &row : rows.rows()) {
-                if (row.id == conversationID)
+            for (const SidebarListRow &row : rowsOfKind(*shell.sidebarRows(), kind)) {
+                if (row.conversationID == conversationID)
                     return row.badge;
             }
             return qint64(-2);
@@ -507,9 +555,9 @@ private slots:
 
     void oneChangedConversationUpdatesOneRow()
     {
-        SidebarConversationRows rows;
+        SidebarRows rows;
         QAbstractItemModelTester tester(&rows);
-        const QList<SidebarConversationRow> first {
+        const QList<SidebarListRow> first {
             row("{00000000-0000-0000-0000-000000000001}", "general", -1),
             row("{00000000-0000-0000-0000-000000000002}", "design", 2),
             row("{00000000-0000-0000-0000-000000000003}", "ops", -1),
@@ -517,24 +565,107 @@ private slots:
         rows.replace(first);
         QSignalSpy changes(&rows, &QAbstractItemModel::dataChanged);
         QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+        QSignalSpy inserts(&rows, &QAbstractItemModel::rowsInserted);
 
-        QList<SidebarConversationRow> bumped = first;
+        QList<SidebarListRow> bumped = first;
         bumped[1].badge = 3;
         rows.replace(bumped);
         QCOMPARE(resets.count(), 0);
         QCOMPARE(changes.count(), 1);
         QCOMPARE(changes.first().at(0).value<QModelIndex>().row(), 1);
-        QCOMPARE(changes.first().at(2).value<QList<int>>(), QList<int> { SidebarConversationRows::BadgeRole });
-        QCOMPARE(rows.data(rows.index(1), SidebarConversationRows::BadgeRole), QVariant(qint64(3)));
+        QCOMPARE(changes.first().at(2).value<QList<int>>(), QList<int> { SidebarRows::BadgeRole });
+        QCOMPARE(rows.data(rows.index(1), SidebarRows::BadgeRole), QVariant(qint64(3)));
 
         rows.replace(bumped);
         QCOMPARE(changes.count(), 1);
 
-        // A new conversation changes the list's shape.
+        // A new conversation is one row inserted; the rows shown stay.
         bumped.append(row("{00000000-0000-0000-0000-000000000004}", "random", -1));
         rows.replace(bumped);
-        QCOMPARE(resets.count(), 1);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(inserts.count(), 1);
+        QCOMPARE(changes.count(), 1);
         QCOMPARE(rows.count(), 4);
+    }
+
+    // A teammate's message in the conversation at the bottom of its group moves that one row to the
+    // group's top (its count changing), whatever the group's length; a batch that touches k
+    // conversations moves and redraws at most k rows. The list of conversations is sorted once per
+    // batch. No row is reset, inserted or removed.
+    void aMessageMovesItsConversationsRowAlone_data()
+    {
+        QTest::addColumn<int>("touched");
+        QTest::newRow("one message") << 1;
+        QTest::newRow("a batch over three conversations") << 3;
+    }
+    void aMessageMovesItsConversationsRowAlone()
+    {
+        QFETCH(int, touched);
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        for (int channel = 0; channel < 24; ++channel) {
+            harness.store->createChannel(
+                Seed::kavloWorkspaceID, ChannelDraft(QStringLiteral("channel-%1").arg(channel), QString(), false, {}));
+            harness.clock->advance(std::chrono::minutes(1));
+        }
+        ShellModel shell;
+        shell.setContext(model.shellContext());
+        harness.bootstrap();
+        runPendingTurns();
+        SidebarRows &rows = *shell.sidebarRows();
+        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QList<SidebarListRow> channelsBefore = rowsOfKind(rows, Kind::channel);
+        QVERIFY(channelsBefore.size() > 24);
+        // The oldest channels, each written to by a teammate in turn: the last one written to ends on
+        // top.
+        QList<QUuid> written;
+        for (int i = 0; i < touched; ++i)
+            written.prepend(channelsBefore.at(channelsBefore.size() - 1 - i).conversationID);
+        std::reverse(written.begin(), written.end());
+        QList<QPersistentModelIndex> writtenRows;
+        for (const QUuid &id : std::as_const(written))
+            writtenRows.append(rows.index(rowOf(rows, id)));
+
+        QSignalSpy moved(&rows, &QAbstractItemModel::rowsMoved);
+        QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&rows, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
+        QSignalSpy sorted(model.chat().conversations(), &QAbstractItemModel::layoutChanged);
+        QList<ConversationEvent> batch;
+        for (qsizetype i = 0; i < written.size(); ++i) {
+            harness.clock->advance(std::chrono::seconds(1));
+            batch.append(ConversationEvent::messageCreated(Message(QUuid::createUuid(), written.at(i), Seed::lennaID,
+                QStringLiteral("Here %1").arg(i), harness.clock->now(), 0, false, {}, {})));
+        }
+        model.chat().applyConversationEvents(batch);
+        runPendingTurns();
+
+        QCOMPARE(reset.count() + inserted.count() + removed.count(), 0);
+        QCOMPARE(sorted.count(), 1);
+        QVERIFY2(moved.count() <= touched, qPrintable(QString::number(moved.count())));
+        QVERIFY(moved.count() > 0);
+        QCOMPARE(changed.count(), touched);
+        const QList<SidebarListRow> channelsAfter = rowsOfKind(rows, Kind::channel);
+        for (qsizetype i = 0; i < written.size(); ++i) {
+            const SidebarListRow &after = channelsAfter.at(written.size() - 1 - i);
+            QCOMPARE(after.conversationID, written.at(i));
+            const qint64 badgeBefore = channelsBefore.at(channelsBefore.size() - 1 - i).badge;
+            QCOMPARE(after.badge, std::max<qint64>(badgeBefore, 0) + 1);
+            QCOMPARE(writtenRows.at(i).row(), rowOf(rows, written.at(i)));
+        }
+        // The rows of every other channel keep their order.
+        QList<QUuid> othersBefore;
+        QList<QUuid> othersAfter;
+        for (const SidebarListRow &row : channelsBefore) {
+            if (!written.contains(row.conversationID))
+                othersBefore.append(row.conversationID);
+        }
+        for (const SidebarListRow &row : channelsAfter) {
+            if (!written.contains(row.conversationID))
+                othersAfter.append(row.conversationID);
+        }
+        QCOMPARE(othersAfter, othersBefore);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "KavloData/Supabase/Support/SupabaseOrderings.h"
 #include "KavloFeatures/Tasks/Model/TaskRules.h"
 #include "tests/KavloFeatures/Tasks/Model/TaskFakes.h"
 #include "tests/support/KavloTest.h"
@@ -341,6 +342,81 @@ private slots:
         QCOMPARE(removed.size(), 1);
         QCOMPARE(resets.size(), 0);
         QCOMPARE(f.controller.task(b.id())->title, QStringLiteral("b2"));
+    }
+
+    // A long run of local changes, tasks put, changed, moved and removed, keeps the list in
+    // presentation order, each change one row's (never a rebuilt list), the indexes as a full
+    // rebuild of the list makes them, and the change log naming the tasks and source messages each
+    // change touched. Due dates, update times and source messages repeat, so ties and several tasks
+    // made from one message come up.
+    void localChangesKeepTheOrderAndTheIndexesOneTaskAtATime()
+    {
+        TaskFixture f;
+        QAbstractItemModelTester tester(
+            f.controller.tasksModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QList<QUuid> messages { QUuid::createUuid(), QUuid::createUuid(), QUuid::createUuid() };
+        QList<Task> pool;
+        for (int i = 0; i < 24; ++i)
+            pool.append(f.makeTask(QStringLiteral("task %1").arg(i)));
+        f.controller.installTasks(pool.mid(0, 8));
+        f.controller.sortTasksForPresentation();
+        (void)f.controller.takeTaskListChanges();
+        QSignalSpy resets(f.controller.tasksModel(), &QAbstractItemModel::modelReset);
+        quint32 seed = 7;
+        const auto next = [&seed](quint32 bound) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % bound;
+        };
+        for (int step = 0; step < 400; ++step) {
+            Task task = pool.at(next(pool.size()));
+            const std::optional<Task> before = f.controller.task(task.id());
+            const bool removing = before && next(5) == 0;
+            if (removing) {
+                f.controller.removeTaskLocally(task.id());
+            } else {
+                if (before)
+                    task = *before;
+                task.dueDate = next(4) == 0 ? std::nullopt : std::optional<Timestamp>(day(int(next(6))));
+                task.updatedAt = day(int(next(3)));
+                task.status = next(3) == 0 ? TaskStatus::done : TaskStatus::todo;
+                task.title = QStringLiteral("task %1 (%2)").arg(task.id().toString().left(4)).arg(step);
+                task.sourceMessageID = next(2) == 0 ? std::nullopt : std::optional<QUuid>(messages.at(next(3)));
+                f.controller.upsertTaskLocally(task);
+            }
+            const QString at = QStringLiteral("step %1").arg(step);
+
+            QList<Task> sorted = f.controller.tasks();
+            sortTasks(sorted);
+            QVERIFY2(sorted == f.controller.tasks(), qPrintable(at));
+            QHash<QUuid, Task> byID;
+            QHash<QUuid, Task> byMessage;
+            for (const Task &listed : f.controller.tasks()) {
+                byID.insert(listed.id(), listed);
+                if (!listed.sourceMessageID)
+                    continue;
+                const auto current = byMessage.constFind(*listed.sourceMessageID);
+                if (current == byMessage.cend() || TaskRules::linksBefore(listed, *current))
+                    byMessage.insert(*listed.sourceMessageID, listed);
+            }
+            QVERIFY2(f.controller.tasksByID() == byID, qPrintable(at));
+            QVERIFY2(f.controller.taskBySourceMessageIndex() == byMessage, qPrintable(at));
+
+            const TasksController::TaskListChanges changes = f.controller.takeTaskListChanges();
+            QVERIFY2(!changes.everything, qPrintable(at));
+            if (!before && removing)
+                continue;
+            QCOMPARE(changes.taskIDs, QSet<QUuid> { task.id() });
+            QSet<QUuid> touched;
+            for (const std::optional<QUuid> &message :
+                { before ? before->sourceMessageID : std::nullopt, removing ? std::nullopt : task.sourceMessageID }) {
+                if (message)
+                    touched.insert(*message);
+            }
+            QVERIFY2(changes.sourceMessageIDs == touched, qPrintable(at));
+        }
+        QCOMPARE(resets.size(), 0);
+        f.controller.installTasks(pool);
+        QVERIFY(f.controller.takeTaskListChanges().everything);
     }
 
     void presentationOrder()

@@ -7,6 +7,7 @@
 #include "tests/support/FrameWaits.h"
 #include "tests/support/KavloTest.h"
 
+#include <QAbstractItemModelTester>
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
@@ -112,6 +113,46 @@ QString text(const QUuid &id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
+// The rows of the board's four lanes together.
+int laneRows(TasksScreenModel &screen)
+{
+    int rows = 0;
+    for (const QVariant &lane : screen.lanes())
+        rows += qobject_cast<QAbstractItemModel *>(lane.toMap().value(u"model"_s).value<QObject *>())->rowCount();
+    return rows;
+}
+
+// The titles the list layout shows, in order.
+QStringList listTitles(TasksScreenModel &screen)
+{
+    QStringList titles;
+    for (int row = 0; row < screen.listRows()->rowCount(); ++row)
+        titles.append(screen.listRows()->data(screen.listRows()->index(row), TaskLayoutRowModel::titleRole).toString());
+    return titles;
+}
+
+// Every notice a list model gives, in order: "reset", "insert 0", "remove 2", "move 3 to 0",
+// "change 1", "layout".
+struct ModelNotices {
+    explicit ModelNotices(QAbstractItemModel *model)
+    {
+        QObject::connect(model, &QAbstractItemModel::modelReset, &guard, [this] { notices.append(u"reset"_s); });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, &guard,
+            [this](const QModelIndex &, int first) { notices.append(u"insert %1"_s.arg(first)); });
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, &guard,
+            [this](const QModelIndex &, int first) { notices.append(u"remove %1"_s.arg(first)); });
+        QObject::connect(model, &QAbstractItemModel::rowsMoved, &guard,
+            [this](const QModelIndex &, int from, int, const QModelIndex &, int to) {
+                notices.append(u"move %1 to %2"_s.arg(from).arg(to));
+            });
+        QObject::connect(model, &QAbstractItemModel::dataChanged, &guard,
+            [this](const QModelIndex &first) { notices.append(u"change %1"_s.arg(first.row())); });
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, &guard, [this] { notices.append(u"layout"_s); });
+    }
+    QObject guard;
+    QStringList notices;
+};
+
 } // namespace
 
 class TasksScreenTest : public QObject {
@@ -168,7 +209,8 @@ TasksScreen {
 
         ScreenFixture fixture;
         QVERIFY(fixture.state.isReady());
-        QVERIFY(fixture.state.listRows()->rowCount() > 0);
+        QCOMPARE(fixture.state.viewMode(), u"board"_s);
+        QVERIFY(laneRows(fixture.state) > 0);
         QSignalSpy header(&fixture.state, &TasksScreenModel::headerTitleChanged);
         QSignalSpy hasTasks(&fixture.state, &TasksScreenModel::hasTasksChanged);
         QSignalSpy paused(&fixture.state, &TasksScreenModel::isLiveUpdatesPausedChanged);
@@ -196,6 +238,92 @@ TasksScreen {
         QCOMPARE(fixture.tasks.controller.selectedTaskID(), selected);
         fixture.state.retryLiveUpdates();
         QCOMPARE(fixture.context.retries, 0);
+    }
+
+    // Only the layout shown is worked out: the others are made when the view mode shows them, and
+    // catch up then with what changed meanwhile.
+    void onlyTheLayoutShownIsWorkedOut()
+    {
+        ScreenFixture fixture;
+        QCOMPARE(fixture.state.viewMode(), u"board"_s);
+        QCOMPARE(laneRows(fixture.state), 4);
+        QCOMPARE(fixture.state.listRows()->rowCount(), 0);
+        QCOMPARE(fixture.state.calendarGroups()->rowCount(), 0);
+
+        fixture.state.setViewMode(u"list"_s);
+        QCOMPARE(listTitles(fixture.state),
+            (QStringList { u"Write release notes"_s, u"Fix the sign-in crash"_s, u"Plan the retro"_s,
+                u"Publish the changelog"_s }));
+        QCOMPARE(fixture.state.calendarGroups()->rowCount(), 0);
+
+        // A task changed while the list shows: the list follows, the board does not work.
+        Task crash = *fixture.tasks.controller.task(fixture.crashID);
+        crash.title = u"Fix the sign-in crash on resume"_s;
+        ModelNotices lanes(qobject_cast<QAbstractItemModel *>(
+            fixture.state.lanes().at(0).toMap().value(u"model"_s).value<QObject *>()));
+        fixture.tasks.controller.upsertTaskLocally(crash);
+        QCOMPARE(listTitles(fixture.state).at(2), crash.title);
+        QCOMPARE(lanes.notices, QStringList());
+
+        // Shown again, the board catches up: its To Do lane redraws the one card.
+        fixture.state.setViewMode(u"board"_s);
+        QCOMPARE(lanes.notices, QStringList { u"change 0"_s });
+        fixture.state.setViewMode(u"calendar"_s);
+        QCOMPARE(fixture.state.calendarGroups()->rowCount(), 3); // March 9, March 12, no due date
+    }
+
+    // A task changed on the task side redraws the rows it touches in the layout shown: the rows that
+    // show what changed, moved where the new order puts them; never a rebuilt list.
+    void aChangedTaskTouchesOnlyItsRows_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("notices");
+        // The list: the changelog (March 9), the notes and the crash (March 12), the retro (undated).
+        QTest::newRow("list, a title") << u"list"_s << u"title"_s << QStringList { u"change 2"_s };
+        QTest::newRow("list, a subtask only") << u"list"_s << u"subtask"_s << QStringList();
+        QTest::newRow("list, a due date that moves it first")
+            << u"list"_s << u"due"_s << QStringList { u"move 2 to 0"_s, u"change 0"_s };
+        // The board's To Do lane holds the crash alone.
+        QTest::newRow("board, a title") << u"board"_s << u"title"_s << QStringList { u"change 0"_s };
+        QTest::newRow("board, a subtask only") << u"board"_s << u"subtask"_s << QStringList();
+        // The calendar: its March 12 rows hold the notes, then the crash.
+        QTest::newRow("calendar, a title") << u"calendar"_s << u"title"_s << QStringList { u"change 1"_s };
+        QTest::newRow("calendar, a subtask only") << u"calendar"_s << u"subtask"_s << QStringList();
+    }
+    void aChangedTaskTouchesOnlyItsRows()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, change);
+        QFETCH(QStringList, notices);
+        ScreenFixture fixture;
+        // In the order a change leaves the list in (installed, it keeps the backend's).
+        fixture.tasks.controller.sortTasksForPresentation();
+        fixture.state.setViewMode(mode);
+        QAbstractItemModel *rows = fixture.state.listRows();
+        if (mode == u"board"_s)
+            rows = qobject_cast<QAbstractItemModel *>(
+                fixture.state.lanes().at(0).toMap().value(u"model"_s).value<QObject *>());
+        TaskCalendarModel *calendar = fixture.state.calendarGroups();
+        if (mode == u"calendar"_s)
+            rows = qobject_cast<QAbstractItemModel *>(
+                calendar->data(calendar->index(1), TaskCalendarModel::rowsRole).value<QObject *>());
+        QVERIFY(rows);
+        QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ModelNotices seen(rows);
+        ModelNotices days(calendar);
+
+        Task crash = *fixture.tasks.controller.task(fixture.crashID);
+        if (change == u"title"_s)
+            crash.title = u"Fix the sign-in crash on resume"_s;
+        else if (change == u"subtask"_s)
+            crash.subtasks.append(TaskSubtask(QUuid::createUuid(), u"Reproduce it"_s, false));
+        else
+            crash.dueDate = Timestamp::fromDateTime(QDateTime(QDate(2026, 3, 8), QTime(9, 0), QTimeZone::utc()));
+        fixture.tasks.controller.upsertTaskLocally(crash);
+
+        QCOMPARE(seen.notices, notices);
+        QCOMPARE(days.notices, QStringList());
     }
 
     void headerAndActionsFollowTheContext()
@@ -235,6 +363,25 @@ TasksScreen {
                 Timestamp::fromDateTime(QDateTime(QDate(2026, 4, 2), QTime(15, 45), QTimeZone::utc()))));
         fixture.state.clearDueDate();
         QVERIFY(!fixture.tasks.controller.taskEditorDraft().dueDate);
+    }
+
+    // The assignee picker lists every member: it is made while an editor is open to show it, once per
+    // member list, and not while no editor is.
+    void theAssigneePickerIsMadeOnlyWhileAnEditorIsOpen()
+    {
+        ScreenFixture fixture;
+        QVERIFY(fixture.state.editor()[u"assigneeRows"_s].toList().isEmpty());
+        fixture.state.beginInspectorTaskEditor(text(fixture.crashID));
+        fixture.tasks.settleSupplementalLoad();
+        const QVariantList rows = fixture.state.editor()[u"assigneeRows"_s].toList();
+        QCOMPARE(rows.size(), 3); // "Unassigned", Ada and Ben
+        fixture.state.setDraftTitle(u"Fix the crash"_s);
+        QVERIFY(fixture.state.editor()[u"assigneeRows"_s].toList().isSharedWith(rows));
+        fixture.context.memberList.append(admintest::profile(QUuid::createUuid(), u"Cy Dee"_s));
+        emit fixture.context.changed();
+        QCOMPARE(fixture.state.editor()[u"assigneeRows"_s].toList().size(), 4);
+        fixture.state.cancelTaskEditor();
+        QVERIFY(fixture.state.editor()[u"assigneeRows"_s].toList().isEmpty());
     }
 
     void pickersWriteTheDraftByRow()
@@ -751,6 +898,55 @@ TasksScreen {
         QVERIFY(fixture.tasks.controller.isTaskEditorSheetPresented());
         QTest::keyClick(&screen.window, Qt::Key_Escape);
         QVERIFY(!fixture.tasks.controller.isTaskEditorSheetPresented());
+    }
+
+    // Return is the editor's default action: it saves whenever Save is enabled, a stored task left as it
+    // opened and a new task seeded from a message among them, in the sheet and in the inspector, the
+    // keys on the title they are given as the editor opens.
+    void returnSavesWheneverSaveIsEnabled_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::newRow("a stored task as it opened, in the sheet") << u"sheet"_s;
+        QTest::newRow("a new task seeded from a message, in the sheet") << u"seeded"_s;
+        QTest::newRow("a stored task as it opened, in the inspector") << u"inspector"_s;
+    }
+    void returnSavesWheneverSaveIsEnabled()
+    {
+        QFETCH(QString, editor);
+        ScreenFixture fixture;
+        const bool inInspector = editor == u"inspector"_s;
+        if (editor == u"seeded"_s) {
+            const QUuid conversation = QUuid::createUuid();
+            const Message source(QUuid::createUuid(), conversation, QUuid::createUuid(), u"Please review the draft"_s,
+                Timestamp(), 0, false, {}, std::nullopt, std::nullopt, {});
+            fixture.tasks.host.loadedMessages.append({ conversation, source });
+            fixture.tasks.controller.presentTaskEditorFromMessage(source.id());
+            QCOMPARE(fixture.tasks.controller.taskEditorDraft().title, u"Please review the draft"_s);
+        } else if (inInspector) {
+            fixture.state.setViewMode(u"list"_s);
+            fixture.state.beginInspectorTaskEditor(text(fixture.notesID));
+        } else {
+            fixture.state.presentTaskEditorSheet(text(fixture.notesID));
+        }
+        fixture.tasks.settleSupplementalLoad();
+        ScreenWindow screen(
+            *engine, inInspector ? tasksScreen : editorSheetQml, &fixture.state, { 1180, 820 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QVERIFY(fixture.state.editor()[u"canSave"_s].toBool());
+        QQuickItem *title = screen.find(u"taskEditorTitle"_s);
+        QVERIFY(title);
+        title->forceActiveFocus();
+        QTest::keyClick(&screen.window, Qt::Key_Return);
+        runPendingTurns();
+        if (editor == u"seeded"_s) {
+            QCOMPARE(fixture.tasks.host.repository->createDrafts.size(), 1);
+            QCOMPARE(fixture.tasks.host.repository->createDrafts.first().title, u"Please review the draft"_s);
+        } else {
+            QCOMPARE(fixture.tasks.host.repository->updates.size(), 1);
+            QCOMPARE(fixture.tasks.host.repository->updates.first().title, u"Write release notes"_s);
+        }
     }
 
     void returnInTheDetailsIsANewLineElsewhereItSaves()

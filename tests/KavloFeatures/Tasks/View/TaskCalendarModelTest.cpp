@@ -33,17 +33,24 @@ QDateTime at(int day, int hour)
     return QDateTime(QDate(2026, 3, day), QTime(hour, 0), berlin);
 }
 
+// A day's rows, the list model its entry gives.
+QAbstractItemModel *dayRows(const TaskCalendarModel &model, int group)
+{
+    return qobject_cast<QAbstractItemModel *>(
+        model.data(model.index(group), TaskCalendarModel::rowsRole).value<QObject *>());
+}
+
 QStringList describe(const TaskCalendarModel &model)
 {
     QStringList lines;
     for (int row = 0; row < model.rowCount(); ++row) {
         QStringList entries;
-        for (const QVariant &entry : model.data(model.index(row), TaskCalendarModel::rowsRole).toList()) {
-            const QVariantMap map = entry.toMap();
-            entries.append(
-                QStringLiteral("%1/%2/%3")
-                    .arg(map.value(QStringLiteral("title")).toString(), map.value(QStringLiteral("meta")).toString(),
-                        map.value(QStringLiteral("trailing")).toString()));
+        const QAbstractItemModel *rows = dayRows(model, row);
+        const QHash<int, QByteArray> roles = rows->roleNames();
+        for (int entry = 0; entry < rows->rowCount(); ++entry) {
+            const auto text
+                = [&](const char *role) { return rows->data(rows->index(entry, 0), roles.key(role)).toString(); };
+            entries.append(QStringLiteral("%1/%2/%3").arg(text("title"), text("meta"), text("trailing")));
         }
         lines.append(model.data(model.index(row), TaskCalendarModel::keyRole).toString() + QStringLiteral(": ")
             + entries.join(QStringLiteral(", ")));
@@ -105,27 +112,53 @@ private slots:
         QCOMPARE(model.placeOfTask(taskID), place);
     }
 
-    void aChangeWithinTheSameDaysUpdatesOnlyItsGroup()
+    // A change within a day is its row's alone: the day's rows redraw that row, and the days stay as
+    // they are. A day that comes or goes is one entry inserted or removed; the others stay.
+    void aChangeTouchesOnlyTheRowsAndDaysItChanges()
     {
         TaskCalendarModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QList<Task> tasks { makeTask(QStringLiteral("A"), at(10, 9)), makeTask(QStringLiteral("B"), at(11, 9)) };
+        QList<Task> tasks { makeTask(QStringLiteral("A"), at(10, 9)), makeTask(QStringLiteral("B"), at(11, 9)),
+            makeTask(QStringLiteral("C"), at(11, 12)) };
         model.setTasks(tasks, {}, berlin, english);
+        QAbstractItemModel *eleventh = dayRows(model, 1);
+        QAbstractItemModelTester dayTester(eleventh, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy insertions(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy rowChanges(eleventh, &QAbstractItemModel::dataChanged);
+        QSignalSpy rowResets(eleventh, &QAbstractItemModel::modelReset);
 
-        tasks[1].title = QStringLiteral("B, renamed");
+        tasks[2].title = QStringLiteral("C, renamed");
         model.setTasks(tasks, {}, berlin, english);
-        QCOMPARE(resets.size(), 0);
-        QCOMPARE(changes.size(), 1);
-        QCOMPARE(changes.front().at(0).value<QModelIndex>().row(), 1);
+        QCOMPARE(resets.size() + changes.size() + insertions.size() + removals.size(), 0);
+        QCOMPARE(rowResets.size(), 0);
+        QCOMPARE(rowChanges.size(), 1);
+        QCOMPARE(rowChanges.front().at(0).value<QModelIndex>().row(), 1);
+        QCOMPARE(dayRows(model, 1), eleventh); // the day keeps its rows
 
-        // A task moved to a new day changes the days: the groups are rebuilt.
+        // B moves to a new day: it leaves the 11th's rows, and the 20th comes in after it.
+        QSignalSpy rowRemovals(eleventh, &QAbstractItemModel::rowsRemoved);
         tasks[1].dueDate = Timestamp::fromDateTime(at(20, 9));
         model.setTasks(tasks, {}, berlin, english);
-        QCOMPARE(resets.size(), 1);
-        QCOMPARE(model.data(model.index(1), TaskCalendarModel::keyRole).toString(),
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(insertions.size(), 1);
+        QCOMPARE(insertions.front().at(1).toInt(), 2);
+        QCOMPARE(removals.size(), 0);
+        QCOMPARE(rowRemovals.size(), 1);
+        QCOMPARE(model.data(model.index(2), TaskCalendarModel::keyRole).toString(),
             QStringLiteral("Friday, March 20, 2026"));
+
+        // The 10th empties: its entry goes, the others stay.
+        tasks.removeFirst();
+        model.setTasks(tasks, {}, berlin, english);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(removals.size(), 1);
+        QCOMPARE(removals.front().at(1).toInt(), 0);
+        QCOMPARE(describe(model),
+            (QStringList { QStringLiteral("Wednesday, March 11, 2026: C, renamed/Project/Mar 11, 2026"),
+                QStringLiteral("Friday, March 20, 2026: B/Project/Mar 20, 2026") }));
     }
 };
 

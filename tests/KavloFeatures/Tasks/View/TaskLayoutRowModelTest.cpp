@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 namespace TaskLayoutRowModelSuite {
 
 using namespace kavlo;
@@ -62,10 +64,13 @@ private slots:
 
     void anotherList_data()
     {
+        QTest::addColumn<QStringList>("before");
         QTest::addColumn<QStringList>("next");
         QTest::addColumn<int>("resets");
         QTest::addColumn<int>("insertions");
         QTest::addColumn<int>("removals");
+        QTest::addColumn<int>("moves");
+        QTest::addColumn<int>("layouts");
 
         const auto names = [](int count) {
             QStringList titles;
@@ -73,30 +78,60 @@ private slots:
                 titles.append(QStringLiteral("N%1").arg(number));
             return titles;
         };
-        QTest::newRow("reordered") << QStringList { QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B") } << 1
-                                   << 0 << 0;
-        QTest::newRow("added in the middle and at the end") << QStringList { QStringLiteral("A"), QStringLiteral("X"),
-            QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("Y") }
-                                                            << 0 << 2 << 0;
-        QTest::newRow("removed") << QStringList { QStringLiteral("A"), QStringLiteral("C") } << 0 << 0 << 1;
+        const QStringList abc { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") };
+        // One row out of place moves alone; the rows around it stay.
+        QTest::newRow("reordered") << abc
+                                   << QStringList { QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B") } << 0
+                                   << 0 << 0 << 1 << 0;
+        QTest::newRow("one moved down") << abc
+                                        << QStringList { QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A") }
+                                        << 0 << 0 << 0 << 1 << 0;
+        QTest::newRow("added in the middle and at the end")
+            << abc
+            << QStringList { QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("B"), QStringLiteral("C"),
+                   QStringLiteral("Y") }
+            << 0 << 2 << 0 << 0 << 0;
+        QTest::newRow("removed") << abc << QStringList { QStringLiteral("A"), QStringLiteral("C") } << 0 << 0 << 1 << 0
+                                 << 0;
         QTest::newRow("one replaced by another")
-            << QStringList { QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("C") } << 0 << 1 << 1;
-        QTest::newRow("emptied") << QStringList() << 1 << 0 << 0;
-        QTest::newRow("mostly new") << (QStringList { QStringLiteral("A") } + names(40)) << 1 << 0 << 0;
+            << abc << QStringList { QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("C") } << 0 << 1 << 1 << 0
+            << 0;
+        QTest::newRow("emptied") << abc << QStringList() << 1 << 0 << 0 << 0 << 0;
+        // Forty new rows in one run, two gone in another: two row changes, not a new list.
+        QTest::newRow("mostly new") << abc << (QStringList { QStringLiteral("A") } + names(40)) << 0 << 1 << 1 << 0
+                                    << 0;
+        QTest::newRow("nothing in common") << abc << names(3) << 1 << 0 << 0 << 0 << 0;
+        // Every row out of place: one reordering that keeps the delegates.
+        QStringList reversed = names(40);
+        std::reverse(reversed.begin(), reversed.end());
+        QTest::newRow("reversed") << names(40) << reversed << 0 << 0 << 0 << 0 << 1;
+        // A new row after every other one: another list rather than an edit of this one.
+        QStringList scattered;
+        for (const QString &name : names(80))
+            scattered << name << name + QStringLiteral("x");
+        QTest::newRow("scattered through the list") << names(80) << scattered << 1 << 0 << 0 << 0 << 0;
     }
 
     void anotherList()
     {
+        QFETCH(QStringList, before);
         QFETCH(QStringList, next);
         QFETCH(int, resets);
         QFETCH(int, insertions);
         QFETCH(int, removals);
+        QFETCH(int, moves);
+        QFETCH(int, layouts);
         TaskLayoutRowModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.setTasks({ makeTask(QStringLiteral("A")), makeTask(QStringLiteral("B")), makeTask(QStringLiteral("C")) });
+        QList<Task> shown;
+        for (const QString &title : before)
+            shown.append(makeTask(title));
+        model.setTasks(shown);
         QSignalSpy resetSpy(&model, &QAbstractItemModel::modelReset);
         QSignalSpy insertSpy(&model, &QAbstractItemModel::rowsInserted);
         QSignalSpy removeSpy(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy moveSpy(&model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy layoutSpy(&model, &QAbstractItemModel::layoutChanged);
 
         QList<Task> tasks;
         for (const QString &title : next)
@@ -106,10 +141,107 @@ private slots:
         QCOMPARE(resetSpy.size(), resets);
         QCOMPARE(insertSpy.size(), insertions);
         QCOMPARE(removeSpy.size(), removals);
+        QCOMPARE(moveSpy.size(), moves);
+        QCOMPARE(layoutSpy.size(), layouts);
         QCOMPARE(titles(model), next);
         for (int row = 0; row < next.size(); ++row)
             QCOMPARE(model.rowOf(tasks.at(row).id()), row);
         QCOMPARE(model.rowOf(QUuid::createUuidV5(workspaceID, QStringLiteral("gone"))), -1);
+    }
+
+    // A row redraws what changed of what it shows, and nothing for a change it does not show.
+    void aRowRedrawsOnlyWhatItShows_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QList<int>>("roles");
+        using M = TaskLayoutRowModel;
+        QTest::newRow("title") << QStringLiteral("title") << QList<int> { Qt::DisplayRole, M::titleRole };
+        QTest::newRow("detail") << QStringLiteral("detail") << QList<int> { M::detailRole, M::spokenDescriptionRole };
+        QTest::newRow("priority") << QStringLiteral("priority")
+                                  << QList<int> { M::priorityTitleRole, M::spokenDescriptionRole };
+        QTest::newRow("attachments") << QStringLiteral("attachments")
+                                     << QList<int> { M::attachmentCountRole, M::spokenDescriptionRole };
+        QTest::newRow("due on another day")
+            << QStringLiteral("due day") << QList<int> { M::dueTextRole, M::spokenDescriptionRole, M::trailingRole };
+        QTest::newRow("due later the same day") << QStringLiteral("due hour") << QList<int>();
+        QTest::newRow("assigned to another member")
+            << QStringLiteral("assignee") << QList<int> { M::assigneeNameRole, M::spokenDescriptionRole };
+        QTest::newRow("assigned to someone not listed") << QStringLiteral("stranger") << QList<int>();
+        QTest::newRow("another project") << QStringLiteral("project") << QList<int> { M::metaRole };
+        QTest::newRow("a project not loaded") << QStringLiteral("unknown project") << QList<int>();
+        QTest::newRow("a subtask") << QStringLiteral("subtask") << QList<int>();
+        QTest::newRow("the update time") << QStringLiteral("updated") << QList<int>();
+        QTest::newRow("the source") << QStringLiteral("source") << QList<int>();
+    }
+    void aRowRedrawsOnlyWhatItShows()
+    {
+        QFETCH(QString, field);
+        QFETCH(QList<int>, roles);
+        const QUuid ada = QUuid::createUuidV5(workspaceID, QStringLiteral("ada"));
+        const QUuid ben = QUuid::createUuidV5(workspaceID, QStringLiteral("ben"));
+        const QUuid other = QUuid::createUuidV5(workspaceID, QStringLiteral("other project"));
+        const auto member = [](const QUuid &id, const QString &name) {
+            return UserProfile(id, name, QString(), {}, {}, QStringLiteral("person"), {}, true);
+        };
+        TaskLayoutRowModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setPresentation(
+            { { ada, member(ada, QStringLiteral("Ada")) }, { ben, member(ben, QStringLiteral("Ben")) } },
+            QTimeZone::utc(), QLocale(QStringLiteral("en_US")));
+        model.setProjects({ Project(workspaceID, workspaceID, QStringLiteral("Launch"), {}, {}),
+            Project(other, workspaceID, QStringLiteral("Research"), {}, {}) });
+        QList<Task> tasks { makeTask(QStringLiteral("A")), makeTask(QStringLiteral("B")) };
+        // Written through the list each time: it is shared with the model's once given.
+        tasks[1].assigneeID = ada;
+        tasks[1].dueDate = Timestamp::fromDateTime(QDateTime(QDate(2026, 3, 10), QTime(9, 0), QTimeZone::utc()));
+        model.setTasks(tasks);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+
+        if (field == QStringLiteral("title"))
+            tasks[1].title = QStringLiteral("B, renamed");
+        else if (field == QStringLiteral("detail"))
+            tasks[1].detail = QStringLiteral("More to say");
+        else if (field == QStringLiteral("priority"))
+            tasks[1].priority = TaskPriority::low;
+        else if (field == QStringLiteral("attachments"))
+            tasks[1].attachmentCount = 3;
+        else if (field == QStringLiteral("due day"))
+            tasks[1].dueDate = *tasks[1].dueDate + std::chrono::hours(24);
+        else if (field == QStringLiteral("due hour"))
+            tasks[1].dueDate = *tasks[1].dueDate + std::chrono::hours(8);
+        else if (field == QStringLiteral("assignee"))
+            tasks[1].assigneeID = ben;
+        else if (field == QStringLiteral("stranger")) {
+            tasks[1].assigneeID.reset();
+            model.setTasks(tasks); // "Unassigned" either way
+            changes.clear();
+            tasks[1].assigneeID = QUuid::createUuidV5(workspaceID, QStringLiteral("stranger"));
+        } else if (field == QStringLiteral("project"))
+            tasks[1].projectID = other;
+        else if (field == QStringLiteral("unknown project")) {
+            tasks[1].projectID = QUuid::createUuidV5(workspaceID, QStringLiteral("gone"));
+            model.setTasks(tasks); // "Project" either way
+            changes.clear();
+            tasks[1].projectID = QUuid::createUuidV5(workspaceID, QStringLiteral("also gone"));
+        } else if (field == QStringLiteral("subtask"))
+            tasks[1].subtasks.append(TaskSubtask(QUuid::createUuid(), QStringLiteral("Step"), false));
+        else if (field == QStringLiteral("updated"))
+            tasks[1].updatedAt = tasks[1].updatedAt + std::chrono::hours(1);
+        else
+            tasks[1].sourceConversationID = QUuid::createUuid();
+        model.setTasks(tasks);
+
+        if (roles.isEmpty()) {
+            QCOMPARE(changes.size(), 0);
+        } else {
+            QCOMPARE(changes.size(), 1);
+            QCOMPARE(changes.front().at(0).value<QModelIndex>().row(), 1);
+            QCOMPARE(changes.front().at(1).value<QModelIndex>().row(), 1);
+            QCOMPARE(changes.front().at(2).value<QList<int>>(), roles);
+        }
+        // Whatever was redrawn, every row reads the task as it is now.
+        QCOMPARE(model.data(model.index(1), TaskLayoutRowModel::titleRole).toString(), tasks.at(1).title);
+        QCOMPARE(model.tasks().at(1), tasks.at(1));
     }
 
     void aLaneHoldsItsStatusInModelOrder()

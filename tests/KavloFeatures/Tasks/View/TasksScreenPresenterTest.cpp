@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QTest>
 
+#include <numeric>
+
 namespace TasksScreenPresenterSuite {
 
 using namespace kavlo;
@@ -407,47 +409,6 @@ private slots:
         QCOMPARE(TaskEditorPresenter::assigneeRows({}).front().title, QStringLiteral("Unassigned"));
     }
 
-    // Return saves what the person changed: a new task's draft once it differs from what the editor
-    // opened with (its project aside), a stored task's once it differs from the task. An Edit's draft, or
-    // a new task's seeded from a message, left as it opened is no save.
-    void returnSavesOnlyWhatChanged_data()
-    {
-        QTest::addColumn<bool>("createMode");
-        QTest::addColumn<QString>("change");
-        QTest::addColumn<bool>("saves");
-        QTest::newRow("a new task as it opened") << true << QString() << false;
-        QTest::newRow("a new task, its project settled") << true << QStringLiteral("project") << false;
-        QTest::newRow("a new task given a title") << true << QStringLiteral("title") << true;
-        QTest::newRow("a stored task as it opened") << false << QString() << false;
-        QTest::newRow("a title") << false << QStringLiteral("title") << true;
-        QTest::newRow("a due date cleared") << false << QStringLiteral("due") << true;
-        QTest::newRow("a subtask added") << false << QStringLiteral("subtask") << true;
-        QTest::newRow("a priority chosen") << false << QStringLiteral("priority") << true;
-    }
-    void returnSavesOnlyWhatChanged()
-    {
-        QFETCH(bool, createMode);
-        QFETCH(QString, change);
-        QFETCH(bool, saves);
-        const Task task = makeTask(QStringLiteral("A"), QStringLiteral("2026-03-10T09:00:00+01:00"));
-        // A new task opens seeded (from a message), a stored one with its own fields.
-        const TaskEditorDraft opened = TasksController::makeTaskEditorDraft(task);
-        TaskEditorDraft draft = opened;
-        if (change == QLatin1String("title"))
-            draft.title += QStringLiteral(" again");
-        else if (change == QLatin1String("due"))
-            draft.dueDate = std::nullopt;
-        else if (change == QLatin1String("subtask"))
-            draft.subtasks.append({ QUuid::createUuid(), QString(), false });
-        else if (change == QLatin1String("priority"))
-            draft.priority = TaskPriority::low;
-        else if (change == QLatin1String("project"))
-            draft.projectID = launchID;
-        QCOMPARE(TaskEditorPresenter::returnSaves(
-                     createMode, draft, opened, createMode ? std::nullopt : std::optional(task)),
-            saves);
-    }
-
     void dueDateEditing_data()
     {
         QTest::addColumn<QByteArray>("zone");
@@ -500,6 +461,57 @@ private slots:
         QFETCH(QDate, day);
         QFETCH(QString, expected);
         QCOMPARE(TaskDateText::replacingDay(*moment(current), day, QTimeZone(zone)), *moment(expected));
+    }
+
+    // Many moments read in one zone give each the day `localDay` gives it, whatever their order:
+    // across daylight-saving changes (of an hour, of half an hour, one skipping midnight), in a zone
+    // without them and in UTC, a millisecond either side of every change, and before 1970.
+    void localDaysOfManyMomentsAreEachOnesDay_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        for (const char *zone : { "Europe/Berlin", "America/Santiago", "Australia/Lord_Howe", "America/St_Johns",
+                 "Asia/Kolkata", "Pacific/Apia", "UTC" })
+            QTest::newRow(zone) << QByteArray(zone);
+    }
+    void localDaysOfManyMomentsAreEachOnesDay()
+    {
+        QFETCH(QByteArray, zone);
+        const QTimeZone timeZone(zone);
+        QVERIFY(timeZone.isValid());
+        // Every 97 minutes and 13 microseconds through a year each side of 1970 and seven years of
+        // now, so every hour of the day comes, then a millisecond either side of every change.
+        QList<Timestamp> moments;
+        for (const auto &[from, years] : { std::pair { QDate(1969, 1, 1), 2 }, std::pair { QDate(2024, 1, 1), 7 } }) {
+            const qint64 first = QDateTime(from, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+            for (qint64 step = 0; step < years * 365 * 24 * 60 / 97; ++step)
+                moments.append(Timestamp::fromMicrosecondsSinceEpoch((first + step * 97 * 60 * 1000) * 1000 + 13));
+        }
+        for (const QTimeZone::OffsetData &change :
+            timeZone.transitions(QDateTime(QDate(1969, 1, 1), QTime(0, 0), QTimeZone::utc()),
+                QDateTime(QDate(2031, 1, 1), QTime(0, 0), QTimeZone::utc()))) {
+            const qint64 at = change.atUtc.toMSecsSinceEpoch() * 1000;
+            for (const qint64 offset : { -1000, -1, 0, 1, 999, 1000 })
+                moments.append(Timestamp::fromMicrosecondsSinceEpoch(at + offset));
+        }
+        QList<QDate> expected;
+        expected.reserve(moments.size());
+        for (const Timestamp &moment : std::as_const(moments))
+            expected.append(TaskDateText::localDay(moment, timeZone));
+        // In order, then in an order that jumps about.
+        QList<qsizetype> order(moments.size());
+        std::iota(order.begin(), order.end(), 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            TaskDateText::LocalDays days(timeZone);
+            for (const qsizetype i : std::as_const(order)) {
+                const QDate day = days.of(moments.at(i));
+                if (day != expected.at(i))
+                    QFAIL(qPrintable(QStringLiteral("%1: %2, not %3")
+                                         .arg(moments.at(i).microsecondsSinceEpoch())
+                                         .arg(day.toString(Qt::ISODate), expected.at(i).toString(Qt::ISODate))));
+            }
+            for (qsizetype i = 0; i < order.size(); ++i)
+                std::swap(order[i], order[(i * 7919) % order.size()]);
+        }
     }
 };
 
