@@ -15,7 +15,6 @@
 #include "tests/support/IdleServices.h"
 
 #include <QLoggingCategory>
-#include <QTest>
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -25,6 +24,7 @@
 #include <string>
 
 #include "benchmarks/support/BenchmarkRun.h"
+#include "benchmarks/support/EventLoopWait.h"
 
 using namespace kavlo;
 using namespace kavlo::test;
@@ -162,7 +162,7 @@ public:
     {
         for (int step = 0; step < 5; ++step) {
             m_live.clock->advance(std::chrono::milliseconds(200));
-            QTest::qWait(0);
+            bench::runPendingEvents();
         }
     }
 
@@ -172,11 +172,11 @@ public:
 private:
     static std::string text(Timestamp time) { return iso8601Timestamp(time).toStdString(); }
 
-    //! Waits in the event loop, a real turn at a time, until `done`.
+    //! Waits in the event loop until `done`.
     template <typename Predicate> static void turnUntil(Predicate done)
     {
-        while (!done())
-            QTest::qWait(0);
+        if (!bench::waitUntil(done))
+            std::fprintf(stderr, "BM_ChatResubscription: a wait did not end\n");
     }
 
     //! A teammate's message stored now, in the next channel round.
