@@ -18,11 +18,20 @@ namespace kavlo {
 //
 // The backend stamps a row with its transaction's start and shows it at commit, seconds later at
 // most, so `messagesSince` is a time the backend gave before the consumer's reads of messages began
-// (the newest last activity of its conversation list, read before any page), and the stream
-// announces every message created or changed from `lookBack` before it: what the consumer already
-// holds among them it skips by id.
+// (the newest last activity of its conversation list, read before any page) or the newest time a
+// stream has delivered to it since, and the stream announces every message created or changed from
+// `lookBack` before it: what the consumer already holds among them it skips by id. A consumer whose
+// baseline moves on with what it was delivered has only what it may have missed read again.
 struct ConversationStreamBaseline {
-    //! How far before `messagesSince` a row may be stamped and still commit after it.
+    //! How far before `messagesSince` a row may be stamped and still commit after it: the one bound
+    //! on how long before its commit a row is stamped, which every read "since a time" of the streams
+    //! rests on. The backend stamps a row with its transaction's start and ends a statement that runs
+    //! past its statement timeout; a message's write is one statement, so its row commits within that
+    //! limit of its stamp. The hosted backend ends a signed-in user's statement after 8 s (an
+    //! anonymous one's after 3 s) unless the project raises it; 30 s covers that with room for a
+    //! commit that waits on a lock or a slow disk after the statement itself is through. A row stamped longer
+    //! before its commit (a statement timeout raised past this, a backend clock set back by minutes
+    //! between two writes) is beyond it: a stream opened from a later time may miss it.
     static constexpr std::chrono::seconds lookBack { 30 };
     //! Earlier than any message (0001-01-01T00:00:00Z, so it still reads as a date in a filter): the
     //! time of a consumer that knows of no activity at all.
@@ -30,8 +39,8 @@ struct ConversationStreamBaseline {
 
     //! The conversations as the consumer shows them, unread counts included.
     QList<Conversation> conversations;
-    //! A backend time from before the consumer's reads of messages began: it holds every message
-    //! that committed before it.
+    //! A backend time the consumer holds every message committed before: one from before its reads
+    //! of messages began, or the newest a stream delivered to it.
     Timestamp messagesSince;
 
     //! The earliest creation or change time of a row that may have committed after `messagesSince`.

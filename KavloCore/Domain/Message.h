@@ -64,6 +64,11 @@ public:
     //! the best it had, possibly nothing, and whoever already shows the message keeps the
     //! attachments and mentions it shows. Known only in memory: the JSON form leaves it out.
     bool decorationsKnown = true;
+    //! When the backend last changed the message, as a reader of its rows gives it (none where the
+    //! reader does not know): which of two copies of one message is the newer. A version stamp,
+    //! not part of what the message says: copies that differ in it alone are equal. Known only in
+    //! memory, like `decorationsKnown`.
+    std::optional<Timestamp> updatedAt;
 
     friend bool operator==(const Message &a, const Message &b)
     {

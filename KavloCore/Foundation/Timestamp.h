@@ -6,6 +6,7 @@
 #include <chrono>
 #include <compare>
 #include <cstdint>
+#include <limits>
 
 class QDateTime;
 
@@ -60,6 +61,15 @@ public:
         return t -= d;
     }
     friend constexpr Duration operator-(Timestamp a, Timestamp b) { return Duration(a.m_micros - b.m_micros); }
+    //! This time `d` later (earlier when `d` is negative), held at the first or last time a Timestamp
+    //! can hold where the sum would pass it: a time read off the wire may be anything.
+    [[nodiscard]] constexpr Timestamp saturatingPlus(Duration d) const
+    {
+        std::int64_t sum = 0;
+        if (__builtin_add_overflow(m_micros, d.count(), &sum))
+            sum = d.count() < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+        return fromMicrosecondsSinceEpoch(sum);
+    }
 
     friend constexpr bool operator==(Timestamp, Timestamp) = default;
     friend constexpr std::strong_ordering operator<=>(Timestamp, Timestamp) = default;

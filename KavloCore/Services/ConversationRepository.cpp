@@ -42,6 +42,11 @@ QCoro::Task<MessagePage> ConversationRepository::threadMessagesPage(QUuid, QUuid
     co_return unsupportedOperation<MessagePage>(QStringLiteral("Thread message pagination"));
 }
 
+QCoro::Task<> ConversationRepository::markConversationReadThrough(QUuid conversationID, QUuid userID, Timestamp)
+{
+    co_await markConversationRead(conversationID, userID);
+}
+
 QCoro::Task<> ConversationRepository::setTypingState(QUuid, QUuid, bool)
 {
     co_return unsupportedOperation(QStringLiteral("Typing state updates"));

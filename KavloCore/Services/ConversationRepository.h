@@ -74,6 +74,11 @@ public:
         = 0;
     //! The conversation counts as read for the user.
     virtual QCoro::Task<> markConversationRead(QUuid conversationID, QUuid userID) = 0;
+    //! The conversation counts as read for the user up to `readThrough`, a time the backend gave (its
+    //! newest message as the user saw it): a read mark sent again later, which must not count as
+    //! read what came since. Default: `markConversationRead`, for a backend that marks a
+    //! conversation read as it stands and never loses a mark.
+    virtual QCoro::Task<> markConversationReadThrough(QUuid conversationID, QUuid userID, Timestamp readThrough);
     //! Sets or clears the user's typing state. Default: "Typing state updates" is unsupported.
     virtual QCoro::Task<> setTypingState(QUuid conversationID, QUuid userID, bool isTyping);
     //! The workspace's conversation changes in the order the backend emits them. Returns at once

@@ -25,18 +25,10 @@ QCoro::Task<> MockNotificationRepository::markAllRead(QUuid workspaceID)
 AsyncStream<NotificationEvent> MockNotificationRepository::notificationEvents(
     QUuid workspaceID, std::optional<QList<NotificationItem>> known)
 {
-    // Opened first, then compared, in one call: no change falls between the two.
-    AsyncStream<NotificationEvent> source = m_store->notificationEvents(workspaceID);
-    QList<NotificationEvent> first;
-    if (known) {
-        try {
-            first = detail::notificationChangesSince(*known, m_store->notifications(workspaceID));
-        } catch (...) {
-            // A workspace the store refuses: its stream fails by itself.
-            first.clear();
-        }
-    }
-    return detail::relayStoreEvents(m_store, std::move(source), std::move(first));
+    return detail::relayStoreEventsFrom(m_store, m_store->notificationEvents(workspaceID), [&] {
+        return known ? detail::notificationChangesSince(*known, m_store->notifications(workspaceID))
+                     : QList<NotificationEvent>();
+    });
 }
 
 } // namespace kavlo

@@ -72,18 +72,9 @@ QCoro::Task<QList<TaskActivityEntry>> MockTaskRepository::taskActivityEntries(
 
 AsyncStream<TaskEvent> MockTaskRepository::taskEvents(QUuid workspaceID, std::optional<QList<Task>> knownTasks)
 {
-    // Opened first, then compared, in one call: no change falls between the two.
-    AsyncStream<TaskEvent> source = m_store->taskEvents(workspaceID);
-    QList<TaskEvent> first;
-    if (knownTasks) {
-        try {
-            first = detail::taskChangesSince(*knownTasks, m_store->tasks(workspaceID));
-        } catch (...) {
-            // A workspace the store refuses: its stream fails by itself.
-            first.clear();
-        }
-    }
-    return detail::relayStoreEvents(m_store, std::move(source), std::move(first));
+    return detail::relayStoreEventsFrom(m_store, m_store->taskEvents(workspaceID), [&] {
+        return knownTasks ? detail::taskChangesSince(*knownTasks, m_store->tasks(workspaceID)) : QList<TaskEvent>();
+    });
 }
 
 } // namespace kavlo

@@ -56,4 +56,21 @@ template <typename Event>
     return std::move(stream);
 }
 
+//! A stream that opens from a consumer's baseline: the store's stream `source`, opened by the caller
+//! in this same call, then, read right after it, what the store holds beyond the baseline
+//! (`beyondBaseline()`, nothing where the consumer gave none), so no change falls between the two.
+//! A workspace the store refuses fails its stream by itself: a comparison that throws adds nothing.
+template <typename Event, typename BeyondBaseline>
+[[nodiscard]] AsyncStream<Event> relayStoreEventsFrom(
+    std::shared_ptr<const void> store, AsyncStream<Event> source, BeyondBaseline beyondBaseline)
+{
+    QList<Event> first;
+    try {
+        first = beyondBaseline();
+    } catch (...) {
+        first.clear();
+    }
+    return relayStoreEvents(std::move(store), std::move(source), std::move(first));
+}
+
 } // namespace kavlo::detail

@@ -187,19 +187,12 @@ public:
     {
         // The store's stream is opened here, in this call, not inside the relay task a turn later:
         // events emitted in between (a message sent right after subscribing) would otherwise be lost.
-        AsyncStream<ConversationEvent> source = this->m_store->conversationEvents(workspaceID);
-        QList<ConversationEvent> first;
-        if (baseline) {
-            try {
-                const auto store = this->m_store;
-                first = detail::conversationChangesSince(*baseline, store->conversations(workspaceID),
-                    [&store](const QUuid &conversationID) { return store->messages(conversationID); });
-            } catch (...) {
-                // A workspace the store refuses: its stream fails by itself.
-                first.clear();
-            }
-        }
-        return detail::relayStoreEvents(this->m_store, std::move(source), std::move(first));
+        const auto store = this->m_store;
+        return detail::relayStoreEventsFrom(store, store->conversationEvents(workspaceID), [&] {
+            return baseline ? detail::conversationChangesSince(*baseline, store->conversations(workspaceID),
+                       [&store](const QUuid &conversationID) { return store->messages(conversationID); })
+                            : QList<ConversationEvent>();
+        });
     }
 };
 

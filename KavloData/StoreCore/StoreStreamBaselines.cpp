@@ -13,27 +13,20 @@ QList<ConversationEvent> conversationChangesSince(const ConversationStreamBaseli
     const QList<Conversation> &current, const std::function<QList<Message>(const QUuid &)> &messagesOf)
 {
     QList<ConversationEvent> events;
-    QHash<QUuid, Conversation> known;
-    for (const Conversation &conversation : baseline.conversations)
-        known.insert(conversation.id(), conversation);
-    QSet<QUuid> listed;
-    for (const Conversation &conversation : current)
-        listed.insert(conversation.id());
-    for (const Conversation &conversation : baseline.conversations) {
-        if (!listed.contains(conversation.id()))
-            events.append(ConversationEvent::conversationRemoved(conversation.id()));
-    }
-    for (const Conversation &conversation : current) {
-        const auto held = known.constFind(conversation.id());
-        if (held == known.cend()) {
+    const ListChanges<Conversation> changes = listChanges(baseline.conversations, current);
+    for (const QUuid &id : changes.removed)
+        events.append(ConversationEvent::conversationRemoved(id));
+    for (const ListChanges<Conversation>::Upsert &change : changes.upserted) {
+        const Conversation &conversation = change.current;
+        if (!change.known) {
             events.append(ConversationEvent::conversationUpserted(conversation));
             continue;
         }
         Conversation sameCount = conversation;
-        sameCount.unreadCount = held->unreadCount;
-        if (!(sameCount == *held))
+        sameCount.unreadCount = change.known->unreadCount;
+        if (!(sameCount == *change.known))
             events.append(ConversationEvent::conversationUpserted(conversation));
-        if (held->unreadCount != conversation.unreadCount)
+        if (change.known->unreadCount != conversation.unreadCount)
             events.append(
                 ConversationEvent::readStateUpdated(conversation.id(), conversation.unreadCount, std::nullopt));
     }
@@ -70,8 +63,8 @@ QList<TaskEvent> taskChangesSince(const QList<Task> &known, const QList<Task> &c
     QList<TaskEvent> events;
     for (const QUuid &id : changes.removed)
         events.append(TaskEvent::taskRemoved(id));
-    for (const Task &task : changes.upserted)
-        events.append(TaskEvent::taskUpserted(task));
+    for (const ListChanges<Task>::Upsert &change : changes.upserted)
+        events.append(TaskEvent::taskUpserted(change.current));
     return events;
 }
 
@@ -82,8 +75,8 @@ QList<NotificationEvent> notificationChangesSince(
     QList<NotificationEvent> events;
     for (const QUuid &id : changes.removed)
         events.append(NotificationEvent::notificationRemoved(id));
-    for (const NotificationItem &item : changes.upserted)
-        events.append(NotificationEvent::notificationUpserted(item));
+    for (const ListChanges<NotificationItem>::Upsert &change : changes.upserted)
+        events.append(NotificationEvent::notificationUpserted(change.current));
     return events;
 }
 

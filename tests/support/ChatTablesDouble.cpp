@@ -107,12 +107,14 @@ std::vector<nlohmann::json> ChatTablesDouble::select(
         if (keep)
             rows.push_back(row);
     }
-    const QString order = request.queryItemValue(u"order");
-    if (!order.isEmpty()) {
+    const QStringList orders = request.queryItemValues(u"order");
+    if (!orders.isEmpty()) {
         std::vector<std::pair<std::string, bool>> keys; // column, descending
-        for (const QString &part : order.split(u',')) {
-            const QStringList pieces = part.split(u'.');
-            keys.emplace_back(pieces.value(0).toStdString(), pieces.value(1) == u"desc");
+        for (const QString &order : orders) {
+            for (const QString &part : order.split(u',')) {
+                const QStringList pieces = part.split(u'.');
+                keys.emplace_back(pieces.value(0).toStdString(), pieces.value(1) == u"desc");
+            }
         }
         std::stable_sort(rows.begin(), rows.end(), [&](const nlohmann::json &a, const nlohmann::json &b) {
             for (const auto &[column, descending] : keys) {
@@ -178,6 +180,11 @@ ChatTablesDouble::ChatTablesDouble(LoopbackBackend &backend, QUuid currentUserID
         if (failing(failAttachmentReads, attachmentReadFailures))
             return ScriptedResponse::json(503, R"({"message":"attachments are unavailable"})");
         return ScriptedResponse::json(200, answer(select(messageAttachments, request)));
+    });
+    route("GET", "/rest/v1/notifications", [this](const RecordedRequest &request) {
+        if (failNotificationReads)
+            return ScriptedResponse::json(503, R"({"message":"notifications are unavailable"})");
+        return ScriptedResponse::json(200, answer(select(notifications, request)));
     });
     route("GET", "/rest/v1/messages", [this](const RecordedRequest &request) {
         if (failMessageReads)

@@ -7,7 +7,8 @@
 //!     tables.messages.push_back(messageRowJSON(...));
 //!
 //! Each read is filtered, ordered and limited the way the backend would do it for the query items
-//! the client sends ("eq.", "in.(...)", "gte.", "lt.", "is.null", "order", "limit"); every answer
+//! the client sends ("eq.", "in.(...)", "gte.", "lt.", "is.null", "order" (one item or several),
+//! "limit"); every answer
 //! carries whole rows, whatever columns were selected. The unread-count procedure answers
 //! `unreadCounts` for the conversations asked for (0 for the others) and the chat version
 //! procedure answers `chatVersion`. A call whose bearer token is in `expiredTokens` gets a 401.
@@ -38,6 +39,7 @@ public:
     std::vector<nlohmann::json> messages;
     std::vector<nlohmann::json> messageMentions;
     std::vector<nlohmann::json> messageAttachments;
+    std::vector<nlohmann::json> notifications;
     //! Unread counts by lower-case conversation id.
     std::map<std::string, qint64> unreadCounts;
     qint64 chatVersion = 1;
@@ -47,6 +49,8 @@ public:
     bool failMessageReads = false;
     //! While set, every read of "conversations" fails with a 503.
     bool failConversationReads = false;
+    //! While set, every read of "notifications" fails with a 503.
+    bool failNotificationReads = false;
     //! While set, every read of "message_mentions" (of "message_attachments") fails with a 503.
     bool failMentionReads = false;
     bool failAttachmentReads = false;

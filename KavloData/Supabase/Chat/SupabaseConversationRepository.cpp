@@ -105,6 +105,7 @@ Message SupabaseConversationRepository::makeMessage(
     Message message(row.id, row.conversationID, row.authorID, row.body, row.createdAt, row.replyCount, row.isEdited,
         std::move(attachments), std::nullopt, row.parentMessageID, std::move(mentionedUserIDs));
     message.decorationsKnown = decorationsKnown;
+    message.updatedAt = row.updatedAt;
     return message;
 }
 
@@ -506,6 +507,13 @@ QCoro::Task<> SupabaseConversationRepository::markConversationRead(QUuid convers
     if (!newest)
         co_return;
     co_await client->upsertConversationRead(conversationID, userID, *newest);
+}
+
+QCoro::Task<> SupabaseConversationRepository::markConversationReadThrough(
+    QUuid conversationID, QUuid userID, Timestamp readThrough)
+{
+    const std::shared_ptr<SupabaseChatClient> client = m_client;
+    co_await client->upsertConversationRead(conversationID, userID, readThrough);
 }
 
 QCoro::Task<> SupabaseConversationRepository::setTypingState(QUuid conversationID, QUuid userID, bool isTyping)

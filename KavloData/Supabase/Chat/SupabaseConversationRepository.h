@@ -83,6 +83,8 @@ public:
     QCoro::Task<Message> sendMessage(
         MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken = {}) override;
     QCoro::Task<> markConversationRead(QUuid conversationID, QUuid userID) override;
+    //! A write alone: the read time is given, so no read of the newest message comes first.
+    QCoro::Task<> markConversationReadThrough(QUuid conversationID, QUuid userID, Timestamp readThrough) override;
     QCoro::Task<> setTypingState(QUuid conversationID, QUuid userID, bool isTyping) override;
     AsyncStream<ConversationEvent> conversationEvents(
         QUuid workspaceID, std::optional<ConversationStreamBaseline> baseline = std::nullopt) override;

@@ -4,6 +4,7 @@
 
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/WhenAll.h"
+#include "KavloCore/Foundation/ListChanges.h"
 #include "KavloCore/Foundation/Logging.h"
 #include "KavloData/Supabase/Chat/CapturedFailure.h"
 #include "KavloData/Supabase/Chat/RealtimeMessageRowReader.h"
@@ -186,26 +187,21 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
     }
 
     // Conversations that are gone first, then what changed, in row order.
-    QList<QUuid> removed;
-    for (auto it = state.knownConversations.cbegin(); it != state.knownConversations.cend(); ++it) {
-        if (!fresh.contains(it.key()))
-            removed.append(it.key());
-    }
-    sortIDs(removed);
-    for (const QUuid &id : std::as_const(removed))
+    QList<Conversation> listed;
+    listed.reserve(rows.size());
+    for (const ConversationRow &row : rows)
+        listed.append(*fresh.constFind(row.id));
+    ListChanges<Conversation> changes = listChanges(state.knownConversations, listed);
+    sortIDs(changes.removed);
+    for (const QUuid &id : std::as_const(changes.removed))
         continuation.yield(ConversationEvent::conversationRemoved(id));
-    for (const ConversationRow &row : rows) {
-        const Conversation &conversation = *fresh.constFind(row.id);
-        const auto known = state.knownConversations.constFind(row.id);
-        if (known == state.knownConversations.constEnd()) {
+    for (const ListChanges<Conversation>::Upsert &change : std::as_const(changes.upserted)) {
+        const Conversation &conversation = change.current;
+        if (!change.known || conversationMetadataChanged(*change.known, conversation))
             continuation.yield(ConversationEvent::conversationUpserted(conversation));
-            continue;
-        }
-        if (conversationMetadataChanged(*known, conversation))
-            continuation.yield(ConversationEvent::conversationUpserted(conversation));
-        if (known->unreadCount != conversation.unreadCount) {
-            const auto readTime = freshReadTimes.constFind(row.id);
-            continuation.yield(ConversationEvent::readStateUpdated(row.id, conversation.unreadCount,
+        if (change.known && change.known->unreadCount != conversation.unreadCount) {
+            const auto readTime = freshReadTimes.constFind(conversation.id());
+            continuation.yield(ConversationEvent::readStateUpdated(conversation.id(), conversation.unreadCount,
                 readTime == freshReadTimes.constEnd() ? std::nullopt : std::optional<Timestamp>(*readTime)));
         }
     }

@@ -3,7 +3,9 @@
 #include "KavloData/Supabase/Notifications/SupabaseNotificationClient.h"
 
 #include "KavloCore/Foundation/Uuid.h"
+#include "KavloData/Supabase/Client/DataCallConventions.h"
 #include "KavloData/Supabase/Client/SupabaseDataCall.h"
+#include "KavloData/Supabase/Support/IDChunkedReads.h"
 
 #include <algorithm>
 #include <utility>
@@ -33,6 +35,20 @@ QCoro::Task<QList<NotificationRow>> SupabaseNotificationClient::notificationRows
         { QStringLiteral("order"), QStringLiteral("id.asc") },
         { QStringLiteral("limit"), QString::number(std::max<qint64>(limit, 1)) } };
     co_return co_await SupabaseDataCall::decoded<QList<NotificationRow>>(m_core, std::move(call), stopToken);
+}
+
+QCoro::Task<QList<NotificationRow>> SupabaseNotificationClient::notificationRowsWithIDs(
+    QUuid workspaceID, QList<QUuid> ids, std::stop_token stopToken)
+{
+    const auto callFor = [workspaceID](const QList<QUuid> &chunk) {
+        SupabaseDataCall call;
+        call.path = QStringLiteral("rest/v1/notifications");
+        call.queryItems = { { QStringLiteral("select"), QStringLiteral("*") },
+            { QStringLiteral("workspace_id"), QStringLiteral("eq.") + lowercaseUUIDString(workspaceID) },
+            { QStringLiteral("id"), inFilter(chunk) } };
+        return call;
+    };
+    co_return co_await decodedInIDChunks<NotificationRow>(m_core, std::move(ids), callFor, stopToken);
 }
 
 QCoro::Task<void> SupabaseNotificationClient::markAllNotificationsRead(QUuid workspaceID, std::stop_token stopToken)

@@ -29,6 +29,10 @@ public:
     //! `limit` (at least one is asked for).
     QCoro::Task<QList<NotificationRow>> notificationRows(
         QUuid workspaceID, qint64 limit, std::stop_token stopToken = {});
+    //! The user's notifications in the workspace with those ids (as many as the backend still holds),
+    //! read in as many requests as the ids need.
+    QCoro::Task<QList<NotificationRow>> notificationRowsWithIDs(
+        QUuid workspaceID, QList<QUuid> ids, std::stop_token stopToken = {});
     QCoro::Task<void> markAllNotificationsRead(QUuid workspaceID, std::stop_token stopToken = {});
     //! Marks read the notifications that lead to one destination (kind trimmed and lower-cased).
     QCoro::Task<void> markNotificationsRead(

@@ -1,6 +1,7 @@
 #include "KavloData/Supabase/Notifications/SupabaseNotificationRepository.h"
 
 #include "KavloCore/Async/CancellationError.h"
+#include "KavloCore/Async/SystemClock.h"
 #include "KavloCore/Async/TaskHandle.h"
 #include "KavloCore/Foundation/ListChanges.h"
 #include "KavloCore/Foundation/NonEmptyText.h"
@@ -11,6 +12,10 @@
 #include "KavloData/Supabase/Support/RepositoryText.h"
 #include "KavloData/Supabase/Support/SupabaseOrderings.h"
 
+#include <QScopeGuard>
+#include <QSet>
+
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -49,22 +54,36 @@ void finishWith(const NotificationContinuation &continuation, const std::excepti
 }
 
 // The list read now against what the consumer was told (`known`, which becomes the list): what
-// differs is announced. A removal only from a list read whole: one cut at the limit says nothing of
-// the notifications beyond it.
+// differs is announced. A list cut at the limit says nothing of the notifications beyond it, so those
+// the consumer holds that it lacks are read by id: a notification read, removed or still unread past
+// the first page reaches the consumer as well, and the badge counts what the backend holds.
 QCoro::Task<void> catchUpNotifications(std::shared_ptr<SupabaseNotificationClient> client, QUuid workspaceID,
     QList<NotificationItem> &known, const NotificationContinuation &continuation, std::stop_token stopToken)
 {
     QCoro::Task<QList<NotificationRow>> reading
-        = client->notificationRows(workspaceID, SupabaseNotificationRepository::listLimit, std::move(stopToken));
-    const QList<NotificationRow> rows = co_await std::move(reading);
+        = client->notificationRows(workspaceID, SupabaseNotificationRepository::listLimit, stopToken);
+    QList<NotificationRow> rows = co_await std::move(reading);
+    if (rows.size() >= SupabaseNotificationRepository::listLimit) {
+        QSet<QUuid> listed;
+        for (const NotificationRow &row : std::as_const(rows))
+            listed.insert(row.id);
+        QList<QUuid> beyond;
+        for (const NotificationItem &item : std::as_const(known)) {
+            if (!listed.contains(item.id()))
+                beyond.append(item.id());
+        }
+        if (!beyond.isEmpty()) {
+            QCoro::Task<QList<NotificationRow>> readingBeyond
+                = client->notificationRowsWithIDs(workspaceID, std::move(beyond), std::move(stopToken));
+            rows.append(co_await std::move(readingBeyond));
+        }
+    }
     const QList<NotificationItem> current = SupabaseNotificationRepository::normalizeNotificationRows(rows);
     const ListChanges<NotificationItem> changes = listChanges(known, current);
-    if (rows.size() < SupabaseNotificationRepository::listLimit) {
-        for (const QUuid &id : changes.removed)
-            continuation.yield(NotificationEvent::notificationRemoved(id));
-    }
-    for (const NotificationItem &item : changes.upserted)
-        continuation.yield(NotificationEvent::notificationUpserted(item));
+    for (const QUuid &id : changes.removed)
+        continuation.yield(NotificationEvent::notificationRemoved(id));
+    for (const ListChanges<NotificationItem>::Upsert &change : changes.upserted)
+        continuation.yield(NotificationEvent::notificationUpserted(change.current));
     known = current;
 }
 
@@ -77,9 +96,39 @@ void noteYielded(QList<NotificationItem> &known, const NotificationEvent &event)
         known.append(*item);
 }
 
+// What the producer takes, one at a time: the feed's elements, its end, and the retry of a
+// catch-up that failed.
+struct NotificationControl {
+    enum class Kind { feed, feedEnded, catchUpRetry } kind = Kind::feed;
+    std::optional<SupabaseConversationRealtimeStreamEvent> event;
+    //! With `feedEnded`: the feed's failure, if it failed.
+    std::exception_ptr failure;
+};
+using ControlContinuation = AsyncStream<NotificationControl>::Continuation;
+
+QCoro::Task<void> forwardNotificationFeed(
+    SupabaseRealtimeEventStream open, QUuid workspaceID, ControlContinuation control, std::stop_token stopToken)
+{
+    AsyncStream<SupabaseConversationRealtimeStreamEvent> feed = open(workspaceID);
+    for (;;) {
+        std::optional<SupabaseConversationRealtimeStreamEvent> event;
+        std::exception_ptr failure;
+        try {
+            event = co_await feed.next(stopToken);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure || !event) {
+            control.yield({ NotificationControl::Kind::feedEnded, std::nullopt, failure });
+            co_return;
+        }
+        control.yield({ NotificationControl::Kind::feed, std::move(event), nullptr });
+    }
+}
+
 QCoro::Task<void> runNotificationEventProducer(std::shared_ptr<SupabaseNotificationClient> client,
-    SupabaseRealtimeEventStream open, QUuid workspaceID, std::optional<QList<NotificationItem>> known,
-    NotificationContinuation continuation, std::stop_token stopToken)
+    SupabaseRealtimeEventStream open, std::shared_ptr<Clock> clock, QUuid workspaceID,
+    std::optional<QList<NotificationItem>> known, NotificationContinuation continuation, std::stop_token stopToken)
 {
     std::optional<QUuid> userID;
     std::exception_ptr failure;
@@ -98,44 +147,77 @@ QCoro::Task<void> runNotificationEventProducer(std::shared_ptr<SupabaseNotificat
         co_return;
     }
 
-    AsyncStream<SupabaseConversationRealtimeStreamEvent> feed = open(workspaceID);
-    for (;;) {
-        std::optional<SupabaseConversationRealtimeStreamEvent> event;
+    auto made = AsyncStream<NotificationControl>::makeStream();
+    AsyncStream<NotificationControl> control = std::move(made.first);
+    const ControlContinuation controlContinuation = made.second;
+    const TaskHandle forwarding = TaskHandle::start([open, workspaceID, controlContinuation](std::stop_token token) {
+        return forwardNotificationFeed(open, workspaceID, controlContinuation, token);
+    });
+    TaskHandle retry;
+    int retries = 0;
+    const auto stopAll = qScopeGuard([&] {
+        forwarding.cancel();
+        retry.cancel();
+    });
+    // Reconnecting is the transport's business. Each time the feed is in touch, a stream that knows
+    // what its consumer holds reads the list: what was stored while the feed was not there (before it
+    // first joined, or while it was down) is announced then. A read that fails ends nothing: the
+    // next join catches up, or the stream's own retry after its wait, whichever comes first.
+    const auto catchUp = [&]() -> QCoro::Task<bool> {
+        retry.cancel();
+        std::exception_ptr readFailure;
         try {
-            event = co_await feed.next(stopToken);
+            co_await catchUpNotifications(client, workspaceID, *known, continuation, stopToken);
         } catch (...) {
-            failure = std::current_exception();
+            readFailure = std::current_exception();
         }
-        if (failure) {
-            finishWith(
-                continuation, stopToken.stop_requested() ? std::make_exception_ptr(CancellationError()) : failure);
-            co_return;
+        if (stopToken.stop_requested() || (readFailure && isCancellation(readFailure)))
+            co_return false;
+        if (!readFailure) {
+            retries = 0;
+            co_return true;
         }
-        if (!event || stopToken.stop_requested()) {
+        const std::chrono::microseconds wait = SupabaseNotificationRepository::catchUpRetryWait(retries++);
+        retry = TaskHandle::start([clock, wait, controlContinuation](std::stop_token token) -> QCoro::Task<void> {
+            co_await clock->sleep(wait, token);
+            if (!token.stop_requested())
+                controlContinuation.yield({ NotificationControl::Kind::catchUpRetry, std::nullopt, nullptr });
+        });
+        co_return true;
+    };
+    for (;;) {
+        std::optional<NotificationControl> next;
+        try {
+            next = co_await control.next(stopToken);
+        } catch (...) {
+        }
+        if (!next || stopToken.stop_requested()) {
             continuation.finish();
             co_return;
         }
-        // Reconnecting is the transport's business. Each time the feed is in touch, a stream that
-        // knows what its consumer holds reads the list: what was stored while the feed was not
-        // there (before it first joined, or while it was down) is announced then. A read that fails
-        // ends the stream with its error; the consumer opens it again from what it holds.
-        if (event->kind() == SupabaseConversationRealtimeStreamEvent::Kind::connected && known) {
-            try {
-                co_await catchUpNotifications(client, workspaceID, *known, continuation, stopToken);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (failure || stopToken.stop_requested()) {
-                finishWith(
-                    continuation, stopToken.stop_requested() ? std::make_exception_ptr(CancellationError()) : failure);
+        if (next->kind == NotificationControl::Kind::feedEnded) {
+            if (next->failure)
+                finishWith(continuation, next->failure);
+            else
+                continuation.finish();
+            co_return;
+        }
+        const bool joined = next->kind == NotificationControl::Kind::feed
+            && next->event->kind() == SupabaseConversationRealtimeStreamEvent::Kind::connected;
+        if ((joined || next->kind == NotificationControl::Kind::catchUpRetry) && known) {
+            // Named apart from the co_await: g++ 12 destroys a temporary inside one twice.
+            QCoro::Task<bool> caughtUp = catchUp();
+            if (!co_await std::move(caughtUp)) {
+                continuation.finish();
                 co_return;
             }
             continue;
         }
-        if (event->kind() != SupabaseConversationRealtimeStreamEvent::Kind::postgresChange)
+        if (next->kind != NotificationControl::Kind::feed
+            || next->event->kind() != SupabaseConversationRealtimeStreamEvent::Kind::postgresChange)
             continue;
         if (std::optional<NotificationEvent> notification
-            = SupabaseNotificationRepository::notificationEvent(event->change(), workspaceID, *userID)) {
+            = SupabaseNotificationRepository::notificationEvent(next->event->change(), workspaceID, *userID)) {
             if (known)
                 noteYielded(*known, *notification);
             continuation.yield(std::move(*notification));
@@ -149,11 +231,18 @@ SupabaseNotificationRepository::SupabaseNotificationRepository(std::shared_ptr<S
     SupabaseRealtimeEventStream realtimeEventStream, std::shared_ptr<Clock> clock)
     : m_client(std::move(client))
     , m_realtimeEventStream(std::move(realtimeEventStream))
+    , m_clock(clock ? std::move(clock) : std::make_shared<SystemClock>())
 {
     if (!m_realtimeEventStream) {
-        m_realtimeEventStream = SupabaseRealtimeWebSocketTransport::eventStream(m_client ? m_client->core() : nullptr,
-            SupabaseRealtimeSubscriptionTableSet::notifications(), std::move(clock));
+        m_realtimeEventStream = SupabaseRealtimeWebSocketTransport::eventStream(
+            m_client ? m_client->core() : nullptr, SupabaseRealtimeSubscriptionTableSet::notifications(), m_clock);
     }
+}
+
+std::chrono::microseconds SupabaseNotificationRepository::catchUpRetryWait(int failedInARow)
+{
+    return std::min<std::chrono::microseconds>(
+        catchUpRetryDelay * (qint64(1) << std::min(failedInARow, 5)), longestCatchUpRetryDelay);
 }
 
 SupabaseNotificationRepository::~SupabaseNotificationRepository() = default;
@@ -179,10 +268,11 @@ AsyncStream<NotificationEvent> SupabaseNotificationRepository::notificationEvent
 {
     auto streams = AsyncStream<NotificationEvent>::makeStream();
     const NotificationContinuation continuation = streams.second;
-    const TaskHandle producer = TaskHandle::start([client = m_client, open = m_realtimeEventStream, workspaceID,
-                                                      known = std::move(known), continuation](std::stop_token token) {
-        return runNotificationEventProducer(client, open, workspaceID, known, continuation, token);
-    });
+    const TaskHandle producer
+        = TaskHandle::start([client = m_client, open = m_realtimeEventStream, clock = m_clock, workspaceID,
+                                known = std::move(known), continuation](std::stop_token token) {
+              return runNotificationEventProducer(client, open, clock, workspaceID, known, continuation, token);
+          });
     // The consumer dropping the stream stops the producer, which stops reading the feed.
     continuation.setOnTermination([producer] { producer.cancel(); });
     return std::move(streams.first);

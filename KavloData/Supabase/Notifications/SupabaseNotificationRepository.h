@@ -11,6 +11,7 @@
 #include <QList>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,15 +31,24 @@ class SupabaseNotificationClient;
 // decode, is dropped silently. It has no polling: while the feed is down it delivers nothing and
 // stays open. Given the notifications its consumer shows, it reads the list each time the feed
 // joins and announces what differs, so nothing stored before it joined (or while it was down) is
-// missed; without them it keeps no memory.
+// missed: the first `listLimit`, and, where the list is cut there, those the consumer holds beyond
+// it by id, so a notification past the first page that was read or removed meanwhile reaches it
+// too. A catch-up read that fails ends nothing: the next join catches up, or the stream's own retry
+// after `catchUpRetryWait`. Without the consumer's notifications it keeps no memory. Only the
+// feed's end, or its failure, ends the stream.
 class SupabaseNotificationRepository final : public NotificationRepository, public LiveNotificationControls {
 public:
     //! The number of notifications the list asks for.
     static constexpr qint64 listLimit = 200;
+    //! How long the stream waits before it tries a catch-up read that failed again: this, twice as
+    //! long after each failure in a row, up to `longestCatchUpRetryDelay`.
+    static constexpr std::chrono::seconds catchUpRetryDelay { 2 };
+    static constexpr std::chrono::seconds longestCatchUpRetryDelay { 60 };
+    [[nodiscard]] static std::chrono::microseconds catchUpRetryWait(int failedInARow);
 
     //! Without `realtimeEventStream` the repository opens its own realtime transport over the
-    //! notification table (the default heartbeat) on the same client, timed by `clock` (the system clock
-    //! when none is given).
+    //! notification table (the default heartbeat) on the same client. `clock` (the system clock when
+    //! none is given) times the transport and the stream's retries.
     explicit SupabaseNotificationRepository(std::shared_ptr<SupabaseNotificationClient> client,
         SupabaseRealtimeEventStream realtimeEventStream = {}, std::shared_ptr<Clock> clock = nullptr);
     ~SupabaseNotificationRepository() override;
@@ -67,6 +77,7 @@ public:
 private:
     std::shared_ptr<SupabaseNotificationClient> m_client;
     SupabaseRealtimeEventStream m_realtimeEventStream;
+    std::shared_ptr<Clock> m_clock;
 };
 
 } // namespace kavlo

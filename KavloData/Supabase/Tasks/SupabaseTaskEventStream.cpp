@@ -3,6 +3,7 @@
 
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/TaskHandle.h"
+#include "KavloCore/Foundation/ListChanges.h"
 #include "KavloData/Supabase/Support/RealtimeRecordDecoding.h"
 #include "KavloData/Supabase/Support/SupabaseOrderings.h"
 #include "KavloData/Supabase/Tasks/SupabaseTaskClient.h"
@@ -345,30 +346,19 @@ QCoro::Task<void> SupabaseTaskRepository::pollForTaskChanges(std::shared_ptr<Sup
 void SupabaseTaskRepository::applyTaskList(
     const QList<Task> &tasks, TaskEventStreamState *state, const TaskEventContinuation &continuation, bool emitChanges)
 {
+    if (emitChanges) {
+        ListChanges<Task> changes = listChanges(state->knownTasks, tasks);
+        sortIDs(changes.removed);
+        for (const QUuid &taskID : std::as_const(changes.removed))
+            continuation.yield(TaskEvent::taskRemoved(taskID));
+        for (const ListChanges<Task>::Upsert &change : std::as_const(changes.upserted))
+            continuation.yield(TaskEvent::taskUpserted(change.current));
+    }
     QHash<QUuid, Task> current;
     for (const Task &task : tasks) {
         // Ids are the table's key; should one repeat, its first entry counts.
         if (!current.contains(task.id()))
             current.insert(task.id(), task);
-    }
-    if (emitChanges) {
-        QList<QUuid> removed;
-        for (auto known = state->knownTasks.cbegin(); known != state->knownTasks.cend(); ++known) {
-            if (!current.contains(known.key()))
-                removed.append(known.key());
-        }
-        sortIDs(removed);
-        for (const QUuid &taskID : removed)
-            continuation.yield(TaskEvent::taskRemoved(taskID));
-        QSet<QUuid> reported;
-        for (const Task &task : tasks) {
-            if (reported.contains(task.id()))
-                continue;
-            reported.insert(task.id());
-            const auto known = state->knownTasks.constFind(task.id());
-            if (known == state->knownTasks.cend() || *known != task)
-                continuation.yield(TaskEvent::taskUpserted(task));
-        }
     }
     state->knownTasks = std::move(current);
 }

@@ -17,8 +17,6 @@ constexpr std::int64_t marginMicroseconds = std::chrono::microseconds(BackendClo
 
 void BackendClockBound::noteTime(Timestamp backendTime, Clock::SteadyTime seenAt)
 {
-    if (m_given.try_emplace(backendTime.microsecondsSinceEpoch(), m_timesGiven).second)
-        ++m_timesGiven;
     // A time that cannot be a clock's (one the difference would overflow) says nothing.
     std::int64_t lead = 0;
     if (__builtin_sub_overflow(backendTime.microsecondsSinceEpoch(), microsecondsOf(seenAt), &lead))
@@ -85,21 +83,9 @@ std::optional<Timestamp> BackendClockBound::storedAfter(Clock::SteadyTime at) co
     return Timestamp::fromMicrosecondsSinceEpoch(after);
 }
 
-bool BackendClockBound::wasGivenAmongFirst(Timestamp time, std::uint64_t count) const
-{
-    const auto given = m_given.find(time.microsecondsSinceEpoch());
-    return given != m_given.end() && given->second < count;
-}
-
-void BackendClockBound::forgetGivenTimesAtOrBelow(Timestamp floor)
-{
-    std::erase_if(m_given, [&](const auto &given) { return given.first <= floor.microsecondsSinceEpoch(); });
-}
-
 void BackendClockBound::reset()
 {
     m_readings.clear();
-    m_given.clear();
 }
 
 } // namespace kavlo

@@ -5,10 +5,8 @@
 #include "KavloCore/Foundation/Timestamp.h"
 
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace kavlo {
@@ -34,22 +32,14 @@ namespace kavlo {
 // clock, a failover to a node whose clock differs by seconds) refuses no copy before the engine has
 // seen it.
 //
-// The times given are also kept as such, each in the order it was first given (`timesGiven` counts
-// them): a message whose creation time the backend gave before a write went out (as that message,
-// in a page or on the stream, or as a conversation's last activity) was stored before the write, and
-// is not its copy, however close to the write the bound puts it. Only the times a write may yet be
-// judged by are kept: those above the `storedAfter` of every write still judged and of a write going
-// out now (`forgetGivenTimesAtOrBelow`); a time at or below it is refused by the bound already.
-//
 // How far it can err. Too high, refusing a copy: by the amount the backend's clock was set back
 // beyond the margin since the times held were given, until a write's answer given after the set-back
 // is seen; and by a time ahead of the rest by less than `outlier` that no answer has disputed yet.
 // Too low, taking another device's message with the same words for a copy (`storedAfter` is where
 // nothing tells them apart): by the margin, by how long before it was seen the trusted time was
 // given (a quiet conversation's newest message may be old), and, while a newest time is held aside,
-// by how far the next one is behind it. A message whose own time was given before the write is never
-// taken, unless the bound has come down since below a time it no longer keeps (a write's answer after
-// a set-back, a newest time held aside once a far lower one comes).
+// by how far the next one is behind it. (A message whose own time was given before the write is
+// refused by `GivenBackendTimes`, however close to the write the bound puts it.)
 class BackendClockBound final {
 public:
     //! How far `storedAfter` stays below the bound: the set-back of the backend's clock that refuses
@@ -72,17 +62,6 @@ public:
     //! `atLeast(at)` less `margin`: a write that goes out at `at` is stored after it, and a message
     //! stored at or before it is not the write's copy.
     [[nodiscard]] std::optional<Timestamp> storedAfter(Clock::SteadyTime at) const;
-    //! How many distinct times the backend has given so far: a write notes it as it goes out.
-    [[nodiscard]] std::uint64_t timesGiven() const { return m_timesGiven; }
-    //! Whether `time` is among the first `count` times the backend gave (`timesGiven` then), as far as
-    //! the times kept tell: a message created then was stored before a write that went out with
-    //! `count`, and is not its copy.
-    [[nodiscard]] bool wasGivenAmongFirst(Timestamp time, std::uint64_t count) const;
-    //! How many of the times given are kept.
-    [[nodiscard]] std::size_t givenTimesKept() const { return m_given.size(); }
-    //! Forgets the times given at or below `floor`: at or below the `storedAfter` of every write
-    //! still judged and of one going out now, they refuse nothing the bound does not.
-    void forgetGivenTimesAtOrBelow(Timestamp floor);
     //! Forgets every time: another workspace may be on another backend.
     void reset();
 
@@ -98,9 +77,6 @@ private:
     //! ahead from the rest.
     static constexpr std::size_t heldReadings = 4;
     std::vector<Reading> m_readings;
-    //! The times given and kept (microseconds), each with how many were given before it.
-    std::unordered_map<std::int64_t, std::uint64_t> m_given;
-    std::uint64_t m_timesGiven = 0;
 };
 
 } // namespace kavlo

@@ -160,74 +160,23 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
     QSet<QUuid> listed;
     for (const Conversation &conversation : std::as_const(snapshot.conversations))
         listed.insert(conversation.id());
-
-    // Sends that survive: same workspace, conversation still listed. Their local rows go back into
-    // the new timelines below; the rest are dropped.
-    QHash<QUuid, PendingMessageSend> keptSends;
-    QList<QUuid> droppedSends;
-    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
-        if (sameWorkspace && listed.contains(send->conversationID))
-            keptSends.insert(send.key(), *send);
-        else
-            droppedSends.append(send.key());
-    }
-    // A running send's row may show a stored message standing in for it: that row is kept.
-    QHash<QUuid, Message> keptRows;
-    QHash<QUuid, MessageDeliveryState> keptStates;
-    for (const PendingMessageSend &send : std::as_const(keptSends)) {
-        const auto machine = m_sends.constFind(send.localMessageID);
-        const QUuid rowID = machine != m_sends.cend() && machine->standIn ? *machine->standIn : send.localMessageID;
-        if (const MessageTimeline *timeline = messages(send.conversationID)) {
-            if (const Message *row = timeline->find(rowID))
-                keptRows.insert(rowID, *row);
-        }
-        if (const auto state = m_messageDeliveryStates.constFind(rowID); state != m_messageDeliveryStates.cend())
-            keptStates.insert(rowID, *state);
-    }
-    // Decided while the views' lists still stand: a page's message whose attachments and mentions
-    // could not be read keeps those held, and the own messages no list held are news that sends
-    // awaiting their stored copies are offered once the snapshot is in.
-    QHash<QUuid, QList<Message>> unheldBySnapshot;
-    if (sameWorkspace) {
-        for (auto page = snapshot.messagesByConversation.begin(); page != snapshot.messagesByConversation.end();
-             ++page) {
-            *page = withHeldDecorations(*page);
-            if (!listed.contains(page.key()))
-                continue;
-            if (QList<Message> unheld = unheldOwnMessages(page.key(), *page); !unheld.isEmpty())
-                unheldBySnapshot.insert(page.key(), std::move(unheld));
-        }
-    }
-    dropPendingSends(droppedSends, {});
-    // Stored messages held since the baseline's floor that the pages lack may have committed after
-    // their page was read (the old stream brought them, or the user's own send): they stay where
-    // they show. Older ones a page lacks were there to read, so the backend no longer has them; so
-    // were those before a page's oldest message, which the page left for the older pages.
     const ConversationStreamBaseline baseline = ConversationStreamBaseline::readBefore(snapshot.conversations);
-    QList<Message> carried;
-    if (sameWorkspace) {
-        for (const QUuid &conversationID : std::as_const(listed)) {
-            const MessageTimeline *timeline = messages(conversationID);
-            if (!timeline)
-                continue;
-            Timestamp floor = baseline.messagesFloor();
-            if (const auto paging = snapshot.paginationByConversation.constFind(conversationID);
-                paging != snapshot.paginationByConversation.cend() && paging->hasOlderMessages
-                && paging->oldestLoadedAt)
-                floor = std::max(floor, *paging->oldestLoadedAt);
-            for (qsizetype i = timeline->indexAtOrAfter(floor, QUuid()); i < timeline->size(); ++i) {
-                const Message &held = timeline->at(i);
-                if (!keptRows.contains(held.id()) && !keptSends.contains(held.id()))
-                    carried.append(held);
-            }
-        }
-    }
+    const KeptThroughInstall kept = keptThroughInstall(snapshot, sameWorkspace, listed, baseline.messagesFloor());
+    dropPendingSends(kept.droppedSends, {});
     if (!sameWorkspace) {
         forgetSendFollowUps();
         m_firstSeenOwnTexts.clear();
         m_messagesThatEndedSends.clear();
         // Another workspace may be on another backend, whose clock this one's times say nothing of.
         m_backendClock.reset();
+        m_givenBackendTimes.reset();
+    }
+    // A read mark still owed stays owed, and the count the snapshot read without it raises none shown.
+    m_owedReadMarks.removeIf([&](const auto &owed) { return !sameWorkspace || !listed.contains(owed.key()); });
+    for (Conversation &conversation : snapshot.conversations) {
+        if (const Conversation *shown = m_conversations->find(conversation.id());
+            shown && owesReadMark(conversation.id()))
+            conversation.unreadCount = std::min(conversation.unreadCount, shown->unreadCount);
     }
     // The conversations' last activity is the backend's time of their newest message.
     for (const Conversation &conversation : std::as_const(snapshot.conversations))
@@ -236,7 +185,98 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
     m_installedWorkspaceID = snapshot.workspaceID;
     m_conversations->replaceAll(snapshot.conversations);
     resetPerConversationState();
+    installTimelines(snapshot, kept);
+    m_liveUpdatesSince = baseline.messagesSince;
+    m_messagePaginationByConversation = snapshot.paginationByConversation;
+    for (const QUuid &id : m_messagePaginationByConversation.keys())
+        m_changedPaginations.insert(id);
 
+    m_pendingMessageSends = kept.sends;
+    // Own messages still unclaimed stay so in the same workspace, also those its pages no longer
+    // show: a reload that takes a message out of view says nothing of whose copy it is.
+    m_unclaimedOwnMessages.removeIf(
+        [&](const auto &held) { return !sameWorkspace || !listed.contains(held.value().conversationID); });
+    if (m_messageDeliveryStates != kept.states) {
+        m_messageDeliveryStates = kept.states;
+        m_deliveryStatesChanged = true;
+    }
+    for (const Conversation &conversation : std::as_const(snapshot.conversations))
+        m_authoritativeUnreadCoverageByConversation.insert(conversation.id(), conversation.lastActivityAt);
+    // The paused banner goes: a new workspace starts with live updates running.
+    m_chatSubscription->setPauseDetail(std::nullopt);
+    // The kept sends meet what the snapshot brought: a stored copy among it, or an unclaimed
+    // message that can now be told apart.
+    QSet<QUuid> awaiting;
+    for (const PendingMessageSend &send : std::as_const(m_pendingMessageSends))
+        awaiting.insert(send.conversationID);
+    for (const QUuid &conversationID : std::as_const(awaiting))
+        offerOwnMessages(conversationID, kept.unheldBySnapshot.value(conversationID));
+}
+
+ChatEngine::KeptThroughInstall ChatEngine::keptThroughInstall(
+    ChatWorkspaceSnapshot &snapshot, bool sameWorkspace, const QSet<QUuid> &listed, Timestamp floor) const
+{
+    KeptThroughInstall kept;
+    // Sends that survive: same workspace, conversation still listed. Their local rows go back into
+    // the new timelines; the rest are dropped.
+    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
+        if (sameWorkspace && listed.contains(send->conversationID))
+            kept.sends.insert(send.key(), *send);
+        else
+            kept.droppedSends.append(send.key());
+    }
+    // A running send's row may show a stored message standing in for it: that row is kept.
+    for (const PendingMessageSend &send : std::as_const(kept.sends)) {
+        const auto machine = m_sends.constFind(send.localMessageID);
+        const QUuid rowID = machine != m_sends.cend() && machine->standIn ? *machine->standIn : send.localMessageID;
+        if (const MessageTimeline *timeline = messages(send.conversationID)) {
+            if (const Message *row = timeline->find(rowID))
+                kept.rows.insert(rowID, *row);
+        }
+        if (const auto state = m_messageDeliveryStates.constFind(rowID); state != m_messageDeliveryStates.cend())
+            kept.states.insert(rowID, *state);
+    }
+    if (!sameWorkspace)
+        return kept;
+    // Decided while the views' lists still stand: a page's message keeps the copy shown where that
+    // is the newer version (an edit the old stream brought after the page was read) and the
+    // attachments and mentions shown where the page could not read them, with the page's count of a
+    // root's replies, on which the replies kept count; and the own messages no list held are news
+    // that sends awaiting their stored copies are offered once the snapshot is in.
+    for (auto page = snapshot.messagesByConversation.begin(); page != snapshot.messagesByConversation.end(); ++page) {
+        for (Message &message : *page) {
+            const qint64 replies = message.replyCount;
+            message = heldVersionOf(message);
+            message.replyCount = replies;
+        }
+        if (!listed.contains(page.key()))
+            continue;
+        if (QList<Message> unheld = unheldOwnMessages(page.key(), *page); !unheld.isEmpty())
+            kept.unheldBySnapshot.insert(page.key(), std::move(unheld));
+    }
+    // Stored messages held since the baseline's floor that the pages lack may have committed after
+    // their page was read (the old stream brought them, or the user's own send): they stay where
+    // they show. Older ones a page lacks were there to read, so the backend no longer has them; so
+    // were those before a page's oldest message, which the page left for the older pages.
+    for (const QUuid &conversationID : listed) {
+        const MessageTimeline *timeline = messages(conversationID);
+        if (!timeline)
+            continue;
+        Timestamp from = floor;
+        if (const auto paging = snapshot.paginationByConversation.constFind(conversationID);
+            paging != snapshot.paginationByConversation.cend() && paging->hasOlderMessages && paging->oldestLoadedAt)
+            from = std::max(from, *paging->oldestLoadedAt);
+        for (qsizetype i = timeline->indexAtOrAfter(from, QUuid()); i < timeline->size(); ++i) {
+            const Message &held = timeline->at(i);
+            if (!kept.rows.contains(held.id()) && !kept.sends.contains(held.id()))
+                kept.carried.append(held);
+        }
+    }
+    return kept;
+}
+
+void ChatEngine::installTimelines(const ChatWorkspaceSnapshot &snapshot, const KeptThroughInstall &kept)
+{
     // The snapshot's pages replace the timelines; only those and the kept rows are news to views.
     m_messagesByConversation.clear();
     for (auto page = snapshot.messagesByConversation.cbegin(); page != snapshot.messagesByConversation.cend(); ++page) {
@@ -248,8 +288,8 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
     }
     // A kept stored message the page brought again is the page's, which is newer. A kept reply goes
     // back into its thread's list as well, where its row (and its Retry) shows when the thread opens.
-    for (const Message &row : std::as_const(keptRows)) {
-        const bool unsent = keptSends.contains(row.id());
+    for (const Message &row : std::as_const(kept.rows)) {
+        const bool unsent = kept.sends.contains(row.id());
         MessageTimeline &timeline = m_messagesByConversation[row.conversationID()];
         if (!timeline.contains(row.id())) {
             if (unsent)
@@ -267,38 +307,13 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
             noteThreadMessagesChanged(*row.parentMessageID);
         }
     }
-    for (const Message &row : std::as_const(carried)) {
+    for (const Message &row : std::as_const(kept.carried)) {
         MessageTimeline &timeline = m_messagesByConversation[row.conversationID()];
         if (!timeline.contains(row.id())) {
             timeline.upsert(row);
             noteMessagesChanged(row.conversationID());
         }
     }
-    m_liveUpdatesSince = baseline.messagesSince;
-    m_messagePaginationByConversation = snapshot.paginationByConversation;
-    for (const QUuid &id : m_messagePaginationByConversation.keys())
-        m_changedPaginations.insert(id);
-
-    m_pendingMessageSends = keptSends;
-    // Own messages still unclaimed stay so in the same workspace, also those its pages no longer
-    // show: a reload that takes a message out of view says nothing of whose copy it is.
-    m_unclaimedOwnMessages.removeIf(
-        [&](const auto &held) { return !sameWorkspace || !listed.contains(held.value().conversationID); });
-    if (m_messageDeliveryStates != keptStates) {
-        m_messageDeliveryStates = keptStates;
-        m_deliveryStatesChanged = true;
-    }
-    for (const Conversation &conversation : std::as_const(snapshot.conversations))
-        m_authoritativeUnreadCoverageByConversation.insert(conversation.id(), conversation.lastActivityAt);
-    // The paused banner goes: a new workspace starts with live updates running.
-    m_chatSubscription->setPauseDetail(std::nullopt);
-    // The kept sends meet what the snapshot brought: a stored copy among it, or an unclaimed
-    // message that can now be told apart.
-    QSet<QUuid> awaiting;
-    for (const PendingMessageSend &send : std::as_const(m_pendingMessageSends))
-        awaiting.insert(send.conversationID);
-    for (const QUuid &conversationID : std::as_const(awaiting))
-        offerOwnMessages(conversationID, unheldBySnapshot.value(conversationID));
 }
 
 void ChatEngine::clearWorkspace()
@@ -310,6 +325,9 @@ void ChatEngine::clearWorkspace()
     m_firstSeenOwnTexts.clear();
     m_messagesThatEndedSends.clear();
     m_backendClock.reset();
+    m_givenBackendTimes.reset();
+    m_owedReadMarks.clear();
+    m_owedReadMarksWake.cancel();
     forgetSendFollowUps();
     m_installedWorkspaceID.reset();
     m_liveUpdatesSince.reset();
@@ -494,6 +512,7 @@ void ChatEngine::removeConversationLocally(const QUuid &conversationID)
 
     m_inFlightConversationAccessRefreshIDs.remove(conversationID);
     m_inFlightReadStateSyncConversationIDs.remove(conversationID);
+    m_owedReadMarks.remove(conversationID);
     m_readStateSyncSuppressedConversationIDs.remove(conversationID);
     m_accessRecoveryConversationIDs.remove(conversationID);
     if (isSelected(conversationID))

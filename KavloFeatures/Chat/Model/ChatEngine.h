@@ -17,6 +17,7 @@
 #include "KavloFeatures/Chat/Model/ConversationEventBatcher.h"
 #include "KavloFeatures/Chat/Model/ConversationListModel.h"
 #include "KavloFeatures/Chat/Model/ConversationPaginationState.h"
+#include "KavloFeatures/Chat/Model/GivenBackendTimes.h"
 #include "KavloFeatures/Chat/Model/MessageTimeline.h"
 #include "KavloFeatures/Chat/Model/PendingMessageSend.h"
 #include "KavloFeatures/Shared/LiveUpdatesStream.h"
@@ -66,8 +67,9 @@ public:
     //! Empties every per-workspace state and stops the conversation stream.
     void clearWorkspace();
     //! (Re)starts the workspace's conversation stream, dropping the events queued by the last one.
-    //! Each stream begins from the conversations as shown and the installed snapshot's baseline
-    //! time, so what the backend stored since the snapshot's reads began is announced.
+    //! Each stream begins from the conversations as shown and the newest backend time the consumer
+    //! was given (the installed snapshot's baseline time, then the newest time the streams delivered
+    //! since), so what the backend stored since is announced, and no more than that is read again.
     void startLiveUpdates(const QUuid &workspaceID);
     //! What a stream opened now begins from; none before a snapshot is installed.
     [[nodiscard]] std::optional<ConversationStreamBaseline> liveUpdatesBaseline() const;
@@ -175,7 +177,7 @@ public:
     //! Retry's own read (see `retrySendMessage`) does not wait for them.
     [[nodiscard]] static std::chrono::microseconds settlingReadWait(int failedInARow);
     //! The backend answered a request (see `ChatEngineHost::backendReachability`): settling reads
-    //! waiting for that go on, after their wait.
+    //! waiting for that go on, after their wait, and read marks that failed are sent again.
     void noteBackendReached();
     [[nodiscard]] std::optional<QUuid> conversationID(const QUuid &containingMessageID) const;
     [[nodiscard]] const QHash<QUuid, MessageDeliveryState> &messageDeliveryStates() const noexcept
@@ -269,6 +271,22 @@ private:
     //! noting what views held, and moves the workspace generation on. Timelines, sends and delivery
     //! states are the caller's: installing keeps some of them, clearing drops them all.
     void resetPerConversationState();
+    //! What an install keeps of what was held: the sends that survive it (same workspace, a
+    //! conversation still listed) with their rows and delivery states, and, reinstalling the open
+    //! workspace, the own messages of its pages no list held and the stored messages held since the
+    //! baseline's `floor` that its pages lack.
+    struct KeptThroughInstall {
+        QHash<QUuid, PendingMessageSend> sends;
+        QList<QUuid> droppedSends;
+        QHash<QUuid, Message> rows;
+        QHash<QUuid, MessageDeliveryState> states;
+        QHash<QUuid, QList<Message>> unheldBySnapshot;
+        QList<Message> carried;
+    };
+    //! Decided while the views' lists still stand; the snapshot's pages take the copies to hold.
+    [[nodiscard]] KeptThroughInstall keptThroughInstall(
+        ChatWorkspaceSnapshot &snapshot, bool sameWorkspace, const QSet<QUuid> &listed, Timestamp floor) const;
+    void installTimelines(const ChatWorkspaceSnapshot &snapshot, const KeptThroughInstall &kept);
 
     // Marks (collected for the end of the change scope).
     void markConversationDirty(const QUuid &conversationID);
@@ -284,6 +302,9 @@ private:
     void applyMessageCreated(const Message &message, bool shouldSortConversations);
     void applyMessageUpdated(const Message &message);
     void applyReadStateUpdated(const QUuid &conversationID, qint64 unreadCount, std::optional<Timestamp> lastReadAt);
+    //! Moves the streams' baseline time on to the newest backend time the events delivered, as far
+    //! as the backend's clock as learned reaches (a time far ahead of the rest does not count).
+    void advanceLiveUpdatesSince(const QList<ConversationEvent> &events);
     void incrementThreadReplyCount(const QUuid &rootMessageID, const QUuid &conversationID);
     void upsertThreadMessageLocally(const Message &message, const QUuid &rootMessageID);
     void markUnreadThreadReplyIndicator(const QUuid &rootMessageID, const QUuid &conversationID);
@@ -370,7 +391,7 @@ private:
         //! `BackendClockBound::margin` (`BackendClockBound::storedAfter`): a copy of it is stored
         //! after that, and a message stored at or before it never is its copy.
         std::optional<Timestamp> storedAfter;
-        //! How many times the backend had given when it went out (`BackendClockBound::timesGiven`):
+        //! How many times the backend had given when it went out (`GivenBackendTimes::count`):
         //! a message whose creation time was among them was stored before it, and is not its copy.
         std::uint64_t timesGivenBefore = 0;
         //! Its files, as the upload service stored them: a copy carries these, under the storage
@@ -480,6 +501,40 @@ private:
     //! and schedules or cancels the reads and wake-ups still needed.
     void reconcileSends(const QUuid &conversationID);
     void decideSends(const QUuid &conversationID);
+    // The steps of `decideSends`, in its order.
+    //! An unclaimed message out of view (a reload took it out) is still what it was when last seen.
+    void refreshUnclaimedMessages(const QUuid &conversationID);
+    //! Rules out the unsettled attempts whose covering read holds no message that may be their copy.
+    void ruleOutCoveredAttempts(const QUuid &conversationID);
+    //! Pairs the unclaimed messages with the sends they are copies of, until none pairs.
+    void pairCopiesWithSends(const QUuid &conversationID);
+    void writeSettledRetries(const QUuid &conversationID);
+    //! Sets what the row of each send with no attempt running shows.
+    void showSendRows(const QUuid &conversationID);
+    void forgetUnclaimedWhenNoneAwaits(const QUuid &conversationID);
+    void scheduleNeededSettlingReads(const QUuid &conversationID);
+    //! An unclaimed own message as the pairing weighs it.
+    struct Candidate {
+        QUuid id;
+        Message message;
+        quint64 arrivedAt = 0;
+    };
+    //! The conversation's unclaimed own messages, in message order.
+    [[nodiscard]] QList<Candidate> unclaimedCandidates(const QUuid &conversationID) const;
+    //! The conversation's recorded sends, in the order of their rows.
+    [[nodiscard]] QList<QUuid> sendsIn(const QUuid &conversationID) const;
+    //! One message taken for one send's copy: indexes into the candidates and sends paired.
+    struct CopyClaim {
+        qsizetype send = 0;
+        qsizetype candidate = 0;
+        //! It is the copy of the write still out, and stands in for the row until the answer.
+        bool ofWrite = false;
+    };
+    //! The claims of the first group of candidates and sends linked by who can be whose that pairs.
+    [[nodiscard]] QList<CopyClaim> copyClaims(const QList<Candidate> &candidates, const QList<QUuid> &sends) const;
+    //! Sends composed alike that the candidates could each be, paired as many as can: candidate to send.
+    [[nodiscard]] QHash<qsizetype, qsizetype> matchAlikeSends(QList<qsizetype> linkedSends,
+        const QList<QList<qsizetype>> &takes, const QList<Candidate> &candidates, const QList<QUuid> &sends) const;
     //! Ends a send as `shown`: its own answer (`asAnswer`, which also marks the conversation read
     //! and active as of it) or a copy that proved to be it (which changes nothing else).
     void endSend(const QUuid &localMessageID, const Message &shown, bool asAnswer);
@@ -514,9 +569,9 @@ private:
     //! clock read at least that when it was seen, and a message created then was stored before every
     //! write that goes out from now on (`BackendClockBound`).
     void noteBackendTime(Timestamp backendTime);
-    //! Forgets the times given that no write is judged by any more (`BackendClockBound::
-    //! forgetGivenTimesAtOrBelow`): those at or below the `storedAfter` of every attempt still
-    //! judged and of a write going out now.
+    //! Forgets the times given that no write is judged by any more (`GivenBackendTimes::
+    //! forgetAtOrBelow`): those at or below the `storedAfter` of every attempt still judged and of a
+    //! write going out now.
     void forgetSpentBackendTimes();
     //! The time of a row being sent now: this machine's wall clock, but no earlier than the
     //! backend's time as the engine has learned it and after the newest message shown in the
@@ -532,14 +587,21 @@ private:
     //! message is judged by the text it was first seen with; one first seen edited, only by its
     //! files' storage paths (a send without files: it cannot be told, so it is not its copy).
     [[nodiscard]] bool mayCarrySentDraft(const PendingMessageSend &send, const Message &message) const;
-    //! `incoming` as it is to be held: a message whose mentions and attachments could not be read
-    //! keeps those of the copy already held (in the conversation's timeline or the open thread).
-    [[nodiscard]] Message withHeldDecorations(Message incoming) const;
-    [[nodiscard]] QList<Message> withHeldDecorations(QList<Message> incoming) const;
+    //! The copy of `incoming`'s message to hold, against the copy already held (in the conversation's
+    //! timeline or the open thread): `incoming`, the backend's, unless the backend changed it before
+    //! the one held (`wasChangedBefore`: an edit made since a page was read stays through the page),
+    //! and where the one kept could not read its mentions and attachments, those of the other when it
+    //! could. Every path that brings a message in decides by it; one that announces a message held as
+    //! created again changes it only where it is the newer version (`isNewerMessageVersion`).
+    [[nodiscard]] Message heldVersionOf(Message incoming) const;
+    [[nodiscard]] QList<Message> heldVersionsOf(QList<Message> incoming) const;
 
     // What the machine schedules: a read of where an unsettled attempt's copy would be (the
     // conversation's newest page, or its thread's), a read again of a message whose attachments may
     // show it is a send's copy, and a look at a row when its hold-back runs out.
+    //! How long a send's follow-up read waits before its try number `tries` (0 for the first): 2 s,
+    //! then twice as long each time, up to a minute.
+    [[nodiscard]] static std::chrono::microseconds followUpWait(int tries);
     [[nodiscard]] static SettleScope settleScope(const PendingMessageSend &send);
     //! Whether an unsettled attempt of the scope has no covering read yet; with `onlyWaitedFor`, one
     //! whose settling read's usual wait after it ended is over, so that a read now may cover it.
@@ -580,9 +642,25 @@ private:
         QUuid localMessageID, std::chrono::microseconds wait, quint64 ticket, QUuid workspaceID, std::stop_token stop);
 
     // Read state and access.
-    QCoro::Task<void> runReadStateSync(QUuid conversationID, QUuid userID, bool shouldShowToast);
-    void handleConversationReadStateFailure(
+    //! Sends a read mark: as the conversation stands (`readThrough` only kept should it fail), or,
+    //! sent again for one that failed, up to `readThrough` itself.
+    QCoro::Task<void> runReadStateSync(
+        QUuid conversationID, QUuid userID, bool shouldShowToast, Timestamp readThrough, bool again);
+    //! Returns whether the mark is owed: a failure that says nothing of the user's right to mark it
+    //! (the network, the backend's own trouble) leaves it to be sent again.
+    bool handleConversationReadStateFailure(
         const std::exception_ptr &error, const QUuid &conversationID, bool shouldShowToast);
+    //! The newest time of the conversation the backend gave that the user has seen: its newest
+    //! stored message held, or the time its unread count was last known to cover.
+    [[nodiscard]] Timestamp readThroughNow(const QUuid &conversationID) const;
+    //! Sends again the read marks owed whose wait is over (`noteBackendReached`).
+    void sendOwedReadMarks();
+    //! Whether a read mark of the conversation is owed to the backend: a count it gives meanwhile
+    //! lacks the mark, and never raises the one shown.
+    [[nodiscard]] bool owesReadMark(const QUuid &conversationID) const
+    {
+        return m_owedReadMarks.contains(conversationID);
+    }
     [[nodiscard]] std::optional<QUuid> workspaceID(const QUuid &conversationID) const;
     QCoro::Task<void> runAccessRefresh(QUuid workspaceID, QUuid conversationID, quint64 generation);
     QCoro::Task<void> runAccessRecoveryReload(QUuid conversationID);
@@ -597,7 +675,8 @@ private:
     ConversationListModel *m_conversations;
 
     std::optional<QUuid> m_installedWorkspaceID;
-    //! The installed snapshot's baseline time (`ConversationStreamBaseline::messagesSince`).
+    //! The time a stream opened now begins from (`ConversationStreamBaseline::messagesSince`): the
+    //! installed snapshot's baseline time, moved on with what the streams delivered since.
     std::optional<Timestamp> m_liveUpdatesSince;
     //! Moves with every install and clear: work started before compares it to drop its result.
     quint64 m_workspaceGeneration = 0;
@@ -680,10 +759,20 @@ private:
     quint64 m_arrivalSequence = 0;
     //! What the times the backend gave tell of its clock.
     BackendClockBound m_backendClock;
-    //! How many times given the bound keeps before the spent ones are forgotten again.
-    std::size_t m_forgetSpentTimesAt = 0;
+    //! The times the backend gave, in the order given.
+    GivenBackendTimes m_givenBackendTimes;
 
     QSet<QUuid> m_inFlightReadStateSyncConversationIDs;
+    //! Read marks that failed and are sent again once the backend answers: up to when the user had
+    //! read, how many times they failed in a row, and when the next may go out (the steady clock).
+    struct OwedReadMark {
+        Timestamp readThrough;
+        int failures = 0;
+        Clock::SteadyTime notBefore {};
+    };
+    QHash<QUuid, OwedReadMark> m_owedReadMarks;
+    //! Sends the marks owed once the wait of the first of them is over.
+    TaskHandle m_owedReadMarksWake;
     QSet<QUuid> m_readStateSyncSuppressedConversationIDs;
     QSet<QUuid> m_inFlightConversationAccessRefreshIDs;
     QSet<QUuid> m_accessRecoveryConversationIDs;

@@ -2,6 +2,7 @@
 // conversation list, timelines, threads, counts and typing indicators.
 
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
+#include "KavloFeatures/Chat/Model/MessageOrder.h"
 
 #include <QPointer>
 
@@ -59,6 +60,29 @@ void ChatEngine::applyConversationEvents(const QList<ConversationEvent> &events)
     }
     if (shouldSort)
         m_conversations->sortByActivity();
+    advanceLiveUpdatesSince(events);
+}
+
+void ChatEngine::advanceLiveUpdatesSince(const QList<ConversationEvent> &events)
+{
+    // Delivered, so held: a stream opened later need not read them again. It reads from the newest
+    // of them less the look-back, which a row committed after them was stamped within, so that a
+    // resubscription reads what the user missed, however long the window has been open.
+    std::optional<Timestamp> newest;
+    for (const ConversationEvent &event : events) {
+        std::optional<Timestamp> time;
+        if (event.kind() == ConversationEvent::Kind::messageCreated
+            || event.kind() == ConversationEvent::Kind::messageUpdated)
+            time = std::max(event.message().createdAt, event.message().updatedAt.value_or(event.message().createdAt));
+        else if (event.kind() == ConversationEvent::Kind::conversationUpserted)
+            time = event.conversation().lastActivityAt;
+        if (time && (!newest || *newest < *time))
+            newest = time;
+    }
+    const std::optional<Timestamp> bound = backendTimeAtLeast();
+    if (!m_liveUpdatesSince || !newest || !bound)
+        return;
+    m_liveUpdatesSince = std::max(*m_liveUpdatesSince, std::min(*newest, *bound));
 }
 
 void ChatEngine::applyConversationEvent(const ConversationEvent &event, bool shouldSortConversations)
@@ -107,6 +131,9 @@ void ChatEngine::applyConversationUpserted(const Conversation &conversation, boo
                && conversation.lastActivityAt <= *known && (!existing || existing->unreadCount == 0)) {
         merged.unreadCount = 0;
         syncConversationReadState(id, false);
+    } else if (existing && owesReadMark(id) && conversation.unreadCount > existing->unreadCount) {
+        // The backend's count lacks a read mark still owed to it.
+        merged.unreadCount = existing->unreadCount;
     }
     const auto coverage = m_authoritativeUnreadCoverageByConversation.constFind(id);
     const Timestamp current = coverage == m_authoritativeUnreadCoverageByConversation.cend() ? distantPast : *coverage;
@@ -120,21 +147,18 @@ void ChatEngine::applyMessageCreated(const Message &created, bool shouldSortConv
 {
     const QUuid cid = created.conversationID();
     if (const MessageTimeline *timeline = messages(cid); timeline && timeline->contains(created.id())) {
-        // Held already, but without knowing its attachments and mentions (a page whose reads of
-        // them failed): the stream's read tells them, and a send awaiting that copy learns whether
-        // it is. All else stays as held, which may be newer (an edit).
+        // Held already: the stream brings it again (a pass from a baseline or a catch-up announces
+        // every row since its floor as created, an edited one too). It changes what is held where it
+        // is the newer version (an edit made after the page was read), or tells the attachments and
+        // mentions the held copy could not read (a send awaiting that copy learns whether it is);
+        // what a created message does to counts and activity was done when it first came.
         const Message *held = timeline->find(created.id());
-        if (!held->decorationsKnown && created.decorationsKnown) {
-            Message known = *held;
-            known.attachments = created.attachments;
-            known.mentionedUserIDs = created.mentionedUserIDs;
-            known.decorationsKnown = true;
-            applyMessageUpdated(known);
-        }
+        if (isNewerMessageVersion(created, *held) || (!held->decorationsKnown && created.decorationsKnown))
+            applyMessageUpdated(created);
         return;
     }
     // A reply the open thread already holds keeps what it shows there.
-    const Message message = withHeldDecorations(created);
+    const Message message = heldVersionOf(created);
     const QList<Message> unheld = unheldOwnMessages(cid, { message });
     noteStoredMessage(message);
     m_messagesByConversation[cid].upsert(message);
@@ -177,8 +201,10 @@ void ChatEngine::applyMessageCreated(const Message &created, bool shouldSortConv
 void ChatEngine::applyMessageUpdated(const Message &updated)
 {
     const QUuid cid = updated.conversationID();
-    // An edit that comes while the message's attachments cannot be read keeps those it shows.
-    const Message message = withHeldDecorations(updated);
+    // An edit that comes while the message's attachments cannot be read keeps those it shows; an
+    // update older than the copy shown (a pass that read the row before a later change came) leaves
+    // that copy.
+    const Message message = heldVersionOf(updated);
     const QList<Message> unheld = unheldOwnMessages(cid, { message });
     noteStoredMessage(message);
     upsertMessageLocally(message, cid);
@@ -214,7 +240,9 @@ void ChatEngine::applyReadStateUpdated(
             syncConversationReadState(conversationID, false);
         return;
     }
-    if (shouldIgnoreStaleReadStateUpdate(*listed, unreadCount, lastReadAt))
+    // A count the backend gives while a read mark is owed to it lacks that mark.
+    if ((owesReadMark(conversationID) && unreadCount > listed->unreadCount)
+        || shouldIgnoreStaleReadStateUpdate(*listed, unreadCount, lastReadAt))
         return;
     listed->unreadCount = unreadCount;
     raiseCoverage();
@@ -260,6 +288,36 @@ void ChatEngine::upsertMessageLocally(const Message &message, const QUuid &conve
     m_messagesByConversation[conversationID].upsert(message);
     noteMessagesChanged(conversationID);
     markConversationDirty(conversationID);
+}
+
+// Which copy is held -----------------------------------------------------------------------------
+
+Message ChatEngine::heldVersionOf(Message incoming) const
+{
+    const Message *held = heldMessage(incoming.conversationID(), incoming.id(), incoming.parentMessageID);
+    if (!held)
+        return incoming;
+    const Message &older = wasChangedBefore(incoming, *held) ? incoming : *held;
+    Message kept = &older == held ? std::move(incoming) : *held;
+    // What one read could not tell of the attachments and mentions, the other may have; where
+    // neither could, those shown stay.
+    if (!kept.decorationsKnown && (older.decorationsKnown || &older == held)) {
+        kept.attachments = older.attachments;
+        kept.mentionedUserIDs = older.mentionedUserIDs;
+        kept.decorationsKnown = older.decorationsKnown;
+    }
+    return kept;
+}
+
+QList<Message> ChatEngine::heldVersionsOf(QList<Message> incoming) const
+{
+    // By index: only a message that changes detaches the list.
+    for (qsizetype index = 0; index < incoming.size(); ++index) {
+        Message kept = heldVersionOf(incoming.at(index));
+        if (!(kept == incoming.at(index)) || kept.updatedAt != incoming.at(index).updatedAt)
+            incoming[index] = std::move(kept);
+    }
+    return incoming;
 }
 
 // Typing of other users -------------------------------------------------------------------------

@@ -134,7 +134,7 @@ void ChatEngine::mergeFirstPage(const QUuid &conversationID, const MessagePage &
     const ChangeScope scope(*this);
     // Whatever is held (own sends, live messages, replies) stays beside the page; the page's
     // copies win, but for attachments and mentions the page could not read.
-    const QList<Message> incoming = withHeldDecorations(page.messages);
+    const QList<Message> incoming = heldVersionsOf(page.messages);
     const QList<Message> unheld = unheldOwnMessages(conversationID, incoming);
     noteStoredMessages(incoming);
     countMerge();
@@ -307,7 +307,7 @@ QCoro::Task<void> ChatEngine::runPageLoad(PageLoad load, quint64 generation)
             }
             co_return;
         }
-        const QList<Message> incoming = withHeldDecorations(page->messages);
+        const QList<Message> incoming = heldVersionsOf(page->messages);
         const QList<Message> unheld = unheldOwnMessages(load.conversationID, incoming);
         noteStoredMessages(incoming);
         countMerge();
@@ -333,7 +333,7 @@ void ChatEngine::insertLookedUpMessage(const Message &lookedUp)
     const ChangeScope scope(*this);
     const QUuid cid = lookedUp.conversationID();
     // A lookup that reads no attachments or mentions leaves those the message shows.
-    const Message message = withHeldDecorations(lookedUp);
+    const Message message = heldVersionOf(lookedUp);
     const QList<Message> unheld = unheldOwnMessages(cid, { message });
     noteStoredMessage(message);
     upsertMessageLocally(message, cid);

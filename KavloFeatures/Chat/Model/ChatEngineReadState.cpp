@@ -31,29 +31,74 @@ void ChatEngine::syncConversationReadState(const QUuid &conversationID, bool sho
         return;
     m_inFlightReadStateSyncConversationIDs.insert(conversationID);
     const QUuid userID = *user;
-    m_tasks.start([this, conversationID, userID, shouldShowToast](
-                      std::stop_token) { return runReadStateSync(conversationID, userID, shouldShowToast); });
+    const Timestamp readThrough = readThroughNow(conversationID);
+    m_tasks.start([this, conversationID, userID, shouldShowToast, readThrough](std::stop_token) {
+        return runReadStateSync(conversationID, userID, shouldShowToast, readThrough, false);
+    });
 }
 
-QCoro::Task<void> ChatEngine::runReadStateSync(QUuid conversationID, QUuid userID, bool shouldShowToast)
+Timestamp ChatEngine::readThroughNow(const QUuid &conversationID) const
+{
+    // Only the backend's times: a row still being sent is dated here, and a read mark up to it
+    // would count as read what teammates post meanwhile.
+    Timestamp newest = ConversationStreamBaseline::distantPast;
+    if (const auto covered = m_authoritativeUnreadCoverageByConversation.constFind(conversationID);
+        covered != m_authoritativeUnreadCoverageByConversation.cend())
+        newest = *covered;
+    if (const MessageTimeline *timeline = messages(conversationID)) {
+        for (qsizetype index = timeline->size() - 1; index >= 0; --index) {
+            const Message &held = timeline->at(index);
+            if (m_pendingMessageSends.contains(held.id()))
+                continue;
+            newest = std::max(newest, held.createdAt);
+            break;
+        }
+    }
+    return newest;
+}
+
+QCoro::Task<void> ChatEngine::runReadStateSync(
+    QUuid conversationID, QUuid userID, bool shouldShowToast, Timestamp readThrough, bool again)
 {
     const QPointer<ChatEngine> self(this);
     std::exception_ptr failure;
     try {
-        co_await m_host.conversationRepository().markConversationRead(conversationID, userID);
+        ConversationRepository &repository = m_host.conversationRepository();
+        if (again)
+            co_await repository.markConversationReadThrough(conversationID, userID, readThrough);
+        else
+            co_await repository.markConversationRead(conversationID, userID);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
     if (failure) {
-        handleConversationReadStateFailure(failure, conversationID, shouldShowToast);
+        // Kept until the backend has it: sent again once the backend answers, up to where the user
+        // had read then, however long that takes.
+        if (handleConversationReadStateFailure(failure, conversationID, shouldShowToast)
+            && m_conversations->find(conversationID)) {
+            // Each failure in a row waits longer before the next try, so a backend that answers
+            // everything but the mark is not sent it on every answer.
+            OwedReadMark &owed = m_owedReadMarks[conversationID];
+            owed.readThrough = std::max(owed.readThrough, readThrough);
+            owed.notBefore = m_clock.steadyNow() + followUpWait(owed.failures);
+            ++owed.failures;
+        }
         m_inFlightReadStateSyncConversationIDs.remove(conversationID);
         co_return;
     }
     m_readStateSyncSuppressedConversationIDs.remove(conversationID);
-    markConversationReadLocally(conversationID);
-    if (const auto workspace = workspaceID(conversationID)) {
+    // A mark as the conversation stands covers every mark owed; one sent again covers those up to it.
+    if (const auto owed = m_owedReadMarks.constFind(conversationID);
+        owed != m_owedReadMarks.cend() && (!again || !(readThrough < owed->readThrough)))
+        m_owedReadMarks.erase(owed);
+    // A mark sent again leaves the count alone: what came since it was made is still unread.
+    const Conversation *listed = m_conversations->find(conversationID);
+    if (!again)
+        markConversationReadLocally(conversationID);
+    if (const auto workspace = workspaceID(conversationID);
+        workspace && listed && (!again || listed->unreadCount == 0)) {
         const SearchResultDestination destination = SearchResultDestination::conversation(conversationID);
         const bool hadUnread = m_host.hasUnreadNotification(destination, *workspace);
         m_host.markNotificationsReadLocally(destination, *workspace);
@@ -66,25 +111,69 @@ QCoro::Task<void> ChatEngine::runReadStateSync(QUuid conversationID, QUuid userI
     m_inFlightReadStateSyncConversationIDs.remove(conversationID);
 }
 
-void ChatEngine::handleConversationReadStateFailure(
+void ChatEngine::sendOwedReadMarks()
+{
+    const auto user = m_host.currentUserID();
+    if (m_owedReadMarks.isEmpty() || !user)
+        return;
+    const Clock::SteadyTime now = m_clock.steadyNow();
+    std::optional<Clock::SteadyTime> waitingUntil;
+    for (auto owed = m_owedReadMarks.cbegin(); owed != m_owedReadMarks.cend(); ++owed) {
+        const QUuid conversationID = owed.key();
+        if (now < owed->notBefore) {
+            waitingUntil = std::min(waitingUntil.value_or(owed->notBefore), owed->notBefore);
+            continue;
+        }
+        if (m_inFlightReadStateSyncConversationIDs.contains(conversationID))
+            continue;
+        // Open again: the user reads it as it stands.
+        if (isSelected(conversationID)) {
+            syncConversationReadState(conversationID, false);
+            continue;
+        }
+        m_inFlightReadStateSyncConversationIDs.insert(conversationID);
+        const Timestamp readThrough = owed->readThrough;
+        m_tasks.start([this, conversationID, userID = *user, readThrough](std::stop_token) {
+            return runReadStateSync(conversationID, userID, false, readThrough, true);
+        });
+    }
+    // The backend answers now: a mark still waiting goes once its wait is over. One wake, for the
+    // first of them; it sends the marks due and sets the next.
+    m_owedReadMarksWake.cancel();
+    m_owedReadMarksWake = {};
+    if (!waitingUntil)
+        return;
+    const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(*waitingUntil - now);
+    m_owedReadMarksWake = m_tasks.start([this, wait](std::stop_token stop) -> QCoro::Task<void> {
+        return [](ChatEngine *self, std::chrono::microseconds wait, std::stop_token stop) -> QCoro::Task<void> {
+            co_await self->m_clock.sleep(wait, stop);
+            // Dropped, not cancelled: this body is the one running.
+            self->m_owedReadMarksWake = {};
+            self->sendOwedReadMarks();
+        }(this, wait, std::move(stop));
+    });
+}
+
+bool ChatEngine::handleConversationReadStateFailure(
     const std::exception_ptr &error, const QUuid &conversationID, bool shouldShowToast)
 {
     if (isCancellation(error))
-        return;
+        return false;
     if (isConversationReadStatePolicyError(error)) {
         m_readStateSyncSuppressedConversationIDs.insert(conversationID);
         refreshConversationAccessIfNeeded(conversationID);
-        return;
+        return false;
     }
     if (isConversationAccessDenied(error)) {
         handleConversationAccessDenied(conversationID, true);
-        return;
+        return false;
     }
     if (shouldShowToast) {
         m_host.showToast(
             ToastState::after(QStringLiteral("Unable to update unread state"), failureDescription(error, QString()),
                 QStringLiteral("bubble.left.and.bubble.right"), std::chrono::seconds(6)));
     }
+    return true;
 }
 
 bool ChatEngine::shouldIgnoreStaleReadStateUpdate(

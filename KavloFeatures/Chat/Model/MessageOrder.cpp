@@ -22,6 +22,21 @@ bool messagePrecedes(const Message &a, const Message &b) noexcept
     return messageIDPrecedes(a.id(), b.id());
 }
 
+bool isNewerMessageVersion(const Message &copy, const Message &other)
+{
+    if (copy.updatedAt && other.updatedAt && *copy.updatedAt != *other.updatedAt)
+        return *copy.updatedAt > *other.updatedAt;
+    // The same update time: a count the backend keeps without touching the time, or two writes of
+    // one transaction.
+    const auto key = [](const Message &m) { return std::tie(m.replyCount, m.isEdited, m.body); };
+    return key(other) < key(copy);
+}
+
+bool wasChangedBefore(const Message &copy, const Message &other)
+{
+    return copy.updatedAt && other.updatedAt && *copy.updatedAt < *other.updatedAt;
+}
+
 qsizetype insertionIndex(const Message &message, const QList<Message> &messages)
 {
     return std::lower_bound(messages.cbegin(), messages.cend(), message, messagePrecedes) - messages.cbegin();

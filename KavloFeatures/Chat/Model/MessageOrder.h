@@ -28,6 +28,16 @@ namespace kavlo {
 [[nodiscard]] QList<Message> replacingMessageInSortedCollection(
     const QUuid &replacingID, Message message, QList<Message> existingMessages);
 
+//! Whether `copy` is a later version of one message than `other`: the backend changed it later, where
+//! both carry its update time and they differ; otherwise (the same time, or a copy that carries none)
+//! when its reply count, then its edited flag, then its text is the greater, so that whichever order
+//! two copies arrive in, the same one is kept. A copy is no newer than one just like it.
+[[nodiscard]] bool isNewerMessageVersion(const Message &copy, const Message &other);
+//! Whether the backend changed `copy` before `other`: both carry its update time, and `copy`'s is the
+//! earlier. (A reply count the backend lowers, a reply removed, moves no update time: a copy that
+//! counts fewer replies is not an older one.)
+[[nodiscard]] bool wasChangedBefore(const Message &copy, const Message &other);
+
 //! Both lists merged by id, in message order; on a shared id the copy from `incoming` wins.
 [[nodiscard]] QList<Message> mergeMessages(const QList<Message> &existing, const QList<Message> &incoming);
 

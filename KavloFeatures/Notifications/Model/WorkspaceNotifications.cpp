@@ -33,7 +33,7 @@ WorkspaceNotifications::WorkspaceNotifications(
         [this](const QUuid &workspaceID) {
             // From the list as shown: nothing stored after it was read is missed.
             return m_host.notificationRepository().notificationEvents(
-                workspaceID, m_listAsRead ? std::optional<QList<NotificationItem>>(m_list->values()) : std::nullopt);
+                workspaceID, m_listIsFetched ? std::optional<QList<NotificationItem>>(m_list->values()) : std::nullopt);
         },
         [this](NotificationEvent event) { apply(event); }, [this] { emit pauseDetailChanged(); },
         [this] { return m_host.supportsNotifications(); });
@@ -45,9 +45,9 @@ WorkspaceNotifications::~WorkspaceNotifications()
     m_liveUpdates.reset();
 }
 
-void WorkspaceNotifications::install(const QList<NotificationItem> &notifications, bool asRead)
+void WorkspaceNotifications::install(const QList<NotificationItem> &notifications, bool isFetched)
 {
-    m_listAsRead = asRead;
+    m_listIsFetched = isFetched;
     m_list->install(notifications);
     emit listChanged();
 }

@@ -68,10 +68,10 @@ public:
     //! Marking all of them read, and one destination's once it is seen.
     [[nodiscard]] NotificationReadMarks &readMarks() noexcept { return *m_readMarks; }
 
-    //! A workspace's notifications (none when it is cleared): the list resets once. `asRead`: they
-    //! are the workspace's notifications as read, which the stream begins from, not an empty list
-    //! standing in for those still to come.
-    void install(const QList<NotificationItem> &notifications, bool asRead = true);
+    //! A workspace's notifications (none when it is cleared): the list resets once. `isFetched`:
+    //! they are the workspace's notifications as fetched from the backend, which the stream begins
+    //! from, not an empty list standing in for those still to come.
+    void install(const QList<NotificationItem> &notifications, bool isFetched = true);
     //! One row each: an upsert inserts the notification at its place or changes (and moves) its
     //! row; a removal removes it. Another workspace's notification is not shown here.
     void apply(const NotificationEvent &event);
@@ -96,7 +96,8 @@ private:
     Host m_host;
     LiveUpdatesHost &m_streamHost;
     std::unique_ptr<NotificationListModel> m_list;
-    bool m_listAsRead = false;
+    //! The list holds the notifications as fetched (and what the stream told since).
+    bool m_listIsFetched = false;
     std::unique_ptr<UnreadNotificationsModel> m_unread;
     std::unique_ptr<NotificationReadMarks> m_readMarks;
     // After the list: the stream delivers into it, and goes (stopped) first.

@@ -112,9 +112,9 @@ void TasksController::taskDidChange(const std::optional<Task> &before, const std
     emit tasksChanged();
 }
 
-void TasksController::installTasks(QList<Task> tasks, bool asRead)
+void TasksController::installTasks(QList<Task> tasks, bool isFetched)
 {
-    m_tasksAsRead = asRead;
+    m_tasksAreFetched = isFetched;
     m_tasks.install(std::move(tasks));
     repairSelectionAfterInstall();
     refreshSelectedTaskSupplementalData(true);
@@ -165,12 +165,12 @@ void TasksController::resetEditors()
 
 std::optional<QList<Task>> TasksController::streamBaseline() const
 {
-    return m_tasksAsRead ? std::optional<QList<Task>>(m_tasks.values()) : std::nullopt;
+    return m_tasksAreFetched ? std::optional<QList<Task>>(m_tasks.values()) : std::nullopt;
 }
 
 void TasksController::clearWorkspaceCollections()
 {
-    m_tasksAsRead = false;
+    m_tasksAreFetched = false;
     m_tasks.install({});
     rebuildTaskIndex();
     emit tasksChanged();

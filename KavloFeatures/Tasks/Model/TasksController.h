@@ -110,9 +110,10 @@ public:
 
     // Snapshot installation and resets run by the model's workspace loading.
     //! Installs a workspace's tasks in the backend's order, repairs the selection (kept when listed,
-    //! else the first task) and reloads the selected task's attachments and activity. `asRead`:
-    //! they are the workspace's tasks as read, not an empty list standing in for tasks still to come.
-    void installTasks(QList<Task> tasks, bool asRead = true);
+    //! else the first task) and reloads the selected task's attachments and activity. `isFetched`:
+    //! they are the workspace's tasks as fetched from the backend, not an empty list standing in for
+    //! tasks still to come.
+    void installTasks(QList<Task> tasks, bool isFetched = true);
     //! The tasks as the list shows them, for the task stream to begin from; none while the list
     //! does not hold the workspace's tasks as read.
     [[nodiscard]] std::optional<QList<Task>> streamBaseline() const;
@@ -346,8 +347,8 @@ private:
 
     TaskViewMode m_viewMode = TaskViewMode::board;
     bool m_isTaskEditorSheetPresented = false;
-    //! The list holds the workspace's tasks as read (and what the stream told since).
-    bool m_tasksAsRead = false;
+    //! The list holds the workspace's tasks as fetched (and what the stream told since).
+    bool m_tasksAreFetched = false;
     bool m_isInspectorTaskEditorPresented = false;
     std::optional<TaskEditorContext> m_taskEditorContext;
     TaskEditorDraft m_taskEditorDraft;

@@ -134,7 +134,7 @@ const Read inventory[] = {
         "const std::int64_t nowMicros = m_clock.now().microsecondsSinceEpoch();", Use::backendExpiry },
     { "KavloFeatures/Chat/Model/ChatEngineEvents.cpp", "const Timestamp now = self->m_clock.now();",
         Use::backendExpiry },
-    { "KavloFeatures/Chat/Model/ChatEngineSend.cpp", "Timestamp time = m_clock.now();", Use::record },
+    { "KavloFeatures/Chat/Model/ChatEngineBackendTime.cpp", "Timestamp time = m_clock.now();", Use::record },
     { "KavloFeatures/Chat/View/ChatScreenState.cpp", "const Timestamp now = m_clock.now();", Use::backendExpiry },
     { "KavloFeatures/Tasks/Model/TasksController.cpp",
         "return TaskRules::dueSoonTaskCount(m_tasks.values(), m_clock.now(), m_timeZone);", Use::today },

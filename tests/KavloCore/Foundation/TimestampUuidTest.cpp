@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <limits>
+
 namespace TimestampUuidSuite {
 
 using namespace kavlo;
@@ -39,6 +41,32 @@ private Q_SLOTS:
         QFETCH(double, seconds);
         QFETCH(qint64, micros);
         QCOMPARE(Timestamp::fromSecondsSinceEpoch(seconds).microsecondsSinceEpoch(), micros);
+    }
+
+    // A step past either end of what a Timestamp holds stops there instead of wrapping round.
+    void aSaturatingStepStopsAtTheEnds_data()
+    {
+        constexpr qint64 last = std::numeric_limits<qint64>::max();
+        constexpr qint64 first = std::numeric_limits<qint64>::min();
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<qint64>("step");
+        QTest::addColumn<qint64>("to");
+        QTest::newRow("within") << qint64(-3) << qint64(5) << qint64(2);
+        QTest::newRow("back within") << qint64(3) << qint64(-5) << qint64(-2);
+        QTest::newRow("onto the last") << last - 5 << qint64(5) << last;
+        QTest::newRow("past the last") << last - 1 << qint64(5) << last;
+        QTest::newRow("from the last, back") << last << qint64(-1) << last - 1;
+        QTest::newRow("past the first") << first + 1 << qint64(-5) << first;
+        QTest::newRow("the whole way up") << first << last << qint64(-1);
+    }
+    void aSaturatingStepStopsAtTheEnds()
+    {
+        QFETCH(qint64, from);
+        QFETCH(qint64, step);
+        QFETCH(qint64, to);
+        const Timestamp stepped
+            = Timestamp::fromMicrosecondsSinceEpoch(from).saturatingPlus(std::chrono::microseconds(step));
+        QCOMPARE(stepped.microsecondsSinceEpoch(), to);
     }
 
     void displayConversionFloorsBefore1970()

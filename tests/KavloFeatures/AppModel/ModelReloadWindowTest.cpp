@@ -51,6 +51,20 @@ nlohmann::json messageOf(int id, const QUuid &conversation, const QUuid &author,
         { "is_edited", false }, { "created_at", timeText(created) }, { "updated_at", timeText(created) } };
 }
 
+//! The row as edited on another device at `edited` seconds.
+nlohmann::json editOf(nlohmann::json row, int edited)
+{
+    row["body"] = row["body"].get<std::string>() + ", edited";
+    row["is_edited"] = true;
+    row["updated_at"] = timeText(edited);
+    return row;
+}
+
+RealtimeEvent updateOf(const nlohmann::json &row)
+{
+    return RealtimeEvent::postgresChange(rowChange("messages", SupabaseRealtimePostgresChangeEventType::update, row));
+}
+
 // Page reads asked for while `holdingNewReads` is set wait, once read, until the test lets them go:
 // the reads that come after a point, not those already under way. A read still on the network when
 // its row ends comes back after the double is gone, so nothing of the double is touched once the
@@ -98,6 +112,8 @@ struct LiveChatModel {
         = std::make_shared<QList<AsyncStream<RealtimeEvent>::Continuation>>();
     ModelHarness harness;
     std::shared_ptr<LaterPagesHeld> pages;
+    //! While set, the read marks fail with a 503 (and so does their fallback, which has no route).
+    bool failReadMarks = false;
 
     LiveChatModel()
     {
@@ -114,9 +130,11 @@ struct LiveChatModel {
         tables.messages.push_back(messageOf(200, design, teammate, 400));
         tables.messages.push_back(messageOf(201, engineering, teammate, 390));
         tables.messages.push_back(messageOf(202, orrinGeneral, teammate, 380));
-        // Reading a conversation marks it read for the user.
+        // Reading a conversation marks it read for the user, unless the test makes the marks fail.
         chat.backend.on("POST", QStringLiteral("/rest/v1/rpc/mark_conversation_read"))
             .replyWith([this](const RecordedRequest &request) {
+                if (failReadMarks)
+                    return ScriptedResponse::json(503, R"({"message":"read marks are unavailable"})");
                 const nlohmann::json body
                     = nlohmann::json::parse(request.body.begin(), request.body.end(), nullptr, false);
                 for (const char *key : { "conversation_id", "p_conversation_id" }) {
@@ -181,6 +199,40 @@ struct LiveChatModel {
         for (qsizetype i = 0; i < timeline->size(); ++i)
             count += timeline->at(i).id() == messageID ? 1 : 0;
         return count;
+    }
+
+    //! The message as the timeline shows it, if it does.
+    [[nodiscard]] std::optional<Message> shown(const QUuid &conversation, const QUuid &messageID) const
+    {
+        const MessageTimeline *timeline = harness.model->chat().messages(conversation);
+        const Message *message = timeline ? timeline->find(messageID) : nullptr;
+        return message ? std::optional<Message>(*message) : std::nullopt;
+    }
+
+    //! Replaces the stored row with that id, as an update on the backend.
+    void store(const nlohmann::json &row)
+    {
+        for (nlohmann::json &held : tables.messages) {
+            if (held["id"] == row["id"])
+                held = row;
+        }
+    }
+
+    //! Loads the open workspace again; the load waits before its last read until `whileHeld` is done.
+    void reload(const std::function<void()> &whileHeld)
+    {
+        const qsizetype streamsBefore = feeds->size();
+        harness.workspaces->holds.held.insert(QStringLiteral("workspaceMembers"));
+        const auto loading = observe(harness.model->loadWorkspace(Seed::kavloWorkspaceID, false, false));
+        QTRY_VERIFY(harness.workspaces->holds.next(QStringLiteral("workspaceMembers")) != nullptr);
+        whileHeld();
+        harness.workspaces->holds.held.clear();
+        harness.workspaces->holds.next(QStringLiteral("workspaceMembers"))->open({});
+        // The new stream opens its feed once its first pass is through, and the install is in.
+        QTRY_COMPARE(feeds->size(), streamsBefore + 1);
+        QTRY_VERIFY(loading->finished);
+        QCOMPARE(loading->value, std::optional(true));
+        settle();
     }
 
     [[nodiscard]] qint64 unreadCount(const QUuid &conversation) const
@@ -337,6 +389,177 @@ private slots:
         QCOMPARE(model.unreadCount(design), conversationOpen ? 0 : teammatesMessages);
         QCOMPARE(model.unreadCount(engineering), 0);
         QCOMPARE(model.feeds->size(), stream);
+    }
+
+    // A teammate edits the conversations' newest message after the reload has read its page and
+    // before the new stream's first pass, whether or not the old stream brought the edit: it shows
+    // edited from the install on, through the first pass, the join's catch-up and a while after.
+    void anEditMadeWhileTheLoadReadsShowsThroughTheInstall_data()
+    {
+        QTest::addColumn<bool>("oldStreamShowedIt");
+        QTest::addColumn<bool>("conversationOpen");
+        QTest::newRow("the old stream showed it") << true << false;
+        QTest::newRow("the old stream had not shown it") << false << false;
+        QTest::newRow("the old stream had not shown it, conversation open") << false << true;
+    }
+
+    void anEditMadeWhileTheLoadReadsShowsThroughTheInstall()
+    {
+        QFETCH(bool, oldStreamShowedIt);
+        QFETCH(bool, conversationOpen);
+        LiveChatModel model;
+        KavloAppModel &app = model.harness.make();
+        model.harness.bootstrap();
+        QTRY_COMPARE(app.appPhase(), KavloAppPhase::ready);
+        QTRY_COMPARE(model.feeds->size(), 1);
+        model.feeds->constLast().yield(RealtimeEvent::connected());
+        model.settle();
+        app.setSelection(conversationOpen ? SidebarSelection::conversation(design) : SidebarSelection::dashboard());
+        model.settle();
+        QCOMPARE(model.shown(design, testID(200))->isEdited, false);
+
+        const nlohmann::json edited = editOf(messageOf(200, design, teammate, 400), 420);
+        bool editedYet = false;
+        model.tables.afterAnswer = [&](const RecordedRequest &request) {
+            if (!editedYet && LiveChatModel::isPageRead(request, design)) {
+                editedYet = true;
+                model.store(edited);
+            }
+        };
+        model.reload([&] {
+            QTRY_VERIFY(editedYet);
+            if (oldStreamShowedIt) {
+                model.feeds->constLast().yield(updateOf(edited));
+                QTRY_VERIFY((model.settle(), model.shown(design, testID(200))->isEdited));
+            }
+        });
+        const auto showsTheEdit = [&] {
+            const std::optional<Message> message = model.shown(design, testID(200));
+            return message && message->isEdited && message->body == u"Message 200, edited";
+        };
+        QVERIFY(showsTheEdit());
+        model.feeds->constLast().yield(RealtimeEvent::connected());
+        model.settle();
+        QVERIFY(showsTheEdit());
+        for (int second = 0; second < 20; ++second) {
+            model.harness.clock->advance(std::chrono::seconds(1));
+            runPendingTurns();
+        }
+        QVERIFY(showsTheEdit());
+        QCOMPARE(model.timelineCount(design, testID(200)), 1);
+    }
+
+    // While reads fail, the user opens a conversation with two unread and leaves it. The read mark
+    // fails (it reads the newest message first) and is sent again once the backend answers, up to
+    // what the user had read; meanwhile neither a new stream's first pass nor a reload brings the
+    // two back.
+    void aReadMarkMadeWhileReadsFailReachesTheBackend_data()
+    {
+        QTest::addColumn<bool>("writesFailToo");
+        QTest::newRow("reads fail") << false;
+        QTest::newRow("reads and read marks fail, a new stream meanwhile") << true;
+    }
+
+    void aReadMarkMadeWhileReadsFailReachesTheBackend()
+    {
+        QFETCH(bool, writesFailToo);
+        LiveChatModel model;
+        model.commit(messageOf(203, engineering, teammate, 395));
+        model.commit(messageOf(204, engineering, teammate, 396));
+        KavloAppModel &app = model.harness.make();
+        model.harness.bootstrap();
+        QTRY_COMPARE(app.appPhase(), KavloAppPhase::ready);
+        QTRY_COMPARE(model.feeds->size(), 1);
+        model.feeds->constLast().yield(RealtimeEvent::connected());
+        model.settle();
+        QCOMPARE(model.unreadCount(engineering), 2);
+        const std::string engineeringKey = idText(engineering);
+        const auto marks = [&] {
+            return model.chat.backend.requests("POST", QStringLiteral("/rest/v1/rpc/mark_conversation_read")).size();
+        };
+
+        model.tables.failMessageReads = true;
+        model.failReadMarks = writesFailToo;
+        app.selectConversation(engineering);
+        model.settle();
+        QCOMPARE(model.unreadCount(engineering), 0);
+        QTRY_VERIFY(app.toasts()->toast() && app.toasts()->toast()->title == u"Unable to update unread state");
+        app.setSelection(SidebarSelection::dashboard());
+        model.settle();
+        QCOMPARE(model.tables.unreadCounts[engineeringKey], 2);
+
+        model.tables.failMessageReads = false;
+        if (writesFailToo) {
+            // A new stream begins from what is shown: its first pass reads the backend's two.
+            const qsizetype streams = model.feeds->size();
+            app.chat().retryChatLiveUpdates();
+            QTRY_COMPARE(model.feeds->size(), streams + 1);
+            model.feeds->constLast().yield(RealtimeEvent::connected());
+            model.settle();
+            QCOMPARE(model.unreadCount(engineering), 0);
+            QCOMPARE(model.tables.unreadCounts[engineeringKey], 2);
+            model.failReadMarks = false;
+        }
+        // The backend answers: the stream is in touch again, and the mark goes out.
+        const qsizetype marksBefore = marks();
+        model.feeds->constLast().yield(RealtimeEvent::disconnected(QStringLiteral("gone")));
+        model.feeds->constLast().yield(RealtimeEvent::connected());
+        QTRY_VERIFY((model.settle(), model.tables.unreadCounts[engineeringKey] == 0));
+        QCOMPARE(marks(), marksBefore + 1);
+        QCOMPARE(model.unreadCount(engineering), 0);
+
+        model.reload([] {});
+        QCOMPARE(model.unreadCount(engineering), 0);
+        QCOMPARE(marks(), marksBefore + 1);
+    }
+
+    // After an hour of a busy channel, a new stream reads the messages from the newest one the old
+    // stream delivered, less the look-back, not from the install: what it reads depends on what
+    // the user missed, not on how long the window has been open.
+    void aNewStreamReadsFromWhatTheLastOneDelivered()
+    {
+        LiveChatModel model;
+        KavloAppModel &app = model.harness.make();
+        model.harness.bootstrap();
+        QTRY_COMPARE(app.appPhase(), KavloAppPhase::ready);
+        QTRY_COMPARE(model.feeds->size(), 1);
+        model.feeds->constLast().yield(RealtimeEvent::connected());
+        model.settle();
+        int newest = 400;
+        for (int message = 1; message <= 20; ++message) {
+            newest = 400 + 180 * message;
+            const nlohmann::json row = messageOf(1000 + message, design, teammate, newest);
+            model.commit(row);
+            model.feeds->constLast().yield(insertOf(row));
+            model.settle();
+        }
+        QTRY_VERIFY((model.settle(), model.timelineCount(design, testID(1020)) == 1));
+        // A teammate's message the old stream did not bring before it went.
+        const nlohmann::json missed = messageOf(1100, design, teammate, newest + 5);
+        model.commit(missed);
+
+        const qsizetype reads = model.chat.backend.requests("GET", QStringLiteral("/rest/v1/messages")).size();
+        const qsizetype streams = model.feeds->size();
+        app.chat().retryChatLiveUpdates();
+        QTRY_COMPARE(model.feeds->size(), streams + 1);
+        model.settle();
+        const QList<RecordedRequest> messageReads
+            = model.chat.backend.requests("GET", QStringLiteral("/rest/v1/messages")).mid(reads);
+        const QString floor = QStringLiteral("gte.") + QString::fromStdString(timeText(newest - 30));
+        int fromTheFloor = 0;
+        for (const RecordedRequest &request : messageReads) {
+            for (const QString &column : { QStringLiteral("created_at"), QStringLiteral("updated_at") }) {
+                const QString value = request.queryItemValue(column);
+                if (value.startsWith(u"gte.")) {
+                    QCOMPARE(value, floor);
+                    ++fromTheFloor;
+                }
+            }
+        }
+        QCOMPARE(fromTheFloor, 2);
+        QTRY_VERIFY((model.settle(), model.timelineCount(design, testID(1100)) == 1));
+        QCOMPARE(model.timelineCount(design, testID(1020)), 1);
+        QCOMPARE(model.unreadCount(design), 21);
     }
 
     // The same window over the preview's in-memory store, whose streams begin from what the parts

@@ -71,6 +71,10 @@ public:
     {
         return m_inner->markConversationRead(conversationID, userID);
     }
+    QCoro::Task<> markConversationReadThrough(QUuid conversationID, QUuid userID, Timestamp readThrough) override
+    {
+        return m_inner->markConversationReadThrough(conversationID, userID, readThrough);
+    }
     QCoro::Task<> setTypingState(QUuid conversationID, QUuid userID, bool isTyping) override
     {
         return m_inner->setTypingState(conversationID, userID, isTyping);

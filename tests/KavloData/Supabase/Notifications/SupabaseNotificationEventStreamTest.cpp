@@ -5,17 +5,22 @@
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
 #include "KavloData/Supabase/Notifications/SupabaseNotificationRepository.h"
 #include "tests/KavloData/Supabase/Realtime/RealtimeFeedDouble.h"
+#include "tests/support/ChatTablesDouble.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/SyncWait.h"
 #include "tests/support/WorkspaceDataCallRows.h"
 
+#include <QDateTime>
 #include <QTest>
+
+#include <algorithm>
 
 namespace SupabaseNotificationEventStreamSuite {
 
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -154,7 +159,8 @@ private Q_SLOTS:
     // The consumer read the list, then one was read, one came and one went before the feed joined:
     // begun from what the consumer read, the stream announces all three once the feed is in
     // touch, and, after an outage, what was stored while it was down. A list that cannot be read
-    // then ends the stream, to be opened again from what the consumer holds.
+    // then ends nothing and shows nothing: the stream tries again after its own wait, and catches up
+    // at the next join, whichever comes first.
     void catchesUpFromTheConsumersListOnEveryJoin()
     {
         ChatDataCallFixture fixture;
@@ -171,7 +177,7 @@ private Q_SLOTS:
             return ScriptedResponse::json(200, jsonBytes(answer));
         });
         const auto feed = std::make_shared<RealtimeFeedDouble>();
-        SupabaseNotificationRepository repository(fixture.notifications, feed->opener());
+        SupabaseNotificationRepository repository(fixture.notifications, feed->opener(), fixture.clock);
         const QList<NotificationItem> read = syncWait(repository.notifications(testID(1)));
         QCOMPARE(read.size(), 2);
         *rows = { notificationJSON(61, 1, signedInUser, true), notificationJSON(63) };
@@ -192,10 +198,97 @@ private Q_SLOTS:
         settle();
         QCOMPARE(summaries(consumer.record->elements).mid(3), (QStringList { u"+64 unread"_s, u"+65 unread"_s }));
 
+        const auto reads = [&] { return fixture.backend.requests("GET", u"/rest/v1/notifications").size(); };
         *failing = true;
+        qsizetype before = reads();
         feed->send(RealtimeEvent::connected());
-        QVERIFY(eventually([&] { return consumer.record->ended; }));
-        QCOMPARE(consumer.record->errorText(), u"notifications are unavailable"_s);
+        // The retry waits once the failure is in.
+        const auto retryDue = [&](std::chrono::microseconds wait) {
+            return eventually([&] { return fixture.clock->nextWakeTime() == fixture.clock->now() + wait; });
+        };
+        QVERIFY(retryDue(SupabaseNotificationRepository::catchUpRetryWait(0)));
+        QCOMPARE(reads(), before + 1);
+        // Stored while the read failed, and read by the retry once the wait is over.
+        *failing = false;
+        rows->push_back(notificationJSON(66));
+        fixture.clock->advance(SupabaseNotificationRepository::catchUpRetryWait(0) - 1us);
+        settle();
+        QCOMPARE(reads(), before + 1);
+        fixture.clock->advance(1us);
+        QVERIFY(eventually([&] { return consumer.record->elements.size() == 6; }));
+        QCOMPARE(summaries(consumer.record->elements).mid(5), QStringList { u"+66 unread"_s });
+
+        // A failed read again; the next join catches up before the retry is due.
+        *failing = true;
+        before = reads();
+        feed->send(RealtimeEvent::connected());
+        QVERIFY(retryDue(SupabaseNotificationRepository::catchUpRetryWait(0)));
+        *failing = false;
+        rows->push_back(notificationJSON(67));
+        feed->send(RealtimeEvent::connected());
+        QVERIFY(eventually([&] { return consumer.record->elements.size() == 7; }));
+        fixture.clock->advance(SupabaseNotificationRepository::longestCatchUpRetryDelay);
+        settle();
+        QCOMPARE(summaries(consumer.record->elements).mid(6), QStringList { u"+67 unread"_s });
+        QCOMPARE(reads(), before + 2);
+        QVERIFY(!consumer.record->ended);
+    }
+
+    // With more than the list's first page, a notification the consumer holds past it reaches it
+    // when it is read or removed while the feed is down: the list cut at its limit is followed by a
+    // read of those the consumer holds that it lacks, so the unread count is the backend's.
+    void aNotificationPastTheFirstPageStillReachesTheConsumer()
+    {
+        ChatDataCallFixture fixture;
+        ChatTablesDouble tables(fixture.backend, testID(signedInUser));
+        // 250 of them, a minute apart, the ten unread the oldest.
+        const auto stored = [](int id, bool isRead) {
+            nlohmann::json row = notificationJSON(id, 1, signedInUser, isRead);
+            row["created_at"] = QDateTime::fromString(u"2024-03-05T10:00:00Z"_s, Qt::ISODate)
+                                    .addSecs(60 * id)
+                                    .toString(Qt::ISODate)
+                                    .toStdString();
+            return row;
+        };
+        for (int id = 1; id <= 250; ++id)
+            tables.notifications.push_back(stored(id, id > 10));
+        const auto feed = std::make_shared<RealtimeFeedDouble>();
+        SupabaseNotificationRepository repository(fixture.notifications, feed->opener(), fixture.clock);
+        const QList<NotificationItem> read = syncWait(repository.notifications(testID(1)));
+        QCOMPARE(read.size(), 200);
+        const auto unread = [](const QList<NotificationItem> &items) {
+            return std::count_if(
+                items.cbegin(), items.cend(), [](const NotificationItem &item) { return item.isUnread; });
+        };
+        QCOMPARE(unread(read), 10);
+
+        const auto reads = [&] { return fixture.backend.requests("GET", u"/rest/v1/notifications").size(); };
+        StreamConsumer<NotificationEvent> consumer(repository.notificationEvents(testID(1), read));
+        QVERIFY(eventually([&] { return feed->openCount() == 1; }));
+        feed->send(RealtimeEvent::connected());
+        QVERIFY(eventually([&] { return reads() == 2; }));
+        settle();
+        QVERIFY(consumer.record->elements.isEmpty());
+        // While the feed is down: one of the old unread ones is read on another device, another is
+        // removed, and a new one comes.
+        feed->send(RealtimeEvent::disconnected(u"Realtime websocket connection closed."_s));
+        tables.notifications.at(2)["is_read"] = true;
+        tables.notifications.erase(tables.notifications.begin() + 4);
+        tables.notifications.push_back(stored(300, false));
+        feed->send(RealtimeEvent::connected());
+        // Two unread fewer and one more: one more read one comes into the first page.
+        QVERIFY(eventually([&] { return consumer.record->elements.size() == 4; }));
+        settle();
+        QCOMPARE(summaries(consumer.record->elements),
+            (QStringList { u"-5"_s, u"+300 unread"_s, u"+60 read"_s, u"+3 read"_s }));
+        QList<NotificationItem> shown = read;
+        for (const NotificationEvent &event : consumer.record->elements) {
+            const QUuid id = event.notification() ? event.notification()->id() : *event.notificationID();
+            shown.removeIf([&](const NotificationItem &item) { return item.id() == id; });
+            if (event.notification())
+                shown.append(*event.notification());
+        }
+        QCOMPARE(unread(shown), 9);
     }
 
     void unreadableUserEndsTheStreamUnopened()

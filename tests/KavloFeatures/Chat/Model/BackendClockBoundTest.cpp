@@ -98,41 +98,12 @@ private slots:
         QCOMPARE(storedAfter, std::optional(backendAt(bound.toDouble()) - BackendClockBound::margin));
     }
 
-    // The times given are known in the order they were first given, by a write that notes how many
-    // there were as it went out; the same time given again is no later time. Forgetting the times at
-    // or below a floor keeps the rest, and those given later.
-    void theTimesGivenAreKnownByWhenTheyCame()
-    {
-        BackendClockBound learned;
-        learned.noteTime(backendAt(50), steadyAt(50));
-        learned.noteWriteAnswer(backendAt(55), steadyAt(54), steadyAt(55));
-        const std::uint64_t firstWrite = learned.timesGiven();
-        learned.noteTime(backendAt(50), steadyAt(60));
-        learned.noteTime(backendAt(58), steadyAt(60));
-        const std::uint64_t secondWrite = learned.timesGiven();
-        QCOMPARE(secondWrite, firstWrite + 1);
-        QVERIFY(learned.wasGivenAmongFirst(backendAt(50), firstWrite));
-        QVERIFY(learned.wasGivenAmongFirst(backendAt(55), firstWrite));
-        QVERIFY(!learned.wasGivenAmongFirst(backendAt(58), firstWrite));
-        QVERIFY(learned.wasGivenAmongFirst(backendAt(58), secondWrite));
-        QVERIFY(!learned.wasGivenAmongFirst(backendAt(57), secondWrite));
-
-        learned.forgetGivenTimesAtOrBelow(backendAt(55));
-        QCOMPARE(learned.givenTimesKept(), std::size_t(1));
-        QVERIFY(!learned.wasGivenAmongFirst(backendAt(55), secondWrite));
-        QVERIFY(learned.wasGivenAmongFirst(backendAt(58), secondWrite));
-        learned.noteTime(backendAt(60), steadyAt(70));
-        QVERIFY(!learned.wasGivenAmongFirst(backendAt(60), secondWrite));
-        QVERIFY(learned.wasGivenAmongFirst(backendAt(60), learned.timesGiven()));
-    }
-
     void anotherWorkspaceStartsOver()
     {
         BackendClockBound learned;
         learned.noteTime(backendAt(50), steadyAt(50));
         learned.reset();
         QVERIFY(!learned.atLeast(steadyAt(100)));
-        QVERIFY(!learned.wasGivenAmongFirst(backendAt(50), learned.timesGiven()));
         learned.noteTime(backendAt(-50), steadyAt(50));
         QCOMPARE(learned.atLeast(steadyAt(100)), std::optional(backendAt(0)));
     }

@@ -254,6 +254,21 @@ struct Exploration {
     //! stream brings the conversation's new last activity at once, and the message itself in a step
     //! of its own, unless a read, a page or a reload brings it first.
     bool ownAlike = false;
+    //! How many times the change stream may end and a new one open from what the engine was given
+    //! (`ChatEngine::liveUpdatesBaseline`): its first pass announces what the backend holds beyond
+    //! it, every message created or changed since the baseline's floor among that, as the live
+    //! stream does; what the old stream missed is the new one's to bring.
+    int resubscribes = 0;
+    //! How many times the open workspace may be loaded again in two steps: the load's reads, and
+    //! later its install, which a new stream's first pass follows. Commits, edits, teammates'
+    //! messages and read marks may fall between the two, brought by the old stream or not.
+    int loads = 0;
+    //! How many times the user may open the conversation and leave it, marking it read. A first
+    //! mark reads the newest message before it writes, so the network down or reads refused fail
+    //! it; one sent again writes the time it reads up to, and fails only with the network down.
+    int readMarks = 0;
+    //! How many times the newest teammate's message may be edited on another device.
+    int teammateEdits = 0;
     //! Outages and refusals written out in an order run up to this long in one step each.
     std::chrono::seconds longest { 0 };
     int depth = 16;
@@ -369,6 +384,9 @@ struct Desk {
     std::function<void(qsizetype)> onUpload;
     //! A call the backend answered with a success status, as the live client core would say.
     std::function<void()> onAnswered;
+    //! A read mark reached the backend (up to a time, when it gives one): whether it was stored.
+    //! Unset, every mark is answered at once.
+    std::function<bool(std::optional<Timestamp>)> onMarkRead;
     QList<Request> requests;
     QList<Stored> stored;
     QList<Read> reads;
@@ -415,12 +433,18 @@ public:
     {
         return single(m_desk, conversationID, id);
     }
-    QCoro::Task<> markConversationRead(QUuid, QUuid) override { return markRead(m_desk); }
+    QCoro::Task<> markConversationRead(QUuid, QUuid) override { return markRead(m_desk, std::nullopt); }
+    QCoro::Task<> markConversationReadThrough(QUuid, QUuid, Timestamp readThrough) override
+    {
+        return markRead(m_desk, readThrough);
+    }
 
 private:
-    //! A read mark the backend answers at once.
-    static QCoro::Task<> markRead(std::shared_ptr<Desk> desk)
+    //! A read mark, answered at once.
+    static QCoro::Task<> markRead(std::shared_ptr<Desk> desk, std::optional<Timestamp> readThrough)
     {
+        if (desk->onMarkRead && !desk->onMarkRead(readThrough))
+            throw std::runtime_error("the read mark did not reach the backend");
         if (desk->onAnswered)
             desk->onAnswered();
         co_return;
@@ -609,6 +633,11 @@ struct Event {
         lateCommit,
         ownAlike,
         ownAlikeShows,
+        resubscribe,
+        loadReads,
+        loadInstalls,
+        readMark,
+        teammateEdit,
     };
     Kind kind = Kind::tick;
     int index = 0;
@@ -637,6 +666,8 @@ public:
         m_desk->onRead = [this](qsizetype read) { noteRead(read); };
         m_desk->onUpload = [this](qsizetype upload) { noteUpload(upload); };
         m_desk->onAnswered = [this] { answered(); };
+        if (m_x.readMarks > 0)
+            m_desk->onMarkRead = [this](std::optional<Timestamp> readThrough) { return markRead(readThrough); };
         m_host.liveConversations = &m_backend;
         m_host.liveUploads = &m_uploads;
         m_engine = std::make_unique<ChatEngine>(m_host, m_clock);
@@ -676,8 +707,10 @@ public:
             generalPage.append(*m_earlier);
         snapshot.messagesByConversation.insert(m_general.id(), generalPage);
         m_engine->installWorkspace(snapshot);
-        for (const Conversation &listed : std::as_const(snapshot.conversations))
+        for (const Conversation &listed : std::as_const(snapshot.conversations)) {
             noteBackendTime(listed.lastActivityAt);
+            m_backendReadThrough = std::max(m_backendReadThrough, listed.lastActivityAt);
+        }
         noteSeen(generalPage);
         bool threads = false;
         for (qsizetype send = 0; send < m_x.sends.size(); ++send) {
@@ -719,6 +752,7 @@ public:
         m_desk->onRead = nullptr;
         m_desk->onUpload = nullptr;
         m_desk->onAnswered = nullptr;
+        m_desk->onMarkRead = nullptr;
         for (int round = 0; round < 3; ++round) {
             abandonAll();
             runQueued();
@@ -760,7 +794,8 @@ public:
             if (stores(fate) && !request.stored)
                 add(Event::Kind::commit, int(index), QStringLiteral("commit ") + name);
             if (m_x.lateCommits && stores(fate) && !request.stored && request.closedAt >= 0
-                && trueNow() < request.closingReadBegan + ChatEngine::lateCommitWindow)
+                && trueNow() < request.closingReadBegan + ChatEngine::lateCommitWindow
+                && commitsWithinLookBack(request))
                 add(Event::Kind::lateCommit, int(index),
                     QStringLiteral("commit ") + name + QStringLiteral(" after the read"));
             if (request.client != Request::Client::waiting)
@@ -844,6 +879,17 @@ public:
         if (m_burstsPosted < m_x.bursts) {
             add(Event::Kind::burst, m_burstsPosted, QStringLiteral("%1 from teammates").arg(m_x.burstSize));
         }
+        // A stream that opens from a time, a load in two steps, a read mark and a teammate's edit.
+        if (m_online && m_resubscribesTaken < m_x.resubscribes)
+            add(Event::Kind::resubscribe, 0, QStringLiteral("a new stream"));
+        if (m_online && !m_pendingLoad && m_loadsTaken < m_x.loads)
+            add(Event::Kind::loadReads, 0, QStringLiteral("a reload reads"));
+        if (m_pendingLoad)
+            add(Event::Kind::loadInstalls, 0, QStringLiteral("the reload installs"));
+        if (m_readMarksTaken < m_x.readMarks)
+            add(Event::Kind::readMark, 0, QStringLiteral("the conversation opened and left"));
+        if (m_teammateEditsTaken < m_x.teammateEdits && !m_teammateMessages.isEmpty())
+            add(Event::Kind::teammateEdit, 0, QStringLiteral("a teammate edits"));
         if (m_x.olderPage && !m_scrolled)
             add(Event::Kind::scroll, 0, QStringLiteral("load older"));
         if (m_phonesPosted < m_x.phones)
@@ -919,12 +965,14 @@ public:
     QString apply(const Event &event)
     {
         const Figures before = figures();
+        m_toldReadState = false;
         m_desk->acting = -1;
         switch (event.kind) {
         case Event::Kind::compose: {
             const int send = event.index;
             const SendPlan &plan = m_x.sends.at(send);
             m_desk->acting = send;
+            m_answeredOverTeammates = m_answeredOverTeammates || !m_teammateMessages.isEmpty();
             m_host.selectedConversation = m_conversationID;
             // The row being sent stands after every row shown where it goes, and no earlier than the
             // backend's time as the engine learned it, whatever the wall clock.
@@ -976,6 +1024,7 @@ public:
             deliver({ ConversationEvent::messageCreated(*m_ownAlike) });
             break;
         case Event::Kind::answer: {
+            m_answeredOverTeammates = m_answeredOverTeammates || !m_teammateMessages.isEmpty();
             Request &request = m_desk->requests[event.index];
             m_desk->acting = request.send;
             request.client = Request::Client::answered;
@@ -1193,6 +1242,36 @@ public:
             m_reinstalled = true;
             reinstall();
             break;
+        case Event::Kind::resubscribe:
+            ++m_resubscribesTaken;
+            openNewStream();
+            break;
+        case Event::Kind::loadReads:
+            ++m_loadsTaken;
+            m_pendingLoad = loadSnapshot();
+            m_pendingLoadStep = m_desk->step;
+            break;
+        case Event::Kind::loadInstalls:
+            installLoad();
+            break;
+        case Event::Kind::readMark:
+            ++m_readMarksTaken;
+            // The user opens the conversation, which marks it read, and leaves it.
+            m_host.selectedConversation = m_conversationID;
+            m_engine->markConversationReadLocally(m_conversationID);
+            m_engine->syncConversationReadState(m_conversationID, true);
+            runQueued();
+            m_host.selectedConversation.reset();
+            break;
+        case Event::Kind::teammateEdit: {
+            ++m_teammateEditsTaken;
+            Message &edited = m_teammateMessages.last();
+            edited.body += QStringLiteral(" (edited)");
+            edited.isEdited = true;
+            edited.updatedAt = serverNow();
+            deliver({ ConversationEvent::messageUpdated(edited) });
+            break;
+        }
         case Event::Kind::phone: {
             const bool later = event.key == u"later";
             if (later && !m_quarterHourPassed) {
@@ -1230,6 +1309,7 @@ public:
             stored.editedAt = m_desk->step;
             stored.message.body = stored.message.body + QStringLiteral(" (edited)");
             stored.message.isEdited = true;
+            stored.message.updatedAt = serverNow();
             deliver({ ConversationEvent::messageUpdated(asRead(stored)) });
             break;
         }
@@ -1248,9 +1328,11 @@ public:
         }
         case Event::Kind::teammate: {
             ++m_teammatesPosted;
-            const Message posted(QUuid::createUuid(), m_conversationID, m_teammate,
+            Message posted(QUuid::createUuid(), m_conversationID, m_teammate,
                 QStringLiteral("from a teammate %1").arg(m_teammatesPosted), serverNow(), 0, false, {}, std::nullopt,
                 std::nullopt, {});
+            // The backend's row carries when it last changed, as every row read does.
+            posted.updatedAt = posted.createdAt;
             m_teammateMessages.append(posted);
             m_postedAt.insert(posted.id(), m_desk->step);
             deliver({ ConversationEvent::messageCreated(posted) });
@@ -1258,6 +1340,7 @@ public:
         }
         }
         runQueued();
+        tellReadState();
         // The uploads that take no step of their own are done now, and so are the reads when they are
         // answered as they go out.
         for (bool acted = true; acted;) {
@@ -1294,6 +1377,12 @@ public:
         // The orders end with the connection back: the network, the backend answering reads, and the
         // change stream caught up.
         m_refusing = false;
+        // A load whose reads are in installs.
+        if (m_pendingLoad) {
+            const Event install { Event::Kind::loadInstalls, 0, {}, QStringLiteral("the reload installs") };
+            if (QString problem = apply(install); !problem.isEmpty())
+                return QStringLiteral("%1: %2").arg(install.label, problem);
+        }
         for (const Event::Kind kind : { Event::Kind::online, Event::Kind::streamUp }) {
             for (const Event &event : enabled()) {
                 if (event.kind != kind)
@@ -1302,6 +1391,12 @@ public:
                     return QStringLiteral("%1: %2").arg(event.label, problem);
                 break;
             }
+        }
+        // Where read marks are played, the backend answers a call with the connection back.
+        if (m_x.readMarks > 0) {
+            answered();
+            runQueued();
+            tellReadState();
         }
         if (QString problem = drain(); !problem.isEmpty())
             return problem;
@@ -1572,8 +1667,25 @@ private:
             m_missed.append(events);
             return;
         }
+        noteToldUnread(events);
         noteSeen(events);
         m_engine->applyConversationEvents(events);
+    }
+
+    //! The unread count the stream knows as it tells these: another teammate's message counts one
+    //! more, a read state tells it.
+    void noteToldUnread(const QList<ConversationEvent> &events)
+    {
+        for (const ConversationEvent &event : events) {
+            if (event.kind() == ConversationEvent::Kind::messageCreated
+                && event.message().conversationID() == m_conversationID && event.message().authorID() == m_teammate)
+                ++m_streamKnownUnread;
+            else if (event.kind() == ConversationEvent::Kind::readStateUpdated
+                && event.conversationID() == m_conversationID) {
+                m_streamKnownUnread = event.unreadCount();
+                m_toldReadState = true;
+            }
+        }
     }
 
     //! The change stream reconnects and catches up: what it missed while it was down, and, where
@@ -1592,6 +1704,13 @@ private:
                 noteDelivered({ stored.message });
                 events.append(ConversationEvent::messageCreated(stored.message));
             }
+        }
+        // Where the unread count is followed, its catch-up reads it too.
+        noteToldUnread(events);
+        if (modelsReadState() && backendUnread() != m_streamKnownUnread) {
+            events.append(ConversationEvent::readStateUpdated(m_conversationID, backendUnread(), m_backendReadThrough));
+            m_streamKnownUnread = backendUnread();
+            m_toldReadState = true;
         }
         // The word that it is in touch again: the backend was reached.
         events.append(ConversationEvent::caughtUp());
@@ -1834,6 +1953,10 @@ private:
         stored.message = Message(QUuid::createUuid(), request.conversationID, request.authorID, request.draft.body,
             stamp, 0, false, request.draft.attachments, std::nullopt, request.draft.replyToMessageID,
             request.draft.mentionedUserIDs);
+        stored.message.updatedAt = stamp;
+        // The backend stores the message and marks the conversation read for its author with it.
+        m_backendReadThrough = std::max(m_backendReadThrough, stamp);
+        m_readStateDue = m_readStateDue || modelsReadState();
         // Late: a read of where it would be, begun after its attempt ended, has already been answered
         // without it.
         if (request.clientEndedAt >= 0) {
@@ -1996,6 +2119,157 @@ private:
         m_engine->installWorkspace(snapshot);
         if (threadWasOpen)
             openThread();
+    }
+
+    //! Whether `request`'s copy, committed now, commits within the look-back of its stamp (the
+    //! transaction's start, as it reached the backend): always where no stream opens from a time;
+    //! where one does, the backend's limit on a statement's time bounds how late a row commits.
+    [[nodiscard]] bool commitsWithinLookBack(const Request &request) const
+    {
+        return m_x.resubscribes + m_x.loads == 0
+            || trueNow() < request.reachedTime + ConversationStreamBaseline::lookBack;
+    }
+
+    //! Whether the walk follows the unread count the backend keeps, and the stream tells it as it
+    //! changes: where read marks, loads or new streams are played.
+    [[nodiscard]] bool modelsReadState() const { return m_x.readMarks + m_x.loads + m_x.resubscribes > 0; }
+
+    //! The teammates' messages in the conversation the backend counts unread for the user: those after
+    //! its read mark.
+    [[nodiscard]] qint64 backendUnread() const
+    {
+        return std::count_if(m_teammateMessages.cbegin(), m_teammateMessages.cend(), [&](const Message &message) {
+            return message.conversationID() == m_conversationID && m_backendReadThrough < message.createdAt;
+        });
+    }
+
+    //! A read mark reached the backend: a first one reads the conversation's newest message and marks
+    //! it read up to that; one sent again, up to the time it gives. The stream tells of the read
+    //! state it changed once the step is through.
+    bool markRead(std::optional<Timestamp> readThrough)
+    {
+        if (!m_online || (!readThrough && m_refusing))
+            return false;
+        Timestamp upTo = readThrough.value_or(m_backendReadThrough);
+        if (!readThrough) {
+            for (const Message &held : backendHolds()) {
+                if (held.conversationID() == m_conversationID)
+                    upTo = std::max(upTo, held.createdAt);
+            }
+        }
+        m_backendReadThrough = std::max(m_backendReadThrough, upTo);
+        m_readStateDue = true;
+        return true;
+    }
+
+    //! The stream tells the unread count the backend keeps, when it differs from what it told.
+    void tellReadState()
+    {
+        if (!std::exchange(m_readStateDue, false) || !m_streamUp || backendUnread() == m_streamKnownUnread)
+            return;
+        deliver({ ConversationEvent::readStateUpdated(m_conversationID, backendUnread(), m_backendReadThrough) });
+        runQueued();
+    }
+
+    //! A new change stream opens from what the engine was given: the old one is gone with what it
+    //! missed, and the new one's first pass announces the unread count the backend keeps where the
+    //! baseline shows another, and every message created or changed since the baseline's floor, as
+    //! created, read whole; then that it is in touch.
+    void openNewStream()
+    {
+        m_missed.clear();
+        m_streamUp = true;
+        const std::optional<ConversationStreamBaseline> baseline = m_engine->liveUpdatesBaseline();
+        if (!baseline)
+            return;
+        const Timestamp floor = baseline->messagesFloor();
+        QList<ConversationEvent> events;
+        for (const Conversation &shown : baseline->conversations) {
+            if (shown.id() == m_conversationID && shown.unreadCount != backendUnread())
+                events.append(
+                    ConversationEvent::readStateUpdated(m_conversationID, backendUnread(), m_backendReadThrough));
+        }
+        QList<Message> announced;
+        const auto since = [&](const Message &message) {
+            return !(message.createdAt < floor) || !(message.updatedAt.value_or(message.createdAt) < floor);
+        };
+        for (Stored &stored : m_desk->stored) {
+            if (!since(stored.message))
+                continue;
+            stored.echoed = true;
+            stored.decorated = true;
+            announced.append(stored.message);
+        }
+        QList<Message> others = m_teammateMessages + m_phoneMessages;
+        if (m_conversationID == m_general.id())
+            others += QList<Message> { m_welcome } + m_history;
+        for (const Message &message : std::as_const(others)) {
+            if (since(message))
+                announced.append(message);
+        }
+        std::sort(announced.begin(), announced.end(), messagePrecedes);
+        for (const Message &message : std::as_const(announced)) {
+            events.append(ConversationEvent::messageCreated(message));
+            if (m_ownAlike && message.id() == m_ownAlike->id())
+                m_ownAlikeEchoed = true;
+        }
+        events.append(ConversationEvent::caughtUp());
+        noteDelivered(announced);
+        noteReachable();
+        noteSeen(events);
+        m_streamKnownUnread = backendUnread();
+        m_engine->applyConversationEvents(events);
+    }
+
+    //! A load of the open workspace reads what the backend holds now: its conversations with their
+    //! last activity and the unread count the backend keeps, and the newest page of the conversation.
+    [[nodiscard]] ChatWorkspaceSnapshot loadSnapshot()
+    {
+        const QList<Message> holds = backendHolds();
+        ChatWorkspaceSnapshot snapshot;
+        snapshot.workspaceID = *m_host.workspaceID;
+        for (const Conversation &listed : { m_general, m_random }) {
+            Conversation now = *m_engine->conversations()->find(listed.id());
+            now.lastActivityAt = listed.lastActivityAt;
+            for (const Message &held : holds) {
+                if (held.conversationID() == listed.id() && now.lastActivityAt < held.createdAt)
+                    now.lastActivityAt = held.createdAt;
+            }
+            now.unreadCount = listed.id() == m_conversationID ? backendUnread() : 0;
+            snapshot.conversations.append(now);
+        }
+        const MessagePage page = newestPageOf(holds, PageRequest { m_general.id(), std::nullopt, std::nullopt, 30 });
+        snapshot.messagesByConversation.insert(m_general.id(), page.messages);
+        ConversationPaginationState paging;
+        paging.hasOlderMessages = page.hasMore;
+        if (!page.messages.isEmpty())
+            paging.oldestLoadedAt = page.messages.first().createdAt;
+        snapshot.paginationByConversation.insert(m_general.id(), paging);
+        if (m_x.path != u"first page" && m_engine->messages(m_random.id()))
+            snapshot.messagesByConversation.insert(m_random.id(), {});
+        // The load's reads were answered.
+        answered();
+        return snapshot;
+    }
+
+    //! The load read before installs what it read, then the streams start again.
+    void installLoad()
+    {
+        const ChatWorkspaceSnapshot snapshot = *std::exchange(m_pendingLoad, std::nullopt);
+        const QList<Message> page = snapshot.messagesByConversation.value(m_general.id());
+        noteDelivered(page);
+        m_lastReloadStep = m_pendingLoadStep;
+        m_lastReloadPage.clear();
+        for (const Message &held : page)
+            m_lastReloadPage.insert(held.id());
+        m_deliveredMarksDropped = true;
+        const bool threadWasOpen = m_engine->activeThreadRootMessageID().has_value();
+        for (const Conversation &listed : std::as_const(snapshot.conversations))
+            noteBackendTime(listed.lastActivityAt);
+        m_engine->installWorkspace(snapshot);
+        if (threadWasOpen)
+            openThread();
+        openNewStream();
     }
 
     void abandonAll()
@@ -2517,8 +2791,13 @@ private:
         }
 
         // 6. Unread counts and last activity.
+        // A read mark lowers the count, as does the backend's count the stream tells (after a mark,
+        // or a commit of the user's own message, in whatever step the backend is reached again); a
+        // load or a new stream gives the backend's count.
         const bool mayLower = event.kind == Event::Kind::compose || event.kind == Event::Kind::answer
-            || event.kind == Event::Kind::reinstall || (event.kind == Event::Kind::bring && m_x.path == u"reload");
+            || event.kind == Event::Kind::reinstall || (event.kind == Event::Kind::bring && m_x.path == u"reload")
+            || event.kind == Event::Kind::loadInstalls || event.kind == Event::Kind::resubscribe
+            || event.kind == Event::Kind::readMark || m_toldReadState;
         if (!mayLower) {
             const Figures after = figures();
             for (auto unread = before.unread.cbegin(); unread != before.unread.cend(); ++unread) {
@@ -2687,6 +2966,24 @@ private:
                     .arg(sendName(kind.key()))
                     .arg(storedSummary());
         }
+        // Each message shown as the backend holds it now: an edit made on another device shows, however
+        // the streams and reads brought the message.
+        for (const Message &held : backendHolds()) {
+            const Message *message = timeline ? timeline->find(held.id()) : nullptr;
+            if (message && (message->body != held.body || message->isEdited != held.isEdited))
+                return QStringLiteral("a message shows \"%1\" where the backend holds \"%2\"")
+                    .arg(message->body, held.body);
+        }
+        // The unread count the backend keeps shows, once the connection is back: a read mark the
+        // backend did not get was sent again, and nothing a stream or a load brought meanwhile
+        // undid it.
+        if (modelsReadState() && !m_answeredOverTeammates) {
+            const Conversation *listed = m_engine->conversations()->find(m_conversationID);
+            if (listed && listed->unreadCount != backendUnread())
+                return QStringLiteral("the conversation shows %1 unread where the backend counts %2")
+                    .arg(listed->unreadCount)
+                    .arg(backendUnread());
+        }
         if (m_clock.pendingSleeperCount() != 0)
             return QStringLiteral("%1 waits are left when nothing is due").arg(m_clock.pendingSleeperCount());
         return {};
@@ -2738,6 +3035,26 @@ private:
     int m_composed = 0;
     int m_teammatesPosted = 0;
     bool m_reinstalled = false;
+    //! Streams opened from a time, loads, read marks and teammates' edits so far; a load whose reads
+    //! are in and that installs later, and the step it read at.
+    int m_resubscribesTaken = 0;
+    int m_loadsTaken = 0;
+    int m_readMarksTaken = 0;
+    int m_teammateEditsTaken = 0;
+    std::optional<ChatWorkspaceSnapshot> m_pendingLoad;
+    int m_pendingLoadStep = -1;
+    //! Up to when the backend holds the conversation read for the user; whether a mark changed that
+    //! in the step being played; the unread count the stream last told, or counted from what it
+    //! brought since.
+    Timestamp m_backendReadThrough = ConversationStreamBaseline::distantPast;
+    bool m_readStateDue = false;
+    //! The stream told a read state in the step being played.
+    bool m_toldReadState = false;
+    qint64 m_streamKnownUnread = 0;
+    //! A send composed or answered after a teammate's message: the engine counts the conversation
+    //! read as it shows the user's own message, where the backend, which marks it read up to the
+    //! message it stores, may count that teammate's message unread.
+    bool m_answeredOverTeammates = false;
     bool m_broughtByReload = false;
     bool m_askedFirstPage = false;
     bool m_readFailed = false;
@@ -2847,6 +3164,11 @@ bool independent(const Exploration &exploration, const Event &a, const Event &b)
     case Event::Kind::farAhead:
     case Event::Kind::suspend:
     case Event::Kind::ownAlike:
+    case Event::Kind::resubscribe:
+    case Event::Kind::loadReads:
+    case Event::Kind::loadInstalls:
+    case Event::Kind::readMark:
+    case Event::Kind::teammateEdit:
         return false;
     case Event::Kind::bring:
         return other.index >= 0; // a lookup of one message; not a reload
@@ -3408,6 +3730,28 @@ private:
             { .name = "a stored send and a reinstall",
                 .sends = { send("ok", { Fate::storedSilent }) },
                 .reinstall = true },
+            // A reload reads, then a copy commits seconds late and a teammate's message is edited
+            // before it installs, the stream bringing them or not; a new stream follows the install.
+            { .name = "a late copy and an edit between a reload's reads and its install",
+                .sends = { send("ok", { Fate::storedSilent }) },
+                .teammates = 1,
+                .echoOnCommit = true,
+                .promptReads = true,
+                .lateCommits = true,
+                .loads = 1,
+                .teammateEdits = 1,
+                .depth = 10 },
+            // The conversation marked read while the network is down, a new stream from a time, and a
+            // teammate's message meanwhile.
+            { .name = "a read mark while offline, a new stream",
+                .sends = { send("ok", { Fate::answered }) },
+                .teammates = 1,
+                .echoOnCommit = true,
+                .promptReads = true,
+                .outages = 1,
+                .resubscribes = 1,
+                .readMarks = 1,
+                .depth = 9 },
             // A read that fails; the server's clock ahead.
             { .name = "a lost send whose first read fails",
                 .sends = { send("ok", { Fate::lostCut }) },

@@ -163,10 +163,11 @@ private slots:
         QCOMPARE(f.engine->conversations()->rowCount(), 0);
     }
 
-    // Every stream opens from the conversations as shown and the installed snapshot's newest
-    // activity, also one opened again after the last one ended: what the backend stored since the
-    // snapshot's reads began is the stream's to announce.
-    void eachStreamBeginsFromTheInstalledSnapshot()
+    // Every stream opens from the conversations as shown and the newest backend time its consumer
+    // was given: the installed snapshot's newest activity, then the newest time a stream delivered
+    // (but no time far ahead of the rest, which one node's clock may give), so a stream opened again
+    // reads what came since, not the whole session; a reinstall starts from its snapshot again.
+    void eachStreamBeginsFromWhatItsConsumerWasGiven()
     {
         ChatEngineFixture f;
         f.engine->startLiveUpdates(f.workspace);
@@ -177,18 +178,41 @@ private slots:
         QCOMPARE(first->messagesSince, at(10));
         QCOMPARE(first->conversations, f.engine->conversations()->conversations());
 
-        f.host.conversations.eventStreams.last().yield(ConversationEvent::messageCreated(message(f.random.id(), 40)));
-        f.host.conversations.eventStreams.last().finish();
-        settle();
-        f.clock.advance(2s);
-        settle();
+        const auto streamAgainAfter = [&](const QList<ConversationEvent> &delivered) {
+            for (const ConversationEvent &event : delivered)
+                f.host.conversations.eventStreams.last().yield(event);
+            f.host.conversations.eventStreams.last().finish();
+            settle();
+            f.clock.advance(2s);
+            settle();
+            return f.host.conversations.streamBaselines.last();
+        };
+        const std::optional<ConversationStreamBaseline> again
+            = streamAgainAfter({ ConversationEvent::messageCreated(message(f.random.id(), 40)) });
         QCOMPARE(f.host.conversations.streamBaselines.size(), 2);
-        const std::optional<ConversationStreamBaseline> again = f.host.conversations.streamBaselines.last();
         QVERIFY(again);
-        QCOMPARE(again->messagesSince, at(10));
+        QCOMPARE(again->messagesSince, at(40));
         QCOMPARE(again->conversations, f.engine->conversations()->conversations());
         QCOMPARE(f.listed(f.random.id()).unreadCount, 1);
 
+        // An edit's time counts too, ten seconds on.
+        f.clock.advance(10s);
+        Message edited = message(f.general.id(), 5);
+        edited.isEdited = true;
+        edited.updatedAt = at(50);
+        const std::optional<ConversationStreamBaseline> afterAnEdit
+            = streamAgainAfter({ ConversationEvent::messageUpdated(edited) });
+        QCOMPARE(afterAnEdit->messagesSince, at(50));
+        // A node two hours ahead moves it no further than the backend's clock as the rest tell it.
+        const std::optional<ConversationStreamBaseline> afterANodeAhead
+            = streamAgainAfter({ ConversationEvent::messageCreated(message(f.random.id(), 50 + 7200)) });
+        QVERIFY(at(50) <= afterANodeAhead->messagesSince && afterANodeAhead->messagesSince < at(60));
+
+        ChatWorkspaceSnapshot snapshot;
+        snapshot.workspaceID = f.workspace;
+        snapshot.conversations = { f.general, f.random };
+        f.engine->installWorkspace(snapshot);
+        QCOMPARE(f.engine->liveUpdatesBaseline()->messagesSince, at(10));
         f.engine->clearWorkspace();
         QVERIFY(!f.engine->liveUpdatesBaseline());
     }
