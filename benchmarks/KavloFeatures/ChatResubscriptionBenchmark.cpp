@@ -157,12 +157,20 @@ public:
         m_feeds->constLast().yield(RealtimeEvent::connected());
     }
 
-    //! The stream's batch windows and the engine's pass.
+    //! The stream's batch windows and the engine's pass, and every read they make answered: the
+    //! clock then jumps by seconds, which would time out a read still in flight, and a stream whose
+    //! catch-up keeps failing is in an outage, not busy. Each step waits a real moment in the event
+    //! loop, since the loopback backend answers from its own thread; done once the backend has been
+    //! asked nothing new for a few steps.
     void settle()
     {
-        for (int step = 0; step < 5; ++step) {
+        int quiet = 0;
+        for (int step = 0; step < 5 || quiet < 5; ++step) {
+            const qsizetype asked = m_live.backend.requests().size();
             m_live.clock->advance(std::chrono::milliseconds(200));
             bench::runPendingEvents();
+            (void)bench::waitUntil([] { return false; }, std::chrono::milliseconds(2));
+            quiet = m_live.backend.requests().size() == asked ? quiet + 1 : 0;
         }
     }
 

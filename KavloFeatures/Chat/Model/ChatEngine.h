@@ -59,17 +59,15 @@ public:
     ~ChatEngine() override;
 
     // Installing and clearing (the model's workspace apply and clear).
-    //! Replaces the chat state with a snapshot's. Reinstalling the open workspace keeps the sends
-    //! still running or failed, with their rows and delivery states, in conversations the snapshot
-    //! still lists, and the stored messages held since the snapshot's baseline floor that its pages
-    //! lack: committed after their page was read, they are still the backend's.
+    //! Replaces the chat state with a snapshot's. Reinstalling the open workspace keeps, in the
+    //! conversations still listed, the running or failed sends (rows, delivery states) and the stored
+    //! messages held since the baseline floor that its pages lack (committed after their page's read).
     void installWorkspace(ChatWorkspaceSnapshot snapshot);
     //! Empties every per-workspace state and stops the conversation stream.
     void clearWorkspace();
     //! (Re)starts the workspace's conversation stream, dropping the events queued by the last one.
-    //! Each stream begins from the conversations as shown and the newest backend time the consumer
-    //! was given (the installed snapshot's baseline time, then the newest time the streams delivered
-    //! since), so what the backend stored since is announced, and no more than that is read again.
+    //! It begins from the conversations as shown and the newest backend time the consumer was given
+    //! (the snapshot's baseline, then what the streams delivered), so only what came since is read.
     void startLiveUpdates(const QUuid &workspaceID);
     //! What a stream opened now begins from; none before a snapshot is installed.
     [[nodiscard]] std::optional<ConversationStreamBaseline> liveUpdatesBaseline() const;
@@ -675,8 +673,7 @@ private:
     ConversationListModel *m_conversations;
 
     std::optional<QUuid> m_installedWorkspaceID;
-    //! The time a stream opened now begins from (`ConversationStreamBaseline::messagesSince`): the
-    //! installed snapshot's baseline time, moved on with what the streams delivered since.
+    //! A new stream's `messagesSince`: the snapshot's baseline, moved on with what streams delivered.
     std::optional<Timestamp> m_liveUpdatesSince;
     //! Moves with every install and clear: work started before compares it to drop its result.
     quint64 m_workspaceGeneration = 0;
