@@ -217,6 +217,16 @@ Item {
             color: keyedItem.markColor
         }
 
+        // The faint fill marks the row under the pointer as well; the row the keys are on (F10, the
+        // arrows) draws the ring every control the keys reach draws, within the row, as the menu's
+        // neighbours leave no room outside it. The fill alone, a twelfth of the text's strength over
+        // the menu, is too faint to find the keys by.
+        KavloFocusRing {
+            horizontalInset: 1
+            verticalInset: 1
+            inside: true
+        }
+
         // Only names the key: a disabled Shortcut takes no key presses (the action has the key).
         Shortcut {
             id: keyName

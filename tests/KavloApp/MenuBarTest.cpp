@@ -1,5 +1,7 @@
 #include "KavloApp/KavloApplication.h"
 #include "KavloDesignSystem/KavloFonts.h"
+#include "KavloDesignSystem/KavloTheme/KavloColor.h"
+#include "KavloDesignSystem/Tokens/KavloTokensObject.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Shell/Screen/MenuCommandRules.h"
 #include "tests/KavloApp/Support/ReadyWindow.h"
@@ -168,6 +170,52 @@ private slots:
         w.click(title);
         QTRY_VERIFY(fileMenu->property("opened").toBool());
         QCOMPARE(fileMenu->property("currentIndex").toInt(), -1);
+        w.key(Qt::Key_Escape);
+        QTRY_VERIFY(!fileMenu->property("visible").toBool());
+    }
+
+    // The command the keys are on draws the focus ring, 3:1 against the menu round it in both themes,
+    // as every control the keys reach does; the faint fill that marks it also marks the row under
+    // the pointer and is far below that. The command the keys left draws none.
+    void theCommandTheKeysAreOnDrawsItsRing()
+    {
+        kavlo::test::ReadyWindow w;
+        QVERIFY(w.load());
+        QQuickItem *search = w.item(QStringLiteral("toolbar-presentSearch"));
+        QVERIFY(search);
+        search->forceActiveFocus(Qt::TabFocusReason);
+        QObject *fileMenu = w.window->findChild<QObject *>(QStringLiteral("fileMenu"));
+        QVERIFY(fileMenu);
+        w.key(Qt::Key_F10);
+        QTRY_VERIFY(fileMenu->property("opened").toBool());
+        QQuickItem *left = w.window->activeFocusItem();
+        QVERIFY(left && left->objectName().startsWith(QLatin1String("menu-")));
+        w.key(Qt::Key_Down);
+        QQuickItem *command = nullptr;
+        QTRY_VERIFY((command = w.window->activeFocusItem()) && command != left);
+        QVERIFY2(command->objectName().startsWith(QLatin1String("menu-")), qPrintable(command->objectName()));
+        QQuickItem *ring = child(command, QStringLiteral("focusRing"));
+        QVERIFY2(ring, "the command the keys are on has no focus ring");
+        QTRY_VERIFY(ring->isVisible());
+        QQuickItem *leftRing = child(left, QStringLiteral("focusRing"));
+        QVERIFY(leftRing && !leftRing->isVisible());
+        QVERIFY(w.waitForFrame());
+        w.saveLightAndDark(QStringLiteral("menu-command-with-the-keys"), QStringLiteral("screenshots"),
+            [&](const QString &mode, const QImage &frame) {
+                const qreal ratio = w.window->devicePixelRatio();
+                // The middle of the ring's top stroke, and the menu a few pixels above the row, in the
+                // row before it, which nothing marks.
+                const QPointF stroke
+                    = ring->mapToScene(QPointF(ring->width() / 2, KavloTokensObject::focusRingWidth() / 2));
+                const QPointF menu = command->mapToScene(QPointF(command->width() / 2, -3));
+                const QColor drawn = frame.pixelColor((stroke * ratio).toPoint());
+                const QColor round = frame.pixelColor((menu * ratio).toPoint());
+                const double contrast = KavloColor::contrastRatio(drawn, round);
+                QVERIFY2(contrast >= 3.0,
+                    qPrintable(QStringLiteral("%1: the ring %2 on the menu %3 reads %4:1")
+                                   .arg(mode, drawn.name(), round.name())
+                                   .arg(contrast, 0, 'f', 2)));
+            });
         w.key(Qt::Key_Escape);
         QTRY_VERIFY(!fileMenu->property("visible").toBool());
     }
