@@ -203,11 +203,24 @@ bool isShownChain(const QQuickItem *item, bool drawn = true)
     return item && (!drawn || (item->width() > 0 && item->height() > 0));
 }
 
-// Whether the keys rest on a control a user can see and Tab to (not on the window's content, which
-// holds them when nothing else does).
+// The tab stop that holds the keys resting on `focused`: the item itself, else the nearest focus scope
+// round it that is a stop (a list view hands its keys on to its current delegate, which is no stop of
+// its own: a calendar's day, a board's lane); null when no stop holds them.
+QQuickItem *stopHolding(const QQuickWindow *window, QQuickItem *focused)
+{
+    for (QQuickItem *it = focused; it && it != window->contentItem(); it = it->parentItem()) {
+        if (it->activeFocusOnTab() && (it == focused || it->hasActiveFocus()))
+            return it;
+    }
+    return nullptr;
+}
+
+// Whether the keys rest on a control a user can see and Tab to, or inside one (not on the window's
+// content, which holds them when nothing else does).
 bool restsOnAShownControl(const QQuickWindow *window, const QQuickItem *focused)
 {
-    return focused && focused != window->contentItem() && focused->activeFocusOnTab() && isShownChain(focused);
+    const QQuickItem *stop = stopHolding(window, const_cast<QQuickItem *>(focused));
+    return stop && isShownChain(stop);
 }
 
 // Whether `item` can take the keys now: shown, usable and in the frontmost layer.
@@ -668,11 +681,20 @@ public:
     }
 
 private:
+    //! The control that holds the keys: the stop they rest on or in (see `stopHolding`), else what has
+    //! them.
+    [[nodiscard]] QQuickItem *keysHolder() const
+    {
+        QQuickItem *focused = m_window->activeFocusItem();
+        QQuickItem *stop = stopHolding(m_window, focused);
+        return stop ? stop : focused;
+    }
+
     void noteFocus()
     {
         if (m_windowGone)
             return;
-        QQuickItem *focused = m_window->activeFocusItem();
+        QQuickItem *focused = keysHolder();
         if (!restsOnAShownControl(m_window, focused) || !focused->isEnabled()) {
             // Looked at after the frame this change brings.
             if (m_hasControl && !handOverAsDeclared())
@@ -696,7 +718,7 @@ private:
     {
         if (!m_hasControl)
             return;
-        QQuickItem *focused = m_window->activeFocusItem();
+        QQuickItem *focused = keysHolder();
         const bool turned = focused && focused == m_noted.control && !m_noted.standsAsNoted();
         if (!turned && restsOnAShownControl(m_window, focused) && focused->isEnabled()) {
             // Where it stands now and its name now: a scroll moves it, a change renames it.
@@ -736,7 +758,7 @@ private:
         if (!m_hasControl || m_windowGone
             || (control && control->isVisible() && control->parentItem() && control->window() == m_window))
             return false;
-        QQuickItem *focused = m_window->activeFocusItem();
+        QQuickItem *focused = keysHolder();
         QQuickItem *fallBack = m_noted.fallBackTo;
         if ((focused != control && restsOnAShownControl(m_window, focused)) || !fallBack || !fallBack->isEnabled()
             || !isShownChain(fallBack, false) || !KavloModal::isFrontmost(fallBack))

@@ -2876,6 +2876,54 @@ private slots:
         QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
     }
 
+    // Keys handed to the calendar in the turn the control that held them goes, as the Calendar's related
+    // task hands them when the conversation its "Open related task" stood in is torn down in the same
+    // frame as the tasks screen takes them: the calendar passes them on to its current day, which is no
+    // stop of its own, and they stay on the calendar, on the selected task's row, heard there alone; the
+    // rule must not take them for lost and move them on to the stop nearest the control that went.
+    void keysHandedToTheCalendarAsTheirControlGoesStayThere_data() { addWindowSizeRows(); }
+    void keysHandedToTheCalendarAsTheirControlGoesStayThere()
+    {
+        QFETCH(QSize, size);
+        RealWindow w;
+        QVERIFY(w.load(size));
+        ReaderInProcess reader;
+        QVERIFY(reader.isListening());
+        QVERIFY(onTasksWithASelectedTask(w));
+        TasksController *tasks = w.model().tasksController();
+        tasks->setTaskViewModeRawValue(QStringLiteral("calendar"));
+        w.settle(1s);
+        const QUuid selected = tasks->selectedTaskID().value_or(QUuid());
+        QVERIFY(!selected.isNull());
+        QQuickItem *calendar = nullptr;
+        QTRY_VERIFY(isShown(calendar = w.item(QStringLiteral("tasksCalendarLayout"))));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("taskCalendarRow"))));
+        QPointer<QQuickItem> control;
+        QTRY_VERIFY(isShown(control = w.item(QStringLiteral("inspectorEditInSheet"))));
+        QStringList ringless;
+        QVERIFY(tabUntil(
+            w, [&] { return w.window()->activeFocusItem() == control; }, ringless));
+        QVERIFY(w.waitForFrame());
+        reader.clear();
+        // As a screen a navigation showed takes them: by code, the ring following how the user works.
+        control->setVisible(false);
+        calendar->forceActiveFocus(Qt::OtherFocusReason);
+        KavloFocusVisibility::instance()->followLastPress();
+        // Frames enough for the rule to have moved keys it took for lost (it waits two for what hands
+        // them on by itself).
+        letTimePass(w, 300ms);
+        for (int frame = 0; frame < 4; ++frame)
+            QVERIFY(w.waitForFrame());
+        const QString wrong
+            = keysAwayFromTask(w, QStringLiteral("tasksCalendarLayout"), QStringLiteral("taskCalendarRow"), selected);
+        const QStringList heard = heardElsewhere(reader.told(), calendar, QStringLiteral("handed to the calendar"));
+        if (control)
+            control->setVisible(true);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QVERIFY2(heard.isEmpty(), qPrintable(heard.join(QLatin1Char('\n'))));
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+    }
+
     // What a message's menu opened from the keys (the task editor, seeded from the message) gives the
     // keys back, as it closes by Escape or Cancel, to the message the menu was opened on, with its
     // ring, heard there alone, and they stay there; a search opened and closed after that gives them

@@ -971,6 +971,51 @@ Item {
         QVERIFY(fixture.window.activeFocusItem()->isVisible());
         QVERIFY(kavlo::KavloFocusVisibility::instance()->fromKeyboard());
     }
+
+    // A control whose action takes it away and hands the keys to a list (a navigation's screen putting
+    // them on its calendar): the list passes them on to its current delegate, which is no stop of its
+    // own, and they stay there, in the list, rather than being taken for lost and moved to the stop
+    // nearest to where the control stood.
+    void keysHandedIntoAListStayThere()
+    {
+        QuickFixture fixture(R"(
+import QtQuick
+import Kavlo.DesignSystem
+Item {
+    id: scene
+    width: 640; height: 480
+    property bool openerShown: true
+    KavloButton { objectName: "near"; x: 400; y: 10; label: "Near" }
+    KavloButton {
+        objectName: "opener"; x: 400; y: 60; label: "Open"; visible: scene.openerShown
+        onAction: { scene.openerShown = false; days.forceActiveFocus(Qt.OtherFocusReason); }
+    }
+    ListView {
+        id: days
+        objectName: "days"
+        x: 10; y: 120; width: 300; height: 300
+        activeFocusOnTab: true
+        Accessible.role: Accessible.List
+        Accessible.name: "Days"
+        model: 3
+        delegate: Item { objectName: "day"; width: 300; height: 40 }
+    }
+}
+)");
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        QQuickItem *days = fixture.find(QStringLiteral("days"));
+        fixture.find(QStringLiteral("opener"))->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&fixture.window, Qt::Key_Space);
+        QTRY_VERIFY(days->hasActiveFocus());
+        for (int frame = 0; frame < 5; ++frame)
+            QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        QQuickItem *focused = fixture.window.activeFocusItem();
+        QVERIFY2(days->hasActiveFocus() && focused && days->isAncestorOf(focused),
+            qPrintable(
+                QStringLiteral("the keys rest on ") + (focused ? focused->objectName() : QStringLiteral("nothing"))));
+    }
 };
 
 KAVLO_TEST(LayerFocusTest)
