@@ -649,6 +649,8 @@ private:
     //! The newest time of the conversation the backend gave that the user has seen: its newest
     //! stored message held, or the time its unread count was last known to cover.
     [[nodiscard]] Timestamp readThroughNow(const QUuid &conversationID) const;
+    //! The newest activity time the backend gave: the last activity up to its clock, the newest stored held.
+    [[nodiscard]] Timestamp backendActivity(const Conversation &listed) const;
     //! Sends again the read marks owed whose wait is over (`noteBackendReached`).
     void sendOwedReadMarks();
     //! Whether a read mark of the conversation is owed to the backend: a count it gives meanwhile
