@@ -540,18 +540,16 @@ private:
     void releaseStandIn(const QUuid &localMessageID);
     //! Puts the send's optimistic row back into its timeline (and its open thread).
     void restoreLocalRow(const QUuid &localMessageID);
-    //! A read of the newest page of `scope` (the engine's own, or a page the user asked for) that
-    //! began at `began` brought `page`: it is the covering read of the unsettled attempts there that
-    //! it waited for (`readWaitedFor`) and that have none yet. One that ended later waits for a read
-    //! of its own. A read of the place was answered, so its failures in a row start over.
-    void noteSettlingRead(const SettleScope &scope, ReadStart began, const MessagePage &page);
+    //! A read of `scope` begun at `began` brought `page`: a newest page begins the covering read of the
+    //! attempts it waited for (`readWaitedFor`) that have none, an older one (read `before` a cursor) goes
+    //! on with those that reached back to it; either way the place's failures in a row start over.
+    void noteSettlingPage(
+        const SettleScope &scope, ReadStart began, std::optional<Timestamp> before, const MessagePage &page);
     //! Whether a read of where an attempt's copy would be, begun at `began`, may rule on it: it began
     //! no sooner than the settling read's usual wait (`settlingReadWait(0)`) after the attempt ended,
     //! so that a copy the backend commits a moment late is in it. A read begun sooner, whichever
     //! send's it is or whatever pulled it forward (another send's Retry), rules on nothing of it.
     [[nodiscard]] static bool readWaitedFor(const SendAttempt &attempt, ReadStart began);
-    //! An older page of `scope`, read before `before` to let covering reads reach back, brought `page`.
-    void noteSettlingOlderPage(const SettleScope &scope, Timestamp before, const MessagePage &page);
     //! Adds one page to an attempt's covering read.
     void coverAttempt(
         const PendingMessageSend &send, SendAttempt &attempt, const MessagePage &page, std::optional<Timestamp> before);
@@ -651,6 +649,8 @@ private:
     //! The newest time of the conversation the backend gave that the user has seen: its newest
     //! stored message held, or the time its unread count was last known to cover.
     [[nodiscard]] Timestamp readThroughNow(const QUuid &conversationID) const;
+    //! The newest activity time the backend gave: the last activity up to its clock, the newest stored held.
+    [[nodiscard]] Timestamp backendActivity(const Conversation &listed) const;
     //! Sends again the read marks owed whose wait is over (`noteBackendReached`).
     void sendOwedReadMarks();
     //! Whether a read mark of the conversation is owed to the backend: a count it gives meanwhile

@@ -231,7 +231,7 @@ void ChatEngine::applyReadStateUpdated(
     const auto raiseCoverage = [&] {
         const auto held = m_authoritativeUnreadCoverageByConversation.constFind(conversationID);
         const Timestamp current = held == m_authoritativeUnreadCoverageByConversation.cend() ? distantPast : *held;
-        m_authoritativeUnreadCoverageByConversation.insert(conversationID, std::max(current, listed->lastActivityAt));
+        m_authoritativeUnreadCoverageByConversation.insert(conversationID, std::max(current, backendActivity(*listed)));
     };
     if (isSelected(conversationID)) {
         listed->unreadCount = 0;

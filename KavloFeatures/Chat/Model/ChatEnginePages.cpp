@@ -284,7 +284,7 @@ QCoro::Task<void> ChatEngine::runPageLoad(PageLoad load, quint64 generation)
         if (load.isFirstPage) {
             mergeFirstPage(load.conversationID, *page);
             // The newest page, read after a send's attempt ended, tells whether it was stored.
-            noteSettlingRead({ load.conversationID, QUuid() }, load.began, *page);
+            noteSettlingPage({ load.conversationID, QUuid() }, load.began, std::nullopt, *page);
             co_return;
         }
         if (!m_messagesByConversation.contains(load.conversationID))
@@ -316,7 +316,7 @@ QCoro::Task<void> ChatEngine::runPageLoad(PageLoad load, quint64 generation)
         markThreadDirty(rootMessageID);
         offerOwnMessages(load.conversationID, unheld);
         if (load.isFirstPage)
-            noteSettlingRead({ load.conversationID, rootMessageID }, load.began, *page);
+            noteSettlingPage({ load.conversationID, rootMessageID }, load.began, std::nullopt, *page);
     }
     ConversationPaginationState state = pagination(load);
     state.hasOlderMessages = page->hasMore;

@@ -10,6 +10,24 @@
 
 namespace kavlo {
 
+namespace {
+
+//! When the newest message the timeline holds that the backend stored was created: a row still
+//! being sent is dated here, by this machine's clock, and says nothing of what the backend has read.
+std::optional<Timestamp> newestStoredMessageTime(
+    const MessageTimeline *timeline, const QHash<QUuid, PendingMessageSend> &pendingSends)
+{
+    if (!timeline)
+        return std::nullopt;
+    for (qsizetype index = timeline->size() - 1; index >= 0; --index) {
+        if (!pendingSends.contains(timeline->at(index).id()))
+            return timeline->at(index).createdAt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 void ChatEngine::markConversationReadLocally(const QUuid &conversationID)
 {
     Conversation *listed = m_conversations->find(conversationID);
@@ -17,10 +35,7 @@ void ChatEngine::markConversationReadLocally(const QUuid &conversationID)
         return;
     const ChangeScope scope(*this);
     listed->unreadCount = 0;
-    Timestamp newest = listed->lastActivityAt;
-    if (const MessageTimeline *timeline = messages(conversationID); timeline && !timeline->isEmpty())
-        newest = std::max(newest, timeline->last().createdAt);
-    m_lastKnownConversationActivityByID.insert(conversationID, newest);
+    m_lastKnownConversationActivityByID.insert(conversationID, backendActivity(*listed));
     markConversationDirty(conversationID);
 }
 
@@ -45,15 +60,9 @@ Timestamp ChatEngine::readThroughNow(const QUuid &conversationID) const
     if (const auto covered = m_authoritativeUnreadCoverageByConversation.constFind(conversationID);
         covered != m_authoritativeUnreadCoverageByConversation.cend())
         newest = *covered;
-    if (const MessageTimeline *timeline = messages(conversationID)) {
-        for (qsizetype index = timeline->size() - 1; index >= 0; --index) {
-            const Message &held = timeline->at(index);
-            if (m_pendingMessageSends.contains(held.id()))
-                continue;
-            newest = std::max(newest, held.createdAt);
-            break;
-        }
-    }
+    if (const std::optional<Timestamp> stored
+        = newestStoredMessageTime(messages(conversationID), m_pendingMessageSends))
+        newest = std::max(newest, *stored);
     return newest;
 }
 
@@ -181,15 +190,28 @@ bool ChatEngine::shouldIgnoreStaleReadStateUpdate(
 {
     if (incomingUnreadCount > 0 || incomingUnreadCount >= conversation.unreadCount)
         return false;
-    Timestamp newest = conversation.lastActivityAt;
-    if (const MessageTimeline *timeline = messages(conversation.id()); timeline && !timeline->isEmpty())
-        newest = std::max(newest, timeline->last().createdAt);
+    // Stale only against the backend's own times: a read time before a row still being sent, which
+    // this machine dated, is no older than what the backend counted.
+    Timestamp newest = backendActivity(conversation);
     if (const auto known = m_lastKnownConversationActivityByID.constFind(conversation.id());
         known != m_lastKnownConversationActivityByID.cend())
         newest = std::max(newest, *known);
     if (!incomingLastReadAt)
         return true;
     return *incomingLastReadAt < newest;
+}
+
+Timestamp ChatEngine::backendActivity(const Conversation &listed) const
+{
+    // A send moves its conversation's last activity to its row's date, which this machine gave (a
+    // clock minutes fast dates it minutes ahead), and it stays there after the send ends: it counts
+    // only up to the backend's clock as learned.
+    Timestamp newest = listed.lastActivityAt;
+    if (const std::optional<Timestamp> backend = backendTimeAtLeast(); backend && *backend < newest)
+        newest = *backend;
+    if (const std::optional<Timestamp> stored = newestStoredMessageTime(messages(listed.id()), m_pendingMessageSends))
+        newest = std::max(newest, *stored);
+    return newest;
 }
 
 std::optional<QUuid> ChatEngine::workspaceID(const QUuid &conversationID) const

@@ -61,44 +61,33 @@ bool ChatEngine::readWaitedFor(const SendAttempt &attempt, ReadStart began)
     return attempt.endedAt < began.order && !(began.time < attempt.endedTime + settlingReadWait(0));
 }
 
-void ChatEngine::noteSettlingRead(const SettleScope &scope, ReadStart began, const MessagePage &page)
+void ChatEngine::noteSettlingPage(
+    const SettleScope &scope, ReadStart began, std::optional<Timestamp> before, const MessagePage &page)
 {
     m_settlingReadTries.remove(scope);
     m_settlingReadsAwaitingConnection.remove(scope);
+    // Whether the page adds to the attempt's covering read. A newest page begins one: for an attempt
+    // that has none, and that ended long enough before the read began (one that ended too short a
+    // while before waits for a read of its own: its late commit may not be in this one). An older
+    // page goes on with one: only a read that reached back to the page's cursor takes it, and a page
+    // read from a newer point than this read's own adds what it holds below that point.
+    const auto takesPage = [&](const SendAttempt &attempt) {
+        if (before)
+            return attempt.coverReachedBack && !(*before < *attempt.coverReachedBack);
+        return !attempt.coveringRead && readWaitedFor(attempt, began);
+    };
     bool covered = false;
     for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
         const auto machine = m_sends.find(send.key());
         if (settleScope(*send) != scope || machine == m_sends.end())
             continue;
         for (SendAttempt &attempt : machine->unsettled) {
-            // An attempt that ended too short a while before the read began waits for one of its own:
-            // its late commit may not be in this one.
-            if (attempt.coveringRead || !readWaitedFor(attempt, began))
+            if (!takesPage(attempt))
                 continue;
-            attempt.coveringRead.emplace();
-            attempt.coveringReadBegan = began.time;
-            coverAttempt(*send, attempt, page, std::nullopt);
-            covered = true;
-        }
-    }
-    if (covered)
-        reconcileSends(scope.first);
-}
-
-void ChatEngine::noteSettlingOlderPage(const SettleScope &scope, Timestamp before, const MessagePage &page)
-{
-    m_settlingReadTries.remove(scope);
-    m_settlingReadsAwaitingConnection.remove(scope);
-    bool covered = false;
-    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
-        const auto machine = m_sends.find(send.key());
-        if (settleScope(*send) != scope || machine == m_sends.end())
-            continue;
-        for (SendAttempt &attempt : machine->unsettled) {
-            // Only a read that reached back to the page's cursor goes on with it; a page read from a
-            // newer point than this read's own adds what it holds below that point.
-            if (!attempt.coverReachedBack || before < *attempt.coverReachedBack)
-                continue;
+            if (!before) {
+                attempt.coveringRead.emplace();
+                attempt.coveringReadBegan = began.time;
+            }
             coverAttempt(*send, attempt, page, before);
             covered = true;
         }
@@ -420,10 +409,7 @@ QCoro::Task<void> ChatEngine::runSettlingRead(
             if (!held || (!held->decorationsKnown && message.decorationsKnown))
                 insertLookedUpMessage(message);
         }
-        if (before)
-            noteSettlingOlderPage(scope, *before, *page);
-        else
-            noteSettlingRead(scope, began, *page);
+        noteSettlingPage(scope, began, before, *page);
     }
     if (const auto scheduled = m_scheduledSettlingReads.constFind(scope);
         scheduled != m_scheduledSettlingReads.cend() && scheduled->ticket == ticket)

@@ -108,6 +108,45 @@ private slots:
         QCOMPARE(f.host.conversations.readMarkRequests.size(), readMarks);
     }
 
+    // The backend's zero, read up to its newest message, is taken while a row of the user's is still
+    // being sent: that row is dated by this machine and stands after everything the backend counted.
+    void aZeroReadBeforeARowStillBeingSentIsTaken()
+    {
+        ChatEngineFixture f;
+        f.select(f.general);
+        const auto local = f.engine->sendComposedMessage(QStringLiteral("ok"), {}, {});
+        QVERIFY(local);
+        settle();
+        f.host.selectedConversation.reset();
+        f.apply({ ConversationEvent::readStateUpdated(f.general.id(), 3, std::nullopt) });
+        QCOMPARE(f.listed(f.general.id()).unreadCount, qint64(3));
+        QVERIFY(at(10.0) < f.engine->messages(f.general.id())->last().createdAt);
+        f.apply({ ConversationEvent::readStateUpdated(f.general.id(), 0, at(10.0)) });
+        settle();
+        QCOMPARE(f.listed(f.general.id()).unreadCount, qint64(0));
+        f.host.conversations.sends.fail(liveSendFailure(QStringLiteral("refused")));
+        settle();
+    }
+
+    // A send dates its row, and its conversation's last activity, by this machine's clock, here far
+    // ahead of the backend's: the backend's count, once taken, covers no teammate's message stamped
+    // after it by the backend's clock.
+    void aCountTakenAfterASendCoversOnlyTheBackendsTimes()
+    {
+        ChatEngineFixture f;
+        f.select(f.general);
+        const auto local = f.engine->sendComposedMessage(QStringLiteral("ok"), {}, {});
+        QVERIFY(local);
+        settle();
+        f.host.selectedConversation.reset();
+        QVERIFY(at(20.0) < f.listed(f.general.id()).lastActivityAt);
+        f.apply({ ConversationEvent::readStateUpdated(f.general.id(), 2, at(10.0)) });
+        f.apply({ ConversationEvent::messageCreated(message(f.general.id(), 20)) });
+        QCOMPARE(f.listed(f.general.id()).unreadCount, qint64(3));
+        f.host.conversations.sends.fail(liveSendFailure(QStringLiteral("refused")));
+        settle();
+    }
+
     void repliesMarkThreadsUnseen_data()
     {
         QTest::addColumn<bool>("selectGeneral");

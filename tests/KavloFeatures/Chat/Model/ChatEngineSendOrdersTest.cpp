@@ -18,7 +18,8 @@
 // and the network is down while the clocks, and the backend's, run on; the same words from the phone
 // meanwhile). Small explorations are walked whole; past the depth that fits,
 // orders are drawn from a fixed list of seeds (each drawing its own exploration, outages and refused
-// reads of up to an hour among them), and a few orders are written out.
+// reads of up to an hour among them, and reloads in two steps, new streams, read marks and teammates'
+// edits), and a few orders are written out.
 // After each step it compares what a user sees with what the backend holds:
 //
 // 1. a recorded send shows one row, its own (sending or failed) or a stored message of a send
@@ -2184,7 +2185,16 @@ private:
             return;
         const Timestamp floor = baseline->messagesFloor();
         QList<ConversationEvent> events;
+        // As the live stream's pass does: a conversation whose row differs from the one shown
+        // (its last activity) comes as the backend holds it, then its unread count where it differs.
+        const QList<Conversation> rows = backendConversations();
         for (const Conversation &shown : baseline->conversations) {
+            const auto row = std::find_if(
+                rows.cbegin(), rows.cend(), [&](const Conversation &held) { return held.id() == shown.id(); });
+            if (row == rows.cend())
+                continue;
+            if (row->lastActivityAt != shown.lastActivityAt)
+                events.append(ConversationEvent::conversationUpserted(*row));
             if (shown.id() == m_conversationID && shown.unreadCount != backendUnread())
                 events.append(
                     ConversationEvent::readStateUpdated(m_conversationID, backendUnread(), m_backendReadThrough));
@@ -2221,13 +2231,12 @@ private:
         m_engine->applyConversationEvents(events);
     }
 
-    //! A load of the open workspace reads what the backend holds now: its conversations with their
-    //! last activity and the unread count the backend keeps, and the newest page of the conversation.
-    [[nodiscard]] ChatWorkspaceSnapshot loadSnapshot()
+    //! The conversations as the backend holds them now: their last activity, and the unread count
+    //! it keeps for the user.
+    [[nodiscard]] QList<Conversation> backendConversations() const
     {
         const QList<Message> holds = backendHolds();
-        ChatWorkspaceSnapshot snapshot;
-        snapshot.workspaceID = *m_host.workspaceID;
+        QList<Conversation> rows;
         for (const Conversation &listed : { m_general, m_random }) {
             Conversation now = *m_engine->conversations()->find(listed.id());
             now.lastActivityAt = listed.lastActivityAt;
@@ -2236,8 +2245,19 @@ private:
                     now.lastActivityAt = held.createdAt;
             }
             now.unreadCount = listed.id() == m_conversationID ? backendUnread() : 0;
-            snapshot.conversations.append(now);
+            rows.append(now);
         }
+        return rows;
+    }
+
+    //! A load of the open workspace reads what the backend holds now: its conversations with their
+    //! last activity and the unread count the backend keeps, and the newest page of the conversation.
+    [[nodiscard]] ChatWorkspaceSnapshot loadSnapshot()
+    {
+        const QList<Message> holds = backendHolds();
+        ChatWorkspaceSnapshot snapshot;
+        snapshot.workspaceID = *m_host.workspaceID;
+        snapshot.conversations = backendConversations();
         const MessagePage page = newestPageOf(holds, PageRequest { m_general.id(), std::nullopt, std::nullopt, 30 });
         snapshot.messagesByConversation.insert(m_general.id(), page.messages);
         ConversationPaginationState paging;
@@ -2942,8 +2962,12 @@ private:
                 mustShow.insert(posted.key());
         }
         for (const QUuid &id : std::as_const(mustShow)) {
-            if (!shown.contains(id))
-                return QStringLiteral("a message posted since the last reload is not shown");
+            if (shown.contains(id))
+                continue;
+            QString body;
+            for (const Message &held : backendHolds())
+                body = held.id() == id ? held.body : body;
+            return QStringLiteral("a message posted since the last reload is not shown (\"%1\")").arg(body);
         }
         // 7. Two messages for one send only in the closed list of cases: each message of a kind
         // beyond one for each send of the kind is beside a copy the engine cannot know (a late commit
@@ -3248,8 +3272,11 @@ void walk(const Exploration &exploration, const QString &stagingDir, Walk &resul
 //! stepped forward or back by seconds, minutes or hours. From `more`, a generator of its own so that
 //! the orders a seed drew before these were added stay as they were where it draws none of them:
 //! the backend's clock set back between answers, a time a node far ahead gave, and the computer
-//! asleep for up to an hour.
-Exploration seededExploration(QRandomGenerator &random, QRandomGenerator &more)
+//! asleep for up to an hour. From `later`, a third generator for the same reason: up to two reloads
+//! whose reads come steps before their install, new streams opened from what the engine was given,
+//! read marks (which the outages and refusals drawn may fail) and teammates' edits, with late-stamped
+//! commits more often where a stream opens from a time.
+Exploration seededExploration(QRandomGenerator &random, QRandomGenerator &more, QRandomGenerator &later)
 {
     static const QList<Fate> fates { Fate::answered, Fate::storedSilent, Fate::lostSilent, Fate::storedCut,
         Fate::lostCut, Fate::refused, Fate::notSent };
@@ -3293,6 +3320,22 @@ Exploration seededExploration(QRandomGenerator &random, QRandomGenerator &more)
     x.suspends = more.bounded(4) == 0 ? 1 : 0;
     x.lateCommits = more.bounded(3) == 0;
     x.ownAlike = more.bounded(5) == 0;
+    const auto upToTwice = [&later] { return later.bounded(3) == 0 ? later.bounded(1, 3) : 0; };
+    x.loads = upToTwice();
+    x.resubscribes = upToTwice();
+    x.readMarks = upToTwice();
+    x.teammateEdits = upToTwice();
+    if (x.teammateEdits > 0 && x.teammates == 0 && x.bursts == 0)
+        x.teammates = 1;
+    if (x.loads + x.resubscribes > 0)
+        x.lateCommits = x.lateCommits || later.bounded(2) == 0;
+    // Streams opened from a time and the unread count rest on the backend stamping rows in order
+    // within the look-back: a node two hours ahead, or a clock set back between answers, is beyond
+    // that bound, and a row stamped before the newest time given may be missed or left uncounted.
+    if (x.loads + x.resubscribes + x.readMarks + x.teammateEdits > 0) {
+        x.farAhead = false;
+        x.backendSteps.clear();
+    }
     return x;
 }
 
@@ -3323,7 +3366,8 @@ QString walkSeed(quint32 seed, int steps, const QString &stagingDir)
     const auto forget = qScopeGuard([] { g_delivered = nullptr; });
     QRandomGenerator random(seed);
     QRandomGenerator more(seed ^ 0x9e3779b9u);
-    const Exploration exploration = seededExploration(random, more);
+    QRandomGenerator later(seed ^ 0x85ebca6bu);
+    const Exploration exploration = seededExploration(random, more, later);
     World world(exploration, stagingDir);
     world.setLongestOutage(std::chrono::hours(1));
     if (!world.setupProblem().isEmpty())
