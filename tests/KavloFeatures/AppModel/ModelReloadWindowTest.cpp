@@ -190,6 +190,17 @@ struct LiveChatModel {
         }
     }
 
+    //! Waits until the stream has handled everything the feed sent before, the reads of its passes
+    //! answered: a typing change needs no read, and the stream takes its events one at a time.
+    void barrier()
+    {
+        const QUuid marker = QUuid::createUuid();
+        feeds->constLast().yield(RealtimeEvent::postgresChange(
+            rowChange("conversation_typing_states", SupabaseRealtimePostgresChangeEventType::insert,
+                { { "conversation_id", idText(design) }, { "user_id", idText(marker) } })));
+        QTRY_VERIFY((settle(), harness.model->chat().typingExpirations(design).contains(marker)));
+    }
+
     [[nodiscard]] int timelineCount(const QUuid &conversation, const QUuid &messageID) const
     {
         const MessageTimeline *timeline = harness.model->chat().messages(conversation);
@@ -574,14 +585,14 @@ private slots:
         QTRY_COMPARE(app.appPhase(), KavloAppPhase::ready);
         QTRY_COMPARE(model.feeds->size(), 1);
         model.feeds->constLast().yield(RealtimeEvent::connected());
-        model.settle();
+        model.barrier();
 
         model.feeds->constLast().yield(RealtimeEvent::disconnected(QStringLiteral("gone")));
-        model.settle();
+        model.barrier();
         model.commit(messageOf(300, design, teammate, 500));
         model.tables.failConversationReads = true;
         model.feeds->constLast().yield(RealtimeEvent::connected());
-        model.settle();
+        model.barrier();
         const nlohmann::json newer = messageOf(301, design, teammate, 560);
         model.commit(newer);
         model.feeds->constLast().yield(insertOf(newer));
@@ -592,9 +603,8 @@ private slots:
         const qsizetype streams = model.feeds->size();
         app.chat().retryChatLiveUpdates();
         QTRY_COMPARE(model.feeds->size(), streams + 1);
-        model.settle();
         model.feeds->constLast().yield(RealtimeEvent::connected());
-        model.settle();
+        model.barrier();
         QCOMPARE(model.timelineCount(design, testID(300)), 1);
         QCOMPARE(model.timelineCount(design, testID(301)), 1);
         QCOMPARE(model.unreadCount(design), 2);
