@@ -89,7 +89,8 @@ void ChatEngine::advanceLiveUpdatesSince(const QList<ConversationEvent> &events)
         case ConversationEvent::Kind::messageCreated:
         case ConversationEvent::Kind::messageUpdated:
             if (m_liveUpdatesInTouch)
-                reach(std::max(event.message().createdAt, event.message().updatedAt.value_or(event.message().createdAt)));
+                reach(
+                    std::max(event.message().createdAt, event.message().updatedAt.value_or(event.message().createdAt)));
             break;
         case ConversationEvent::Kind::conversationUpserted:
             if (m_liveUpdatesInTouch)

@@ -75,8 +75,8 @@ private Q_SLOTS:
         // again after what it read (the newer message too: it was stored before the pass read the
         // messages, and its insert then repeats it).
         QCOMPARE(kindsBesideTyping(events->values()),
-            (QList<Kind> { Kind::caughtUp, Kind::outOfTouch, Kind::messageCreated, Kind::messageCreated,
-                Kind::caughtUp }));
+            (QList<Kind> {
+                Kind::caughtUp, Kind::outOfTouch, Kind::messageCreated, Kind::messageCreated, Kind::caughtUp }));
 
         // A later catch-up finds nothing new.
         fixture.tables.chatVersion = 2;
@@ -207,16 +207,15 @@ private Q_SLOTS:
         QVERIFY(fixture.barrier(*events));
         fixture.chat.clock->advance(SupabaseConversationRepository::realtimeMessageBatchWindow);
         QVERIFY(fixture.barrier(*events));
-        QCOMPARE(said(),
-            (QList<Kind> { Kind::caughtUp, Kind::outOfTouch, Kind::messageCreated }));
+        QCOMPARE(said(), (QList<Kind> { Kind::caughtUp, Kind::outOfTouch, Kind::messageCreated }));
 
         fixture.tables.failConversationReads = false;
         fixture.chat.clock->advance(1s);
         QVERIFY(fixture.barrier(*events));
         QCOMPARE(createdMessageIDs(events->values()), (QList<QUuid> { testID(102), testID(101) }));
         QCOMPARE(said(),
-            (QList<Kind> { Kind::caughtUp, Kind::outOfTouch, Kind::messageCreated, Kind::messageCreated,
-                Kind::caughtUp }));
+            (QList<Kind> {
+                Kind::caughtUp, Kind::outOfTouch, Kind::messageCreated, Kind::messageCreated, Kind::caughtUp }));
         QList<std::optional<Timestamp>> deliveredThrough;
         for (const ConversationEvent &event : events->values()) {
             if (event.kind() == Kind::caughtUp)

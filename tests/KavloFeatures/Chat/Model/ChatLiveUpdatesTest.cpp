@@ -234,9 +234,8 @@ private slots:
         ChatEngineFixture f;
         f.engine->startLiveUpdates(f.workspace);
         settle();
-        const auto created = [&](int seconds) {
-            return ConversationEvent::messageCreated(message(f.random.id(), seconds));
-        };
+        const auto created
+            = [&](int seconds) { return ConversationEvent::messageCreated(message(f.random.id(), seconds)); };
         const QList<ConversationEvent> outage { created(40), ConversationEvent::outOfTouch(), created(80),
             ConversationEvent::messageUpdated(message(f.general.id(), 85)) };
         QCOMPARE(streamAgainAfter(f, outage)->messagesSince, at(40));
@@ -244,12 +243,12 @@ private slots:
 
         QCOMPARE(streamAgainAfter(f, { created(90) })->messagesSince, at(90));
         // Caught up through a time of its own, then in touch again.
-        QCOMPARE(streamAgainAfter(f, { ConversationEvent::outOfTouch(), created(120),
-                                         ConversationEvent::caughtUp(at(100)) })
-                     ->messagesSince,
+        QCOMPARE(
+            streamAgainAfter(f, { ConversationEvent::outOfTouch(), created(120), ConversationEvent::caughtUp(at(100)) })
+                ->messagesSince,
             at(100));
-        QCOMPARE(streamAgainAfter(f, { ConversationEvent::outOfTouch(), created(130), ConversationEvent::caughtUp(),
-                                         created(140) })
+        QCOMPARE(streamAgainAfter(
+                     f, { ConversationEvent::outOfTouch(), created(130), ConversationEvent::caughtUp(), created(140) })
                      ->messagesSince,
             at(140));
         // A word that it caught up through less than was delivered in touch moves nothing back.
