@@ -34,9 +34,14 @@ ConversationEvent ConversationEvent::typingStateChanged(
     return ConversationEvent(Kind::typingStateChanged, TypingState { conversationID, userID, isTyping, expiresAt });
 }
 
-ConversationEvent ConversationEvent::caughtUp()
+ConversationEvent ConversationEvent::caughtUp(std::optional<Timestamp> deliveredThrough)
 {
-    return ConversationEvent(Kind::caughtUp, Nothing {});
+    return ConversationEvent(Kind::caughtUp, InTouch { deliveredThrough });
+}
+
+ConversationEvent ConversationEvent::outOfTouch()
+{
+    return ConversationEvent(Kind::outOfTouch, Nothing {});
 }
 
 const Conversation &ConversationEvent::conversation() const
@@ -57,6 +62,7 @@ const QUuid &ConversationEvent::conversationID() const
     case Kind::messageCreated:
     case Kind::messageUpdated:
     case Kind::caughtUp:
+    case Kind::outOfTouch:
         break;
     }
     // An upserted conversation's id is conversation().id(): that case has no conversationID label.
@@ -91,6 +97,11 @@ bool ConversationEvent::isTyping() const
 const std::optional<Timestamp> &ConversationEvent::expiresAt() const
 {
     return std::get<TypingState>(m_payload).expiresAt;
+}
+
+const std::optional<Timestamp> &ConversationEvent::deliveredThrough() const
+{
+    return std::get<InTouch>(m_payload).deliveredThrough;
 }
 
 size_t qHash(const ConversationEvent &event, size_t seed)

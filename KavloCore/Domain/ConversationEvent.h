@@ -23,6 +23,7 @@ public:
         readStateUpdated,
         typingStateChanged,
         caughtUp,
+        outOfTouch,
     };
 
     //! A conversation was created or changed; carries its whole current value.
@@ -38,9 +39,16 @@ public:
     [[nodiscard]] static ConversationEvent typingStateChanged(
         QUuid conversationID, QUuid userID, bool isTyping, std::optional<Timestamp> expiresAt);
     //! The stream is subscribed (again) and has read what it missed while it was not: the backend
-    //! was reached just now. It carries nothing and changes nothing; a stream that never loses touch
-    //! with its backend (an in-memory store) need not send it.
-    [[nodiscard]] static ConversationEvent caughtUp();
+    //! was reached just now. It changes nothing; a stream that never loses touch with its backend (an
+    //! in-memory store) need not send it. `deliveredThrough`, when given, is a backend time the
+    //! stream has delivered every message created or changed before (as a consumer's
+    //! `ConversationStreamBaseline::messagesSince` means it).
+    [[nodiscard]] static ConversationEvent caughtUp(std::optional<Timestamp> deliveredThrough = std::nullopt);
+    //! The stream may have missed changes (its socket dropped or joined again, or a read failed):
+    //! until its next `caughtUp`, what it delivers may lie past rows it has not read, so none of it
+    //! says how far the consumer holds everything. A stream says it once per outage, before anything
+    //! it delivers while out of touch; it changes nothing.
+    [[nodiscard]] static ConversationEvent outOfTouch();
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
 
@@ -60,6 +68,8 @@ public:
     [[nodiscard]] const QUuid &userID() const;
     [[nodiscard]] bool isTyping() const;
     [[nodiscard]] const std::optional<Timestamp> &expiresAt() const;
+    //! `caughtUp`.
+    [[nodiscard]] const std::optional<Timestamp> &deliveredThrough() const;
 
     //! Equal only when the case and the whole payload are equal.
     friend bool operator==(const ConversationEvent &a, const ConversationEvent &b)
@@ -99,12 +109,18 @@ private:
             return fieldsHash(seed, v.conversationID, v.userID, v.isTyping, v.expiresAt);
         }
     };
+    struct InTouch {
+        std::optional<Timestamp> deliveredThrough;
+
+        friend bool operator==(const InTouch &, const InTouch &) = default;
+        friend size_t qHash(const InTouch &v, size_t seed) { return fieldsHash(seed, v.deliveredThrough); }
+    };
     struct Nothing {
         friend bool operator==(const Nothing &, const Nothing &) { return true; }
         friend size_t qHash(const Nothing &, size_t seed) { return seed; }
     };
     // messageCreated and messageUpdated share the Message alternative; the kind tells them apart.
-    using Payload = std::variant<Conversation, QUuid, Message, ReadState, TypingState, Nothing>;
+    using Payload = std::variant<Conversation, QUuid, Message, ReadState, TypingState, InTouch, Nothing>;
 
     ConversationEvent(Kind kind, Payload payload)
         : m_kind(kind)

@@ -19,7 +19,8 @@ namespace kavlo {
 // The backend stamps a row with its transaction's start and shows it at commit, seconds later at
 // most, so `messagesSince` is a time the backend gave before the consumer's reads of messages began
 // (the newest last activity of its conversation list, read before any page) or the newest time a
-// stream has delivered to it since, and the stream announces every message created or changed from
+// stream has delivered to it since while in touch (what comes while a stream is out of touch may
+// overtake rows it has not read), and the stream announces every message created or changed from
 // `lookBack` before it: what the consumer already holds among them it skips by id. A consumer whose
 // baseline moves on with what it was delivered has only what it may have missed read again.
 struct ConversationStreamBaseline {
@@ -40,7 +41,7 @@ struct ConversationStreamBaseline {
     //! The conversations as the consumer shows them, unread counts included.
     QList<Conversation> conversations;
     //! A backend time the consumer holds every message committed before: one from before its reads
-    //! of messages began, or the newest a stream delivered to it.
+    //! of messages began, or the newest a stream delivered to it in touch or said it caught up to.
     Timestamp messagesSince;
 
     //! The earliest creation or change time of a row that may have committed after `messagesSince`.

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <utility>
@@ -118,6 +119,13 @@ struct ConversationEventStreamState {
     [[nodiscard]] Timestamp messageCreationFloor() const { return floorBelow(latestDeliveredMessageTimestamp); }
     //! Where a catch-up pass starts reading changed messages.
     [[nodiscard]] Timestamp messageUpdateFloor() const { return floorBelow(latestObservedMessageUpdateTimestamp); }
+    //! How far the consumer has every message created or changed, once a catch-up pass has read
+    //! the backend and while none is owed: the older of the two boundaries, from which a stream
+    //! opened later would read as this one does.
+    [[nodiscard]] Timestamp messagesDeliveredThrough() const
+    {
+        return std::min(latestDeliveredMessageTimestamp, latestObservedMessageUpdateTimestamp);
+    }
     //! Where a catch-up pass starts reading attachment rows.
     [[nodiscard]] Timestamp attachmentFloor() const { return floorBelow(latestObservedAttachmentTimestamp); }
 

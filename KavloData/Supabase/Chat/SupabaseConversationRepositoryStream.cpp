@@ -126,7 +126,7 @@ private:
     //! (a prompt retry while the socket is up, fallback polling while it is down) has read it.
     void recordUnreadChanges(const QString &prefix, const std::exception_ptr &failure)
     {
-        m_outOfTouch = true;
+        loseTouch();
         m_telemetry.recordWebSocketDisconnected(prefix + describe(failure));
         if (m_connected)
             oweCatchUp();
@@ -143,13 +143,24 @@ private:
     }
     //! A catch-up pass read the backend. The first one since the stream began, the socket dropped or
     //! joined again, or a read failed tells the consumer that the stream is in touch (`caughtUp`),
-    //! after the changes it read: a consumer waiting for the backend to be reached goes on then, also
-    //! where nothing was missed. The priming pass says nothing: the stream's first word comes with
-    //! its first catch-up.
+    //! after the changes it read, and how far it has delivered everything: a consumer waiting for the
+    //! backend to be reached goes on then, also where nothing was missed. The priming pass says
+    //! nothing: the stream's first word comes with its first catch-up.
     void noteInTouch()
     {
-        if (std::exchange(m_outOfTouch, false))
-            m_output.yield(ConversationEvent::caughtUp());
+        if (!std::exchange(m_outOfTouch, false))
+            return;
+        m_saidOutOfTouch = false;
+        m_output.yield(ConversationEvent::caughtUp(m_state.messagesDeliveredThrough()));
+    }
+    //! Rows may be missed from now until a catch-up pass reads them. The consumer hears it before
+    //! anything delivered meanwhile: a realtime row then may be newer than rows not yet read, so it
+    //! says nothing of how far the consumer holds everything.
+    void loseTouch()
+    {
+        m_outOfTouch = true;
+        if (!std::exchange(m_saidOutOfTouch, true))
+            m_output.yield(ConversationEvent::outOfTouch());
     }
     //! Flushes the batch, then one catching-up pass; the failure, if any, described with `prefix`.
     QCoro::Task<bool> flushAndPoll(QString prefix);
@@ -167,6 +178,10 @@ private:
     //! Since the stream began (the priming pass aside), or since the socket dropped or joined or a
     //! read failed, no catch-up pass has read the backend.
     bool m_outOfTouch = true;
+    //! The consumer was told `outOfTouch` since the last `caughtUp`. A stream begins out of touch
+    //! without a word: its first pass (a baseline's, or the first join's catch-up) delivers what it
+    //! read and then says it is in touch, or fails and says it is not.
+    bool m_saidOutOfTouch = false;
     bool m_versionGating = true;
     quint64 m_catchUpRetryDelaySeconds = 0;
     std::optional<qint64> m_checkpoint;
@@ -289,7 +304,7 @@ QCoro::Task<bool> Producer::flushAndPoll(QString prefix)
         noteInTouch();
         co_return true;
     }
-    m_outOfTouch = true;
+    loseTouch();
     m_telemetry.recordWebSocketDisconnected(prefix + describe(pass.failure));
     oweCatchUp();
     co_return false;
@@ -341,7 +356,8 @@ QCoro::Task<void> Producer::handle(Control event)
             // Whatever was stored while the socket was down (or before it first joined) is read
             // now, and the pass that reads it says the stream is in touch again. Until a pass has
             // read it, realtime inserts move no boundary past it; a failed pass is tried again soon
-            // (flushAndPoll schedules the retry).
+            // (flushAndPoll schedules the retry). Nothing is delivered before that pass, which says
+            // either way, so the consumer needs no word of its own here.
             m_state.catchUpOwed = true;
             m_outOfTouch = true;
             cancelCatchUpRetry();
@@ -352,7 +368,7 @@ QCoro::Task<void> Producer::handle(Control event)
             m_telemetry.recordWebSocketDisconnected(realtime.reason());
             startFallbackPolling();
             m_connected = false;
-            m_outOfTouch = true;
+            loseTouch();
             // Fallback polling catches up from here on.
             m_state.catchUpOwed = true;
             cancelCatchUpRetry();

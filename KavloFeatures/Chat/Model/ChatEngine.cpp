@@ -24,7 +24,11 @@ ChatEngine::ChatEngine(ChatEngineHost &host, Clock &clock, ChatEngineDurations d
                     return m_host.conversationRepository().conversationEvents(workspaceID, liveUpdatesBaseline());
                 },
                 [this](ConversationEvent event) { m_batcher.enqueueConversationEvent(std::move(event)); },
-                [this] { m_batcher.clear(); },
+                [this] {
+                    // A new stream reads from the baseline: whole until it says otherwise.
+                    m_batcher.clear();
+                    m_liveUpdatesInTouch = true;
+                },
                 [this] { m_batcher.flushPendingConversationEvents(); },
                 [this] { emit liveUpdatesPauseDetailChanged(); },
                 {},

@@ -65,9 +65,8 @@ public:
     void installWorkspace(ChatWorkspaceSnapshot snapshot);
     //! Empties every per-workspace state and stops the conversation stream.
     void clearWorkspace();
-    //! (Re)starts the workspace's conversation stream, dropping the events queued by the last one.
-    //! It begins from the conversations as shown and the newest backend time the consumer was given
-    //! (the snapshot's baseline, then what the streams delivered), so only what came since is read.
+    //! (Re)starts the workspace's conversation stream, dropping the events queued by the last one. It
+    //! reads what came since the consumer last held everything (the snapshot's time, moved on in touch).
     void startLiveUpdates(const QUuid &workspaceID);
     //! What a stream opened now begins from; none before a snapshot is installed.
     [[nodiscard]] std::optional<ConversationStreamBaseline> liveUpdatesBaseline() const;
@@ -300,8 +299,7 @@ private:
     void applyMessageCreated(const Message &message, bool shouldSortConversations);
     void applyMessageUpdated(const Message &message);
     void applyReadStateUpdated(const QUuid &conversationID, qint64 unreadCount, std::optional<Timestamp> lastReadAt);
-    //! Moves the streams' baseline time on to the newest backend time the events delivered, as far
-    //! as the backend's clock as learned reaches (a time far ahead of the rest does not count).
+    //! Moves `m_liveUpdatesSince` on to the newest backend time delivered in touch, within the clock.
     void advanceLiveUpdatesSince(const QList<ConversationEvent> &events);
     void incrementThreadReplyCount(const QUuid &rootMessageID, const QUuid &conversationID);
     void upsertThreadMessageLocally(const Message &message, const QUuid &rootMessageID);
@@ -673,8 +671,10 @@ private:
     ConversationListModel *m_conversations;
 
     std::optional<QUuid> m_installedWorkspaceID;
-    //! A new stream's `messagesSince`: the snapshot's baseline, moved on with what streams delivered.
+    //! A new stream's `messagesSince`: the snapshot's baseline, moved on with what streams delivered
+    //! in touch (`m_liveUpdatesInTouch`: from a stream's start or `caughtUp` to its `outOfTouch`).
     std::optional<Timestamp> m_liveUpdatesSince;
+    bool m_liveUpdatesInTouch = true;
     //! Moves with every install and clear: work started before compares it to drop its result.
     quint64 m_workspaceGeneration = 0;
     QHash<QUuid, MessageTimeline> m_messagesByConversation;

@@ -65,19 +65,40 @@ void ChatEngine::applyConversationEvents(const QList<ConversationEvent> &events)
 
 void ChatEngine::advanceLiveUpdatesSince(const QList<ConversationEvent> &events)
 {
-    // Delivered, so held: a stream opened later need not read them again. It reads from the newest
-    // of them less the look-back, which a row committed after them was stamped within, so that a
-    // resubscription reads what the user missed, however long the window has been open.
+    // Delivered in touch, so held: a stream opened later need not read them again. It reads from the
+    // newest of them less the look-back, which a row committed after them was stamped within, so
+    // that a resubscription reads what the user missed, however long the window has been open. What
+    // a stream delivers while out of touch may lie past rows it has not read yet (a live message
+    // that came while its catch-up failed): the time stays at the last point known whole until the
+    // stream says how far it has delivered everything.
     std::optional<Timestamp> newest;
-    for (const ConversationEvent &event : events) {
-        std::optional<Timestamp> time;
-        if (event.kind() == ConversationEvent::Kind::messageCreated
-            || event.kind() == ConversationEvent::Kind::messageUpdated)
-            time = std::max(event.message().createdAt, event.message().updatedAt.value_or(event.message().createdAt));
-        else if (event.kind() == ConversationEvent::Kind::conversationUpserted)
-            time = event.conversation().lastActivityAt;
-        if (time && (!newest || *newest < *time))
+    const auto reach = [&newest](Timestamp time) {
+        if (!newest || *newest < time)
             newest = time;
+    };
+    for (const ConversationEvent &event : events) {
+        switch (event.kind()) {
+        case ConversationEvent::Kind::outOfTouch:
+            m_liveUpdatesInTouch = false;
+            break;
+        case ConversationEvent::Kind::caughtUp:
+            m_liveUpdatesInTouch = true;
+            if (event.deliveredThrough())
+                reach(*event.deliveredThrough());
+            break;
+        case ConversationEvent::Kind::messageCreated:
+        case ConversationEvent::Kind::messageUpdated:
+            if (m_liveUpdatesInTouch)
+                reach(
+                    std::max(event.message().createdAt, event.message().updatedAt.value_or(event.message().createdAt)));
+            break;
+        case ConversationEvent::Kind::conversationUpserted:
+            if (m_liveUpdatesInTouch)
+                reach(event.conversation().lastActivityAt);
+            break;
+        default:
+            break;
+        }
     }
     const std::optional<Timestamp> bound = backendTimeAtLeast();
     if (!m_liveUpdatesSince || !newest || !bound)
@@ -110,7 +131,9 @@ void ChatEngine::applyConversationEvent(const ConversationEvent &event, bool sho
         applyTypingStateChange(event.conversationID(), event.userID(), event.isTyping(), event.expiresAt());
         return;
     case ConversationEvent::Kind::caughtUp:
-        // Nothing changed; that the backend was reached is the batch's to note.
+    case ConversationEvent::Kind::outOfTouch:
+        // Nothing changed; that the backend was reached, and how far the stream delivered
+        // everything, are the batch's to note.
         return;
     }
 }

@@ -190,6 +190,17 @@ struct LiveChatModel {
         }
     }
 
+    //! Waits until the stream has handled everything the feed sent before, the reads of its passes
+    //! answered: a typing change needs no read, and the stream takes its events one at a time.
+    void barrier()
+    {
+        const QUuid marker = QUuid::createUuid();
+        feeds->constLast().yield(RealtimeEvent::postgresChange(
+            rowChange("conversation_typing_states", SupabaseRealtimePostgresChangeEventType::insert,
+                { { "conversation_id", idText(design) }, { "user_id", idText(marker) } })));
+        QTRY_VERIFY((settle(), harness.model->chat().typingExpirations(design).contains(marker)));
+    }
+
     [[nodiscard]] int timelineCount(const QUuid &conversation, const QUuid &messageID) const
     {
         const MessageTimeline *timeline = harness.model->chat().messages(conversation);
@@ -560,6 +571,43 @@ private slots:
         QTRY_VERIFY((model.settle(), model.timelineCount(design, testID(1100)) == 1));
         QCOMPARE(model.timelineCount(design, testID(1020)), 1);
         QCOMPARE(model.unreadCount(design), 21);
+    }
+
+    // The socket drops and a teammate's message is stored meanwhile; the reconnect's catch-up fails,
+    // and a newer message, more than the look-back on, comes over the socket while the catch-up is
+    // owed; then a new stream opens before any catch-up has read the backend. It reads from the last
+    // point the old stream had delivered everything, so the message stored in the outage shows, once.
+    void aMessageStoredInAnOutageShowsThoughANewerOneCameMeanwhile()
+    {
+        LiveChatModel model;
+        KavloAppModel &app = model.harness.make();
+        model.harness.bootstrap();
+        QTRY_COMPARE(app.appPhase(), KavloAppPhase::ready);
+        QTRY_COMPARE(model.feeds->size(), 1);
+        model.feeds->constLast().yield(RealtimeEvent::connected());
+        model.barrier();
+
+        model.feeds->constLast().yield(RealtimeEvent::disconnected(QStringLiteral("gone")));
+        model.barrier();
+        model.commit(messageOf(300, design, teammate, 500));
+        model.tables.failConversationReads = true;
+        model.feeds->constLast().yield(RealtimeEvent::connected());
+        model.barrier();
+        const nlohmann::json newer = messageOf(301, design, teammate, 560);
+        model.commit(newer);
+        model.feeds->constLast().yield(insertOf(newer));
+        QTRY_VERIFY((model.settle(), model.timelineCount(design, testID(301)) == 1));
+        QCOMPARE(model.timelineCount(design, testID(300)), 0);
+
+        model.tables.failConversationReads = false;
+        const qsizetype streams = model.feeds->size();
+        app.chat().retryChatLiveUpdates();
+        QTRY_COMPARE(model.feeds->size(), streams + 1);
+        model.feeds->constLast().yield(RealtimeEvent::connected());
+        model.barrier();
+        QCOMPARE(model.timelineCount(design, testID(300)), 1);
+        QCOMPARE(model.timelineCount(design, testID(301)), 1);
+        QCOMPARE(model.unreadCount(design), 2);
     }
 
     // The same window over the preview's in-memory store, whose streams begin from what the parts

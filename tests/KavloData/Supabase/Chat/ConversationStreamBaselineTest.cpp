@@ -24,7 +24,8 @@ nlohmann::json replyRow(int id, int conversation, int root, int created)
     return row;
 }
 
-//! "created 101", "updated 100 (1 reply)", "read 10: 2", "upserted 11", "removed 12", "in touch".
+//! "created 101", "updated 100 (1 reply)", "read 10: 2", "upserted 11", "removed 12", "in touch",
+//! "out of touch".
 QStringList described(const QList<ConversationEvent> &events)
 {
     const auto number = [](const QUuid &id) { return uppercaseUUIDString(id).right(12).toInt(); };
@@ -50,6 +51,9 @@ QStringList described(const QList<ConversationEvent> &events)
             break;
         case Kind::caughtUp:
             result.append(QStringLiteral("in touch"));
+            break;
+        case Kind::outOfTouch:
+            result.append(QStringLiteral("out of touch"));
             break;
         case Kind::typingStateChanged:
             break;

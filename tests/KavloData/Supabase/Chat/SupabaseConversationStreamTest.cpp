@@ -16,13 +16,14 @@ using Kind = ConversationEvent::Kind;
 
 namespace {
 
-//! What changed: neither typing (the fixture's barriers are typing events) nor the word that the
-//! stream is in touch again.
+//! What changed: neither typing (the fixture's barriers are typing events) nor the words that the
+//! stream lost touch or is in touch again.
 QList<ConversationEvent> changes(const QList<ConversationEvent> &events)
 {
     QList<ConversationEvent> result;
     for (const ConversationEvent &event : events) {
-        if (event.kind() != Kind::typingStateChanged && event.kind() != Kind::caughtUp)
+        if (event.kind() != Kind::typingStateChanged && event.kind() != Kind::caughtUp
+            && event.kind() != Kind::outOfTouch)
             result.append(event);
     }
     return result;
@@ -70,11 +71,12 @@ private Q_SLOTS:
         fixture.chat.clock->advance(SupabaseConversationRepository::realtimeMessageBatchWindow);
         QVERIFY(fixture.barrier(*events));
         QCOMPARE(createdMessageIDs(events->values()), (QList<QUuid> { testID(101), testID(102) }));
-        // The reconnect's catch-up says so after what it read.
-        // The reconnect's catch-up says so after what it read (the newer message too: it was stored
-        // before the pass read the messages, and its insert then repeats it).
+        // The drop says the stream is out of touch; the reconnect's catch-up says it is in touch
+        // again after what it read (the newer message too: it was stored before the pass read the
+        // messages, and its insert then repeats it).
         QCOMPARE(kindsBesideTyping(events->values()),
-            (QList<Kind> { Kind::caughtUp, Kind::messageCreated, Kind::messageCreated, Kind::caughtUp }));
+            (QList<Kind> {
+                Kind::caughtUp, Kind::outOfTouch, Kind::messageCreated, Kind::messageCreated, Kind::caughtUp }));
 
         // A later catch-up finds nothing new.
         fixture.tables.chatVersion = 2;
@@ -176,6 +178,50 @@ private Q_SLOTS:
         QVERIFY(fixture.barrier(*events));
         QCOMPARE(saidInTouch(), 3);
         QVERIFY(changes(events->values()).isEmpty());
+    }
+
+    // Out of touch, the stream says so once, before what it delivers meanwhile: a message that
+    // comes over the socket while the reconnect's catch-up is owed may be newer than one the socket
+    // missed. The catch-up that reads the backend says how far the consumer now has everything.
+    void saysWhenItLosesTouchAndHowFarItHasDeliveredEverything()
+    {
+        ConversationStreamFixture fixture;
+        fixture.tables.messages.push_back(messageRow(100, 10, 10));
+        auto events = fixture.open();
+        QVERIFY(events);
+        // The messages and the words, in order (the catch-up's unread counts aside).
+        const auto said = [&] {
+            QList<Kind> kinds = kindsBesideTyping(events->values());
+            kinds.removeIf([](Kind kind) { return kind == Kind::readStateUpdated; });
+            return kinds;
+        };
+        fixture.send(RealtimeEvent::connected());
+        QVERIFY(fixture.barrier(*events));
+
+        fixture.send(RealtimeEvent::disconnected(QStringLiteral("gone")));
+        fixture.tables.messages.push_back(messageRow(101, 10, 20));
+        fixture.tables.failConversationReads = true;
+        fixture.send(RealtimeEvent::connected());
+        fixture.tables.messages.push_back(messageRow(102, 10, 60));
+        fixture.send(insertOf(messageRow(102, 10, 60)));
+        QVERIFY(fixture.barrier(*events));
+        fixture.chat.clock->advance(SupabaseConversationRepository::realtimeMessageBatchWindow);
+        QVERIFY(fixture.barrier(*events));
+        QCOMPARE(said(), (QList<Kind> { Kind::caughtUp, Kind::outOfTouch, Kind::messageCreated }));
+
+        fixture.tables.failConversationReads = false;
+        fixture.chat.clock->advance(1s);
+        QVERIFY(fixture.barrier(*events));
+        QCOMPARE(createdMessageIDs(events->values()), (QList<QUuid> { testID(102), testID(101) }));
+        QCOMPARE(said(),
+            (QList<Kind> {
+                Kind::caughtUp, Kind::outOfTouch, Kind::messageCreated, Kind::messageCreated, Kind::caughtUp }));
+        QList<std::optional<Timestamp>> deliveredThrough;
+        for (const ConversationEvent &event : events->values()) {
+            if (event.kind() == Kind::caughtUp)
+                deliveredThrough.append(event.deliveredThrough());
+        }
+        QCOMPARE(deliveredThrough, (QList<std::optional<Timestamp>> { timeAt(10), timeAt(60) }));
     }
 
     void fallbackPollsBackOffWhileDisconnected()

@@ -873,10 +873,12 @@ private Q_SLOTS:
         const QList<QUuid> expected { testID(4), testID(6), testID(5), testID(7), testID(8), testID(9) };
         QCOMPARE(announced, expected);
         for (const ConversationEvent &event : events.values()) {
-            // Besides the messages and the barriers, only the word that the stream is in touch again.
+            // Besides the messages and the barriers, only the words that the stream lost touch and
+            // is in touch again.
             QVERIFY2(event.kind() == ConversationEvent::Kind::messageCreated
                     || event.kind() == ConversationEvent::Kind::typingStateChanged
-                    || event.kind() == ConversationEvent::Kind::caughtUp,
+                    || event.kind() == ConversationEvent::Kind::caughtUp
+                    || event.kind() == ConversationEvent::Kind::outOfTouch,
                 qPrintable(QString::number(int(event.kind()))));
         }
         QVERIFY(!events.isFinished());

@@ -11,6 +11,23 @@ using namespace kavlo::test;
 using namespace kavlo::test::chat;
 using namespace std::chrono_literals;
 
+namespace {
+
+//! Delivers `events` on the open stream, ends it, and returns the baseline of the stream opened
+//! again after the resubscription delay.
+std::optional<ConversationStreamBaseline> streamAgainAfter(ChatEngineFixture &f, const QList<ConversationEvent> &events)
+{
+    for (const ConversationEvent &event : events)
+        f.host.conversations.eventStreams.last().yield(event);
+    f.host.conversations.eventStreams.last().finish();
+    settle();
+    f.clock.advance(2s);
+    settle();
+    return f.host.conversations.streamBaselines.last();
+}
+
+} // namespace
+
 class ChatLiveUpdatesTest final : public QObject {
     Q_OBJECT
 
@@ -178,17 +195,8 @@ private slots:
         QCOMPARE(first->messagesSince, at(10));
         QCOMPARE(first->conversations, f.engine->conversations()->conversations());
 
-        const auto streamAgainAfter = [&](const QList<ConversationEvent> &delivered) {
-            for (const ConversationEvent &event : delivered)
-                f.host.conversations.eventStreams.last().yield(event);
-            f.host.conversations.eventStreams.last().finish();
-            settle();
-            f.clock.advance(2s);
-            settle();
-            return f.host.conversations.streamBaselines.last();
-        };
         const std::optional<ConversationStreamBaseline> again
-            = streamAgainAfter({ ConversationEvent::messageCreated(message(f.random.id(), 40)) });
+            = streamAgainAfter(f, { ConversationEvent::messageCreated(message(f.random.id(), 40)) });
         QCOMPARE(f.host.conversations.streamBaselines.size(), 2);
         QVERIFY(again);
         QCOMPARE(again->messagesSince, at(40));
@@ -201,11 +209,11 @@ private slots:
         edited.isEdited = true;
         edited.updatedAt = at(50);
         const std::optional<ConversationStreamBaseline> afterAnEdit
-            = streamAgainAfter({ ConversationEvent::messageUpdated(edited) });
+            = streamAgainAfter(f, { ConversationEvent::messageUpdated(edited) });
         QCOMPARE(afterAnEdit->messagesSince, at(50));
         // A node two hours ahead moves it no further than the backend's clock as the rest tell it.
         const std::optional<ConversationStreamBaseline> afterANodeAhead
-            = streamAgainAfter({ ConversationEvent::messageCreated(message(f.random.id(), 50 + 7200)) });
+            = streamAgainAfter(f, { ConversationEvent::messageCreated(message(f.random.id(), 50 + 7200)) });
         QVERIFY(at(50) <= afterANodeAhead->messagesSince && afterANodeAhead->messagesSince < at(60));
 
         ChatWorkspaceSnapshot snapshot;
@@ -215,6 +223,36 @@ private slots:
         QCOMPARE(f.engine->liveUpdatesBaseline()->messagesSince, at(10));
         f.engine->clearWorkspace();
         QVERIFY(!f.engine->liveUpdatesBaseline());
+    }
+
+    // What a stream delivers while it is out of touch may lie past rows it has not read (a live
+    // message that came while its catch-up failed): the baseline stays at the last point it had
+    // delivered everything, until it says it caught up and how far; a new stream is whole from its
+    // start, and after its word that it caught up it moves on with what it delivers again.
+    void anOutageHoldsTheBaselineAtWhatWasDeliveredWhole()
+    {
+        ChatEngineFixture f;
+        f.engine->startLiveUpdates(f.workspace);
+        settle();
+        const auto created
+            = [&](int seconds) { return ConversationEvent::messageCreated(message(f.random.id(), seconds)); };
+        const QList<ConversationEvent> outage { created(40), ConversationEvent::outOfTouch(), created(80),
+            ConversationEvent::messageUpdated(message(f.general.id(), 85)) };
+        QCOMPARE(streamAgainAfter(f, outage)->messagesSince, at(40));
+        QCOMPARE(f.listed(f.random.id()).unreadCount, 2);
+
+        QCOMPARE(streamAgainAfter(f, { created(90) })->messagesSince, at(90));
+        // Caught up through a time of its own, then in touch again.
+        QCOMPARE(
+            streamAgainAfter(f, { ConversationEvent::outOfTouch(), created(120), ConversationEvent::caughtUp(at(100)) })
+                ->messagesSince,
+            at(100));
+        QCOMPARE(streamAgainAfter(
+                     f, { ConversationEvent::outOfTouch(), created(130), ConversationEvent::caughtUp(), created(140) })
+                     ->messagesSince,
+            at(140));
+        // A word that it caught up through less than was delivered in touch moves nothing back.
+        QCOMPARE(streamAgainAfter(f, { ConversationEvent::caughtUp(at(120)) })->messagesSince, at(140));
     }
 
     // Reinstalling the open workspace keeps what it showed since the look-back before the new
