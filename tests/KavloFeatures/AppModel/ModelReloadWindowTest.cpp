@@ -545,6 +545,58 @@ private slots:
         QCOMPARE(marks(), marksBefore + 1);
     }
 
+    // The backend answers again before a failed mark's wait is over (the stream in touch and caught
+    // up), and then says nothing more: the mark goes once its wait is over, on the clock alone. A
+    // teammate's message stored meanwhile moves the conversation on, so nothing but the owed mark
+    // brings the backend's count down to it.
+    void anOwedReadMarkGoesOnceItsWaitIsOver()
+    {
+        LiveChatModel model;
+        model.commit(messageOf(203, engineering, teammate, 395));
+        model.commit(messageOf(204, engineering, teammate, 396));
+        KavloAppModel &app = model.harness.make();
+        model.harness.bootstrap();
+        QTRY_COMPARE(app.appPhase(), KavloAppPhase::ready);
+        QTRY_COMPARE(model.feeds->size(), 1);
+        model.feeds->constLast().yield(RealtimeEvent::connected());
+        model.settle();
+        const std::string engineeringKey = idText(engineering);
+        const auto marks = [&] {
+            return model.chat.backend.requests("POST", QStringLiteral("/rest/v1/rpc/mark_conversation_read")).size();
+        };
+        // The clock moves on only to let a timer due within the step end (the stream's and the
+        // engine's batch windows): what waits for the loopback backend waits in the event loop, so
+        // the mark's wait runs on only as far as the catch-up's own timers take it, however long the
+        // backend takes to answer.
+        const auto step = [&] {
+            const std::optional<Timestamp> wake = model.harness.clock->nextWakeTime();
+            if (wake && *wake <= model.harness.clock->now() + std::chrono::milliseconds(200))
+                model.harness.clock->advance(std::chrono::milliseconds(200));
+            runPendingTurns();
+        };
+
+        // The mark fails; from the moment it does, its next try waits 2 s.
+        model.tables.failMessageReads = true;
+        app.selectConversation(engineering);
+        QTRY_VERIFY(app.toasts()->toast() && app.toasts()->toast()->title == u"Unable to update unread state");
+        app.setSelection(SidebarSelection::dashboard());
+        model.commit(messageOf(205, engineering, teammate, 397));
+        model.tables.failMessageReads = false;
+        const qsizetype marksBefore = marks();
+        model.feeds->constLast().yield(RealtimeEvent::disconnected(QStringLiteral("gone")));
+        model.feeds->constLast().yield(RealtimeEvent::connected());
+        QTRY_VERIFY((step(), model.timelineCount(engineering, testID(205)) == 1));
+        QCOMPARE(marks(), marksBefore);
+        QCOMPARE(model.tables.unreadCounts[engineeringKey], 3);
+        QCOMPARE(model.unreadCount(engineering), 1);
+
+        // Nothing more from the backend: the clock alone sends the mark once its wait is over.
+        QTRY_VERIFY((model.harness.clock->advance(std::chrono::milliseconds(200)), runPendingTurns(),
+            model.tables.unreadCounts[engineeringKey] == 1));
+        QCOMPARE(marks(), marksBefore + 1);
+        QCOMPARE(model.unreadCount(engineering), 1);
+    }
+
     // After an hour of a busy channel, a new stream reads the messages from the newest one the old
     // stream delivered, less the look-back, not from the install: what it reads depends on what
     // the user missed, not on how long the window has been open.
