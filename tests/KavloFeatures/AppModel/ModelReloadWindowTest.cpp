@@ -149,7 +149,8 @@ struct LiveChatModel {
                 };
                 const std::string conversation
                     = text({ "conversation_id", "p_conversation_id" }).toLower().toStdString();
-                const std::optional<Timestamp> readThrough = parseISO8601Date(text({ "last_read_at", "p_last_read_at" }));
+                const std::optional<Timestamp> readThrough
+                    = parseISO8601Date(text({ "last_read_at", "p_last_read_at" }));
                 if (!conversation.empty())
                     tables.unreadCounts[conversation] = readThrough ? unreadAfter(conversation, *readThrough) : 0;
                 ScriptedResponse answered;
@@ -253,6 +254,27 @@ struct LiveChatModel {
         QTRY_VERIFY(loading->finished);
         QCOMPARE(loading->value, std::optional(true));
         settle();
+    }
+
+    //! The workspace ready and its stream in touch, two of a teammate's messages unread in the
+    //! engineering channel.
+    [[nodiscard]] KavloAppModel &readyWithTwoUnread()
+    {
+        commit(messageOf(203, engineering, teammate, 395));
+        commit(messageOf(204, engineering, teammate, 396));
+        KavloAppModel &app = harness.make();
+        harness.bootstrap();
+        [&] { QTRY_COMPARE(app.appPhase(), KavloAppPhase::ready); }();
+        [&] { QTRY_COMPARE(feeds->size(), 1); }();
+        feeds->constLast().yield(RealtimeEvent::connected());
+        settle();
+        return app;
+    }
+
+    //! The read marks sent to the backend so far.
+    [[nodiscard]] qsizetype readMarks() const
+    {
+        return chat.backend.requests("POST", QStringLiteral("/rest/v1/rpc/mark_conversation_read")).size();
     }
 
     [[nodiscard]] qint64 unreadCount(const QUuid &conversation) const
@@ -490,19 +512,9 @@ private slots:
         QFETCH(bool, writesFailToo);
         QFETCH(bool, teammatePostsMeanwhile);
         LiveChatModel model;
-        model.commit(messageOf(203, engineering, teammate, 395));
-        model.commit(messageOf(204, engineering, teammate, 396));
-        KavloAppModel &app = model.harness.make();
-        model.harness.bootstrap();
-        QTRY_COMPARE(app.appPhase(), KavloAppPhase::ready);
-        QTRY_COMPARE(model.feeds->size(), 1);
-        model.feeds->constLast().yield(RealtimeEvent::connected());
-        model.settle();
+        KavloAppModel &app = model.readyWithTwoUnread();
         QCOMPARE(model.unreadCount(engineering), 2);
         const std::string engineeringKey = idText(engineering);
-        const auto marks = [&] {
-            return model.chat.backend.requests("POST", QStringLiteral("/rest/v1/rpc/mark_conversation_read")).size();
-        };
 
         model.tables.failMessageReads = true;
         model.failReadMarks = writesFailToo;
@@ -530,19 +542,22 @@ private slots:
             QCOMPARE(model.timelineCount(engineering, testID(205)), teammatePostsMeanwhile ? 1 : 0);
             QCOMPARE(model.unreadCount(engineering), unread);
             QCOMPARE(model.tables.unreadCounts[engineeringKey], teammatePostsMeanwhile ? 3 : 2);
+            // Nor does a reload, whose snapshot reads the same count.
+            model.reload([] {});
+            QCOMPARE(model.unreadCount(engineering), unread);
             model.failReadMarks = false;
         }
         // The backend answers: the stream is in touch again, and the mark goes out.
-        const qsizetype marksBefore = marks();
+        const qsizetype marksBefore = model.readMarks();
         model.feeds->constLast().yield(RealtimeEvent::disconnected(QStringLiteral("gone")));
         model.feeds->constLast().yield(RealtimeEvent::connected());
         QTRY_VERIFY((model.settle(), model.tables.unreadCounts[engineeringKey] == unread));
-        QCOMPARE(marks(), marksBefore + 1);
+        QCOMPARE(model.readMarks(), marksBefore + 1);
         QCOMPARE(model.unreadCount(engineering), unread);
 
         model.reload([] {});
         QCOMPARE(model.unreadCount(engineering), unread);
-        QCOMPARE(marks(), marksBefore + 1);
+        QCOMPARE(model.readMarks(), marksBefore + 1);
     }
 
     // The backend answers again before a failed mark's wait is over (the stream in touch and caught
@@ -552,18 +567,8 @@ private slots:
     void anOwedReadMarkGoesOnceItsWaitIsOver()
     {
         LiveChatModel model;
-        model.commit(messageOf(203, engineering, teammate, 395));
-        model.commit(messageOf(204, engineering, teammate, 396));
-        KavloAppModel &app = model.harness.make();
-        model.harness.bootstrap();
-        QTRY_COMPARE(app.appPhase(), KavloAppPhase::ready);
-        QTRY_COMPARE(model.feeds->size(), 1);
-        model.feeds->constLast().yield(RealtimeEvent::connected());
-        model.settle();
+        KavloAppModel &app = model.readyWithTwoUnread();
         const std::string engineeringKey = idText(engineering);
-        const auto marks = [&] {
-            return model.chat.backend.requests("POST", QStringLiteral("/rest/v1/rpc/mark_conversation_read")).size();
-        };
         // The clock moves on only to let a timer due within the step end (the stream's and the
         // engine's batch windows): what waits for the loopback backend waits in the event loop, so
         // the mark's wait runs on only as far as the catch-up's own timers take it, however long the
@@ -582,18 +587,18 @@ private slots:
         app.setSelection(SidebarSelection::dashboard());
         model.commit(messageOf(205, engineering, teammate, 397));
         model.tables.failMessageReads = false;
-        const qsizetype marksBefore = marks();
+        const qsizetype marksBefore = model.readMarks();
         model.feeds->constLast().yield(RealtimeEvent::disconnected(QStringLiteral("gone")));
         model.feeds->constLast().yield(RealtimeEvent::connected());
         QTRY_VERIFY((step(), model.timelineCount(engineering, testID(205)) == 1));
-        QCOMPARE(marks(), marksBefore);
+        QCOMPARE(model.readMarks(), marksBefore);
         QCOMPARE(model.tables.unreadCounts[engineeringKey], 3);
         QCOMPARE(model.unreadCount(engineering), 1);
 
         // Nothing more from the backend: the clock alone sends the mark once its wait is over.
         QTRY_VERIFY((model.harness.clock->advance(std::chrono::milliseconds(200)), runPendingTurns(),
             model.tables.unreadCounts[engineeringKey] == 1));
-        QCOMPARE(marks(), marksBefore + 1);
+        QCOMPARE(model.readMarks(), marksBefore + 1);
         QCOMPARE(model.unreadCount(engineering), 1);
     }
 
