@@ -7,7 +7,6 @@
 #include "KavloData/Assembly/KavloServiceContainer.h"
 #include "KavloData/Mock/KavloMockStore.h"
 #include "KavloData/Mock/MockAuthService.h"
-#include "KavloData/Mock/MockConversationRepository.h"
 #include "KavloData/Mock/MockDemoData.h"
 #include "KavloData/Mock/MockNotificationRepository.h"
 #include "KavloData/Mock/MockProfileRepository.h"
@@ -190,9 +189,8 @@ BroadWorkspaceWindow::StartUp BroadWorkspaceWindow::start()
     m_store = std::make_shared<KavloMockStore>(m_clock, BroadPreviewSeed::contents(m_breadth, m_clock->now()));
     figures.storeKiB = residentKiB() - before;
     // The teammates' own copy of the listing is the benchmark's, not the client's.
-    m_teammates
-        = std::make_shared<TeammateConversationRepository>(std::make_shared<MockConversationRepository>(m_store),
-            m_clock, m_store->conversations(Seed::kavloWorkspaceID), m_store->currentUserID());
+    m_teammates = std::make_shared<TeammateConversationRepository>(
+        m_store, m_clock, m_store->conversations(Seed::kavloWorkspaceID), m_store->currentUserID());
     figures.seeding = seeding.took();
     const double withStore = residentKiB();
     resetPeak();

@@ -16,9 +16,9 @@ struct TeammateConversationRepository::Streams {
     int next = 0;
 };
 
-TeammateConversationRepository::TeammateConversationRepository(std::shared_ptr<ConversationRepository> store,
+TeammateConversationRepository::TeammateConversationRepository(std::shared_ptr<KavloMockStore> store,
     std::shared_ptr<Clock> clock, QList<Conversation> conversations, QUuid currentUserID)
-    : m_store(std::move(store))
+    : StoreConversationRepository(std::move(store))
     , m_clock(std::move(clock))
     , m_currentUserID(currentUserID)
     , m_streams(std::make_shared<Streams>())
@@ -64,95 +64,20 @@ int TeammateConversationRepository::openStreamCount() const
     return int(m_streams->open.size());
 }
 
-QCoro::Task<QList<Conversation>> TeammateConversationRepository::conversations(
-    QUuid workspaceID, std::stop_token stopToken)
-{
-    co_return co_await m_store->conversations(workspaceID, stopToken);
-}
-
-QCoro::Task<QList<Conversation>> TeammateConversationRepository::archivedChannels(QUuid workspaceID)
-{
-    co_return co_await m_store->archivedChannels(workspaceID);
-}
-
-QCoro::Task<Conversation> TeammateConversationRepository::createChannel(QUuid workspaceID, ChannelDraft draft)
-{
-    co_return co_await m_store->createChannel(workspaceID, std::move(draft));
-}
-
-QCoro::Task<Conversation> TeammateConversationRepository::updateChannel(
-    QUuid channelID, QUuid workspaceID, ChannelDraft draft)
-{
-    co_return co_await m_store->updateChannel(channelID, workspaceID, std::move(draft));
-}
-
-QCoro::Task<Conversation> TeammateConversationRepository::archiveChannel(QUuid channelID, QUuid workspaceID)
-{
-    co_return co_await m_store->archiveChannel(channelID, workspaceID);
-}
-
-QCoro::Task<Conversation> TeammateConversationRepository::restoreChannel(QUuid channelID, QUuid workspaceID)
-{
-    co_return co_await m_store->restoreChannel(channelID, workspaceID);
-}
-
-QCoro::Task<Conversation> TeammateConversationRepository::openDirectMessage(
-    QUuid workspaceID, QList<QUuid> participantIDs)
-{
-    co_return co_await m_store->openDirectMessage(workspaceID, std::move(participantIDs));
-}
-
-QCoro::Task<QList<Message>> TeammateConversationRepository::messages(QUuid conversationID)
-{
-    co_return co_await m_store->messages(conversationID);
-}
-
-QCoro::Task<std::optional<Message>> TeammateConversationRepository::message(QUuid conversationID, QUuid id)
-{
-    co_return co_await m_store->message(conversationID, id);
-}
-
-QCoro::Task<std::optional<Message>> TeammateConversationRepository::sourceLookupMessage(QUuid conversationID, QUuid id)
-{
-    co_return co_await m_store->sourceLookupMessage(conversationID, id);
-}
-
-QCoro::Task<MessagePage> TeammateConversationRepository::messagesPage(
-    QUuid conversationID, std::optional<Timestamp> before, int limit, std::stop_token stopToken)
-{
-    co_return co_await m_store->messagesPage(conversationID, before, limit, stopToken);
-}
-
-QCoro::Task<MessagePage> TeammateConversationRepository::threadMessagesPage(
-    QUuid conversationID, QUuid rootMessageID, std::optional<Timestamp> before, int limit)
-{
-    co_return co_await m_store->threadMessagesPage(conversationID, rootMessageID, before, limit);
-}
-
-QCoro::Task<Message> TeammateConversationRepository::sendMessage(
-    MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken)
-{
-    co_return co_await m_store->sendMessage(std::move(draft), conversationID, authorID, stopToken);
-}
-
 QCoro::Task<> TeammateConversationRepository::markConversationRead(QUuid conversationID, QUuid userID)
 {
-    co_await m_store->markConversationRead(conversationID, userID);
+    co_await StoreConversationRepository::markConversationRead(conversationID, userID);
     const auto conversation = m_conversations.find(conversationID);
     if (conversation != m_conversations.end())
         conversation->unreadCount = 0;
-}
-
-QCoro::Task<> TeammateConversationRepository::setTypingState(QUuid conversationID, QUuid userID, bool isTyping)
-{
-    co_await m_store->setTypingState(conversationID, userID, isTyping);
 }
 
 AsyncStream<ConversationEvent> TeammateConversationRepository::conversationEvents(
     QUuid workspaceID, std::optional<ConversationStreamBaseline> baseline)
 {
     // The store's stream is opened in this call, so nothing it emits from now on is missed.
-    auto source = std::make_shared<AsyncStream<ConversationEvent>>(m_store->conversationEvents(workspaceID, baseline));
+    auto source = std::make_shared<AsyncStream<ConversationEvent>>(
+        StoreConversationRepository::conversationEvents(workspaceID, std::move(baseline)));
     auto made = AsyncStream<ConversationEvent>::makeStream();
     AsyncStream<ConversationEvent>::Continuation continuation = made.second;
     const int number = m_streams->next++;

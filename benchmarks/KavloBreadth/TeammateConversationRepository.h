@@ -3,7 +3,8 @@
 //! stream among the store's own events.
 
 #include "KavloCore/Async/Clock.h"
-#include "KavloCore/Services/ConversationRepository.h"
+#include "KavloData/Mock/KavloMockStore.h"
+#include "KavloData/StoreCore/StoreRepositories.h"
 
 #include <QHash>
 #include <QList>
@@ -14,16 +15,16 @@
 namespace kavlo::bench {
 
 // The preview store takes messages from the signed-in member only, so what teammates write cannot
-// come from it. This repository answers every call with the store's repository it wraps, and each
-// stream it opens hands on the store's stream with teammates' messages put in as a backend would
-// announce them: the conversation as listed with its new activity and one more unread message, then
-// the message itself, as the store announces a message sent to it. What the client does with them
-// is what it does with any change on the stream: its batches, its list and its screens.
-class TeammateConversationRepository final : public ConversationRepository {
+// come from it. This repository is the store's own, but for the streams it opens, which hand on
+// the store's stream with teammates' messages put in as a backend would announce them: the
+// conversation as listed with its new activity and one more unread message, then the message
+// itself, as the store announces a message sent to it. What the client does with them is what it
+// does with any change on the stream: its batches, its list and its screens.
+class TeammateConversationRepository final : public StoreConversationRepository<KavloMockStore> {
 public:
     //! `conversations` as the store lists them (public channels with every member), read once; each
     //! teammate's message moves its copy on. `currentUserID` is the signed-in member, who is no teammate.
-    TeammateConversationRepository(std::shared_ptr<ConversationRepository> store, std::shared_ptr<Clock> clock,
+    TeammateConversationRepository(std::shared_ptr<KavloMockStore> store, std::shared_ptr<Clock> clock,
         QList<Conversation> conversations, QUuid currentUserID);
     ~TeammateConversationRepository() override;
 
@@ -35,31 +36,14 @@ public:
     //! The streams open now (the client opens one per workspace it shows).
     [[nodiscard]] int openStreamCount() const;
 
-    QCoro::Task<QList<Conversation>> conversations(QUuid workspaceID, std::stop_token stopToken = {}) override;
-    QCoro::Task<QList<Conversation>> archivedChannels(QUuid workspaceID) override;
-    QCoro::Task<Conversation> createChannel(QUuid workspaceID, ChannelDraft draft) override;
-    QCoro::Task<Conversation> updateChannel(QUuid channelID, QUuid workspaceID, ChannelDraft draft) override;
-    QCoro::Task<Conversation> archiveChannel(QUuid channelID, QUuid workspaceID) override;
-    QCoro::Task<Conversation> restoreChannel(QUuid channelID, QUuid workspaceID) override;
-    QCoro::Task<Conversation> openDirectMessage(QUuid workspaceID, QList<QUuid> participantIDs) override;
-    QCoro::Task<QList<Message>> messages(QUuid conversationID) override;
-    QCoro::Task<std::optional<Message>> message(QUuid conversationID, QUuid id) override;
-    QCoro::Task<std::optional<Message>> sourceLookupMessage(QUuid conversationID, QUuid id) override;
-    QCoro::Task<MessagePage> messagesPage(
-        QUuid conversationID, std::optional<Timestamp> before, int limit, std::stop_token stopToken = {}) override;
-    QCoro::Task<MessagePage> threadMessagesPage(
-        QUuid conversationID, QUuid rootMessageID, std::optional<Timestamp> before, int limit) override;
-    QCoro::Task<Message> sendMessage(
-        MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken = {}) override;
+    //! The store's mark, and the teammates' messages of the conversation read with it.
     QCoro::Task<> markConversationRead(QUuid conversationID, QUuid userID) override;
-    QCoro::Task<> setTypingState(QUuid conversationID, QUuid userID, bool isTyping) override;
     AsyncStream<ConversationEvent> conversationEvents(
         QUuid workspaceID, std::optional<ConversationStreamBaseline> baseline = std::nullopt) override;
 
 private:
     struct Streams;
 
-    std::shared_ptr<ConversationRepository> m_store;
     std::shared_ptr<Clock> m_clock;
     QHash<QUuid, Conversation> m_conversations;
     QUuid m_currentUserID;

@@ -21,6 +21,7 @@
 
 #include "benchmarks/support/BenchmarkRun.h"
 #include "benchmarks/support/EventLoopWait.h"
+#include "benchmarks/support/ReadyChatEngineHost.h"
 
 using namespace kavlo;
 
@@ -66,30 +67,6 @@ public:
     }
 };
 
-class BenchmarkHost final : public ChatEngineHost {
-public:
-    QUuid workspace = QUuid::createUuid();
-    QUuid user = QUuid::createUuid();
-    ImmediateConversations conversations;
-    test::IdleUploadService uploads;
-    NoOpKavloTelemetry noTelemetry;
-
-    KavloAppPhase appPhase() const override { return KavloAppPhase::ready; }
-    std::optional<QUuid> selectedWorkspaceID() const override { return workspace; }
-    std::optional<QUuid> currentUserID() const override { return user; }
-    std::optional<QUuid> selectedConversationID() const override { return std::nullopt; }
-    void selectDashboard() override { }
-    ConversationRepository &conversationRepository() override { return conversations; }
-    UploadService &uploadService() override { return uploads; }
-    KavloTelemetry &telemetry() override { return noTelemetry; }
-    void showToast(const ToastState &) override { }
-    QCoro::Task<bool> reloadWorkspace(std::optional<QUuid>) override { co_return false; }
-    bool hasUnreadNotification(const SearchResultDestination &, const QUuid &) const override { return false; }
-    void markNotificationsReadLocally(const SearchResultDestination &, const QUuid &) override { }
-    QCoro::Task<void> syncNotificationReadState(SearchResultDestination, QUuid, bool) override { co_return; }
-    QList<PendingComposerAttachmentDraft> discardComposerState(const QUuid &) override { return {}; }
-};
-
 // The history of one size: a conversation and its messages, one a second, ending at `size`. Made
 // once per size; every engine built from it shares the list until it changes its own copy.
 struct History {
@@ -116,18 +93,18 @@ const History &historyOf(qint64 size)
 // One workspace with one conversation holding a history, its older pages still on the server.
 struct Loaded {
     ManualClock clock;
-    BenchmarkHost host;
+    ImmediateConversations conversations;
+    bench::ReadyChatEngineHost host;
     ChatEngine engine { host, clock };
     Conversation conversation;
     qint64 newest = 0;
 
     explicit Loaded(const History &history)
-        : conversation(history.conversation)
+        : host(history.workspace, history.user, conversations)
+        , conversation(history.conversation)
     {
-        host.workspace = history.workspace;
-        host.user = history.user;
         ChatWorkspaceSnapshot snapshot;
-        snapshot.workspaceID = host.workspace;
+        snapshot.workspaceID = history.workspace;
         snapshot.conversations = { conversation };
         snapshot.messagesByConversation.insert(conversation.id(), history.messages);
         ConversationPaginationState paging;
@@ -199,14 +176,14 @@ BENCHMARK(BM_ChatBatchAndOlderPage)
 // known member, no message links a task.
 class TimelineViewHost final : public ChatViewHost {
 public:
-    explicit TimelineViewHost(BenchmarkHost &host, QUuid selected)
+    explicit TimelineViewHost(ChatEngineHost &host, QUuid selected)
         : m_host(host)
         , m_selected(selected)
     {
     }
     KavloAppPhase appPhase() const override { return KavloAppPhase::ready; }
-    std::optional<QUuid> selectedWorkspaceID() const override { return m_host.workspace; }
-    std::optional<QUuid> currentUserID() const override { return m_host.user; }
+    std::optional<QUuid> selectedWorkspaceID() const override { return m_host.selectedWorkspaceID(); }
+    std::optional<QUuid> currentUserID() const override { return m_host.currentUserID(); }
     std::optional<QUuid> selectedConversationID() const override { return m_selected; }
     void selectConversation(const QUuid &, bool) override { }
     void selectDashboard() override { }
@@ -218,13 +195,13 @@ public:
     bool isWorkspaceManager() const override { return true; }
     std::optional<ChatViewFocusTarget> pendingChatDeepLinkFocusTarget() const override { return std::nullopt; }
     void clearPendingChatDeepLinkFocus() override { }
-    ConversationRepository &conversationRepository() override { return m_host.conversations; }
-    UploadService &uploadService() override { return m_host.uploads; }
+    ConversationRepository &conversationRepository() override { return m_host.conversationRepository(); }
+    UploadService &uploadService() override { return m_host.uploadService(); }
     void showToast(const ToastState &) override { }
     QCoro::Task<bool> loadWorkspace(std::optional<QUuid>, bool, bool) override { co_return false; }
 
 private:
-    BenchmarkHost &m_host;
+    ChatEngineHost &m_host;
     QUuid m_selected;
 };
 
@@ -281,12 +258,12 @@ BENCHMARK(BM_ChatTimelineUpdate)
 void BM_ChatEventsFromStreamToAppliedBatch(benchmark::State &state)
 {
     Loaded loaded(historyOf(1000));
-    loaded.engine.startLiveUpdates(loaded.host.workspace);
-    if (!bench::waitUntil([&loaded] { return !loaded.host.conversations.streams.isEmpty(); })) {
+    loaded.engine.startLiveUpdates(loaded.conversation.workspaceID());
+    if (!bench::waitUntil([&loaded] { return !loaded.conversations.streams.isEmpty(); })) {
         state.SkipWithError("the engine opened no conversation stream");
         return;
     }
-    const auto stream = loaded.host.conversations.streams.first();
+    const auto stream = loaded.conversations.streams.first();
     constexpr int eventsPerRound = 64 * 50;
     for (auto _ : state) {
         state.PauseTiming();

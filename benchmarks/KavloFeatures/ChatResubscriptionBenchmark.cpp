@@ -12,7 +12,6 @@
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "tests/support/ChatDataCallFixture.h"
 #include "tests/support/ChatTablesDouble.h"
-#include "tests/support/IdleServices.h"
 
 #include <QLoggingCategory>
 
@@ -25,6 +24,7 @@
 
 #include "benchmarks/support/BenchmarkRun.h"
 #include "benchmarks/support/EventLoopWait.h"
+#include "benchmarks/support/ReadyChatEngineHost.h"
 
 using namespace kavlo;
 using namespace kavlo::test;
@@ -37,38 +37,6 @@ std::string idText(const QUuid &id)
 {
     return lowercaseUUIDString(id).toStdString();
 }
-
-class ResubscriptionHost final : public ChatEngineHost {
-public:
-    ResubscriptionHost(QUuid workspace, QUuid user, ConversationRepository &conversations)
-        : m_workspace(workspace)
-        , m_user(user)
-        , m_conversations(conversations)
-    {
-    }
-
-    KavloAppPhase appPhase() const override { return KavloAppPhase::ready; }
-    std::optional<QUuid> selectedWorkspaceID() const override { return m_workspace; }
-    std::optional<QUuid> currentUserID() const override { return m_user; }
-    std::optional<QUuid> selectedConversationID() const override { return std::nullopt; }
-    void selectDashboard() override { }
-    ConversationRepository &conversationRepository() override { return m_conversations; }
-    UploadService &uploadService() override { return m_uploads; }
-    KavloTelemetry &telemetry() override { return m_telemetry; }
-    void showToast(const ToastState &) override { }
-    QCoro::Task<bool> reloadWorkspace(std::optional<QUuid>) override { co_return false; }
-    bool hasUnreadNotification(const SearchResultDestination &, const QUuid &) const override { return false; }
-    void markNotificationsReadLocally(const SearchResultDestination &, const QUuid &) override { }
-    QCoro::Task<void> syncNotificationReadState(SearchResultDestination, QUuid, bool) override { co_return; }
-    QList<PendingComposerAttachmentDraft> discardComposerState(const QUuid &) override { return {}; }
-
-private:
-    QUuid m_workspace;
-    QUuid m_user;
-    ConversationRepository &m_conversations;
-    IdleUploadService m_uploads;
-    NoOpKavloTelemetry m_telemetry;
-};
 
 // One workspace of three channels, the engine installed from its first page and its stream running.
 class BusyWorkspace {
@@ -104,7 +72,7 @@ public:
                 return std::move(made.first);
             },
             polling, m_live.clock);
-        m_host = std::make_unique<ResubscriptionHost>(m_workspace, m_me, *m_repository);
+        m_host = std::make_unique<bench::ReadyChatEngineHost>(m_workspace, m_me, *m_repository);
         m_engine = std::make_unique<ChatEngine>(*m_host, *m_live.clock);
 
         ChatWorkspaceSnapshot snapshot;
@@ -228,7 +196,7 @@ private:
     std::shared_ptr<QList<AsyncStream<RealtimeEvent>::Continuation>> m_feeds
         = std::make_shared<QList<AsyncStream<RealtimeEvent>::Continuation>>();
     std::unique_ptr<SupabaseConversationRepository> m_repository;
-    std::unique_ptr<ResubscriptionHost> m_host;
+    std::unique_ptr<bench::ReadyChatEngineHost> m_host;
     std::unique_ptr<ChatEngine> m_engine;
     qint64 m_rowsRead = 0;
     int m_posted = 0;

@@ -87,40 +87,6 @@ QQuickItem *pointerTarget(QQuickItem *control)
     return rows.value(0, control);
 }
 
-// What is wrong with the frames drawn since `boxes` last gave them: the first that drew `what` elsewhere
-// than `before` (its middle: a button grows a little as the pointer rests on it and shrinks as it is
-// pressed, about its middle), or no longer under the pointer at `pointer`. A frame that does not draw
-// it (gone, or hidden with its layer) is one where it no longer stands.
-QStringList movedFrames(
-    const QList<std::optional<DrawnBox>> &frames, const QRectF &before, QPointF pointer, const QString &what)
-{
-    QStringList faults;
-    for (qsizetype i = 0; i < frames.size(); ++i) {
-        const std::optional<DrawnBox> &frame = frames.at(i);
-        if (!frame || frame->opacity <= 0)
-            continue;
-        const QPointF moved = frame->box.center() - before.center();
-        if (std::abs(moved.x()) > 0.5 || std::abs(moved.y()) > 0.5 || !frame->box.contains(pointer)) {
-            faults.append(QStringLiteral("%1: frame %2 drew it at (%3, %4) %5x%6, before the click at (%7, %8) "
-                                         "%9x%10, the pointer at (%11, %12)")
-                              .arg(what)
-                              .arg(i)
-                              .arg(frame->box.x())
-                              .arg(frame->box.y())
-                              .arg(frame->box.width())
-                              .arg(frame->box.height())
-                              .arg(before.x())
-                              .arg(before.y())
-                              .arg(before.width())
-                              .arg(before.height())
-                              .arg(pointer.x())
-                              .arg(pointer.y()));
-            break;
-        }
-    }
-    return faults;
-}
-
 // The name a reader hears for `item`.
 QString accessibleName(QQuickItem *item)
 {
@@ -270,11 +236,7 @@ private slots:
                 } },
         };
         QString error;
-        QStringList inventory;
-        for (const InventoryEntry &entry : layerInventory(error)) {
-            if (entry.kind == QLatin1String("tooltip"))
-                inventory.append(entry.key);
-        }
+        const QStringList inventory = layerInventoryKeys(QStringLiteral("tooltip"), error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QStringList tried;
         for (const auto &[key, control] : tooltips)
@@ -332,10 +294,9 @@ private:
         // The frame that shows the pointer resting on it: where it is drawn before the click.
         if (!w.input->moveTo(middle) || !w.waitForFrame())
             return { what + QStringLiteral(": the pointer did not come to rest on it") };
-        const QList<std::optional<DrawnBox>> rest = boxes.take();
-        if (rest.isEmpty() || !rest.constLast())
+        const std::optional<QRectF> before = boxes.takeLast();
+        if (!before)
             return {};
-        const QRectF before = rest.constLast()->box;
         if (!w.input->click(middle))
             return { what + QStringLiteral(": the click was not delivered") };
         // The frames that lay the click's change out (the window draws them as the turns after the click
@@ -343,14 +304,15 @@ private:
         w.settle(1s);
         if (control && isShown(control))
             (void)w.waitStill(control);
-        const QList<std::optional<DrawnBox>> frames = boxes.take();
         // Gone, hidden, beneath a layer the click opened, or reading as another control now: no longer
         // the control that was clicked.
         QQuickItem *front = KavloModal::frontmostLayerOf(w.window());
         if (!control || !isShown(control) || (front != layer && front && !isWithin(control, front))
             || actionOf(control) + QLatin1Char('|') + accessibleName(control) != meaning)
             return {};
-        return movedFrames(frames, before, middle, what);
+        // A frame that does not draw it is one where it no longer stood (gone, or hidden with its
+        // layer); the first that moved it is enough to tell.
+        return framesThatMovedIt(boxes, *before, middle, what, UndrawnFrame::gone).mid(0, 1);
     }
 
     std::unique_ptr<RealWindow> m_window;

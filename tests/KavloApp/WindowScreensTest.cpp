@@ -292,37 +292,6 @@ QStringList unmeasuredPlaces(const MeasuredPlaces &places)
     return problems;
 }
 
-// What the frames drawn since `boxes` last gave them did wrong: the control left the place it was drawn
-// at before (`before`, its middle, along either axis: a button grows a little about its middle as the
-// pointer rests on it), or no longer lay under the pointer at `pointer`.
-QStringList movedUnderThePointer(DrawnBoxes &boxes, const QRectF &before, QPointF pointer, const QString &where)
-{
-    QStringList faults;
-    const QList<std::optional<DrawnBox>> frames = boxes.take();
-    if (frames.isEmpty())
-        faults.append(where + QStringLiteral(": no frame drawn"));
-    for (qsizetype i = 0; i < frames.size(); ++i) {
-        const std::optional<DrawnBox> &frame = frames.at(i);
-        if (!frame || frame->opacity <= 0)
-            faults.append(QStringLiteral("%1, frame %2: not drawn").arg(where).arg(i));
-        else if (const QPointF moved = frame->box.center() - before.center();
-                 std::abs(moved.x()) > 0.5 || std::abs(moved.y()) > 0.5 || !frame->box.contains(pointer))
-            faults.append(
-                QStringLiteral("%1, frame %2: drawn at (%3, %4) %5x%6, was at (%7, %8), the pointer at (%9, %10)")
-                    .arg(where)
-                    .arg(i)
-                    .arg(frame->box.x())
-                    .arg(frame->box.y())
-                    .arg(frame->box.width())
-                    .arg(frame->box.height())
-                    .arg(before.x())
-                    .arg(before.y())
-                    .arg(pointer.x())
-                    .arg(pointer.y()));
-    }
-    return faults;
-}
-
 // Whether `faults` is empty; lists each on its own line when not (a failure's message is cut short).
 bool noContrastFaults(const QStringList &faults)
 {
@@ -525,11 +494,7 @@ private:
                 } },
         };
         QString error;
-        QStringList inventory;
-        for (const InventoryEntry &entry : layerInventory(error)) {
-            if (entry.kind == QLatin1String("tooltip"))
-                inventory.append(entry.key);
-        }
+        const QStringList inventory = layerInventoryKeys(QStringLiteral("tooltip"), error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QStringList tried;
         for (const auto &[key, control] : tooltips)
@@ -750,15 +715,14 @@ private:
             DrawnBoxes boxes(w.window(), create);
             QVERIFY(w.input->moveTo(centreOf(create)));
             QVERIFY(w.waitForFrame());
-            const QList<std::optional<DrawnBox>> drawn = boxes.take();
-            QVERIFY(!drawn.isEmpty() && drawn.constLast());
-            const QRectF before = drawn.constLast()->box;
-            QVERIFY(w.input->click(before.center()));
+            const std::optional<QRectF> before = boxes.takeLast();
+            QVERIFY(before);
+            QVERIFY(w.input->click(before->center()));
             w.settle(1s);
             QVERIFY(shown(QStringLiteral("channelError")));
             QVERIFY(w.waitStill(create));
-            contrastFaults += movedUnderThePointer(
-                boxes, before, before.center(), QStringLiteral("Create, a channel name refused as taken"));
+            contrastFaults += framesThatMovedIt(boxes, *before, before->center(),
+                QStringLiteral("Create, a channel name refused as taken"), UndrawnFrame::fault);
         }
         // The channel made private, its switch on, and a member ticked among the others.
         QVERIFY(w.click(QStringLiteral("privateChannelSwitch")));
@@ -860,17 +824,17 @@ private:
                 QVERIFY(w.waitStill(advance));
                 DrawnBoxes boxes(w.window(), advance);
                 QVERIFY(w.waitForFrame());
-                const QList<std::optional<DrawnBox>> drawn = boxes.take();
-                QVERIFY(!drawn.isEmpty() && drawn.constLast());
-                const QRectF before = drawn.constLast()->box;
+                const std::optional<QRectF> before = boxes.takeLast();
+                QVERIFY(before);
                 const qreal height = inspector->property("contentHeight").toReal();
-                QVERIFY(w.input->click(before.center()));
+                QVERIFY(w.input->click(before->center()));
                 w.settle(1s);
                 QVERIFY(waitUntil([&] { return inspector->property("contentHeight").toReal() > height; }));
                 QVERIFY(w.waitStill(advance));
-                contrastFaults += movedUnderThePointer(boxes, before, before.center(),
+                contrastFaults += framesThatMovedIt(boxes, *before, before->center(),
                     runsPast ? QStringLiteral("Advance status, the inspector running past its panel")
-                             : QStringLiteral("Advance status, the inspector fitting its panel"));
+                             : QStringLiteral("Advance status, the inspector fitting its panel"),
+                    UndrawnFrame::fault);
                 (runsPast ? advancedRunningPast : advancedFitting) = true;
             }
             // Back to the task the layout showed first.
@@ -976,20 +940,20 @@ private:
             for (const QString &mode : { QStringLiteral("light"), QStringLiteral("dark") }) {
                 KavloThemeObject::instance()->setModeOverride(mode);
                 QVERIFY(w.waitStill(compact));
-                const QList<std::optional<DrawnBox>> drawn = boxes.take();
-                QVERIFY(!drawn.isEmpty() && drawn.constLast());
-                const QRectF before = drawn.constLast()->box;
+                const std::optional<QRectF> before = boxes.takeLast();
+                QVERIFY(before);
                 const bool wasOn = model.compactSidebarEnabled();
-                QVERIFY(w.input->click(before.center()));
+                QVERIFY(w.input->click(before->center()));
                 w.settle();
                 QVERIFY(waitUntil([&] {
                     return model.compactSidebarEnabled() != wasOn
                         && w.item(QStringLiteral("sidebar"))->width() == (wasOn ? 248 : 220);
                 }));
                 QVERIFY(w.waitStill(compact));
-                moved += movedUnderThePointer(boxes, before, before.center(),
+                moved += framesThatMovedIt(boxes, *before, before->center(),
                     QStringLiteral("%1, %2").arg(
-                        mode, wasOn ? QStringLiteral("turned off") : QStringLiteral("turned on")));
+                        mode, wasOn ? QStringLiteral("turned off") : QStringLiteral("turned on")),
+                    UndrawnFrame::fault);
                 // Moved away, it is no longer where a second click would land.
                 if (!moved.isEmpty())
                     break;

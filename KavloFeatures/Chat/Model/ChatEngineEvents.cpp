@@ -147,6 +147,7 @@ void ChatEngine::applyConversationUpserted(const Conversation &conversation, boo
     const bool needsHydration = !m_firstPageLoadedConversationIDs.contains(id);
     const Conversation *existing = m_conversations->find(id);
     Conversation merged = conversation;
+    bool coversTheCount = true;
     if (existing && !isSelected(id) && existing->unreadCount > 0 && conversation.unreadCount < existing->unreadCount) {
         merged.unreadCount = existing->unreadCount;
     } else if (const auto known = m_lastKnownConversationActivityByID.constFind(id);
@@ -155,12 +156,15 @@ void ChatEngine::applyConversationUpserted(const Conversation &conversation, boo
         merged.unreadCount = 0;
         syncConversationReadState(id, false);
     } else if (existing && owesReadMark(id) && conversation.unreadCount > existing->unreadCount) {
-        // The backend's count lacks a read mark still owed to it.
+        // The backend's count lacks a read mark still owed to it. The count shown then covers no
+        // more than before: a teammate's message the same pass brings still counts.
         merged.unreadCount = existing->unreadCount;
+        coversTheCount = false;
     }
     const auto coverage = m_authoritativeUnreadCoverageByConversation.constFind(id);
     const Timestamp current = coverage == m_authoritativeUnreadCoverageByConversation.cend() ? distantPast : *coverage;
-    m_authoritativeUnreadCoverageByConversation.insert(id, std::max(current, merged.lastActivityAt));
+    if (coversTheCount)
+        m_authoritativeUnreadCoverageByConversation.insert(id, std::max(current, merged.lastActivityAt));
     upsertConversationLocally(merged, shouldSortConversations);
     if (needsHydration)
         hydrateConversationMessagesIfNeeded(id);

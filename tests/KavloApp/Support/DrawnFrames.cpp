@@ -10,6 +10,8 @@
 #include <QtQuick/private/qquickitem_p.h>
 #include <QtQuick/private/qquickitemview_p_p.h>
 
+#include <cmath>
+
 namespace kavlo::test {
 
 std::optional<DrawnBox> drawnBox(QQuickItem *item)
@@ -34,6 +36,39 @@ std::optional<DrawnBox> drawnBox(QQuickItem *item)
     if (top->type() != QSGNode::RootNodeType)
         return std::nullopt;
     return DrawnBox { matrix.mapRect(QRectF(0, 0, item->width(), item->height())), opacity };
+}
+
+QStringList framesThatMovedIt(
+    DrawnBoxes &boxes, const QRectF &before, QPointF pointer, const QString &what, UndrawnFrame undrawn)
+{
+    QStringList faults;
+    const QList<std::optional<DrawnBox>> frames = boxes.take();
+    if (frames.isEmpty() && undrawn == UndrawnFrame::fault)
+        faults.append(what + QStringLiteral(": no frame drawn"));
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        const std::optional<DrawnBox> &frame = frames.at(i);
+        if (!frame || frame->opacity <= 0) {
+            if (undrawn == UndrawnFrame::fault)
+                faults.append(QStringLiteral("%1, frame %2: not drawn").arg(what).arg(i));
+        } else if (const QPointF moved = frame->box.center() - before.center();
+                   std::abs(moved.x()) > 0.5 || std::abs(moved.y()) > 0.5 || !frame->box.contains(pointer)) {
+            faults.append(QStringLiteral("%1, frame %2: drawn at (%3, %4) %5x%6, was at (%7, %8) %9x%10, the "
+                                         "pointer at (%11, %12)")
+                              .arg(what)
+                              .arg(i)
+                              .arg(frame->box.x())
+                              .arg(frame->box.y())
+                              .arg(frame->box.width())
+                              .arg(frame->box.height())
+                              .arg(before.x())
+                              .arg(before.y())
+                              .arg(before.width())
+                              .arg(before.height())
+                              .arg(pointer.x())
+                              .arg(pointer.y()));
+        }
+    }
+    return faults;
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
+#include <QStringList>
 #include <QUuid>
 #include <QVariant>
 
@@ -72,12 +73,32 @@ public:
         QMutexLocker lock(&m_mutex);
         return std::exchange(m_boxes, {});
     }
+    //! Where the last of the frames drawn since the last call drew the item (before a click, the frame
+    //! that shows the pointer resting on it); none when no frame came, or the last did not draw it.
+    [[nodiscard]] std::optional<QRectF> takeLast()
+    {
+        const QList<std::optional<DrawnBox>> frames = take();
+        if (frames.isEmpty() || !frames.constLast())
+            return std::nullopt;
+        return frames.constLast()->box;
+    }
 
 private:
     QMutex m_mutex;
     QPointer<QQuickItem> m_item;
     QList<std::optional<DrawnBox>> m_boxes;
 };
+
+//! What a frame that does not draw the watched item says: that it moved (it must stand through the
+//! change), or that it no longer stands there (gone, or hidden with its layer), which is no fault.
+enum class UndrawnFrame { fault, gone };
+
+//! The frames drawn since `boxes` last gave them that drew its item elsewhere than `before` (by its
+//! middle, along either axis: a button grows a little about its middle as the pointer rests on it and
+//! shrinks as it is pressed) or not under the pointer at `pointer`, one line each, named `what`; a
+//! frame that did not draw it counts as `undrawn` says, and so does no frame at all.
+[[nodiscard]] QStringList framesThatMovedIt(
+    DrawnBoxes &boxes, const QRectF &before, QPointF pointer, const QString &what, UndrawnFrame undrawn);
 
 //! One item inside a list's row as a frame drew it: which item it is, by its place in the row's
 //! tree (each level's type and name, and its index among the siblings alike), where it stands

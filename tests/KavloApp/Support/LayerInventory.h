@@ -146,4 +146,15 @@ inline QList<InventoryEntry> layerInventory(QString &error)
     });
 }
 
+//! The keys of the inventory's entries of one `kind` (the tooltips of the sources, say), in its order.
+inline QStringList layerInventoryKeys(const QString &kind, QString &error)
+{
+    QStringList keys;
+    for (const InventoryEntry &entry : layerInventory(error)) {
+        if (entry.kind == kind)
+            keys.append(entry.key);
+    }
+    return keys;
+}
+
 } // namespace kavlo::test

@@ -89,7 +89,7 @@ class ModelLiveNotificationsTest : public QObject {
 private slots:
     // While the feed is down, one of the old unread notifications is read on another device and
     // sorts past the first page, another is removed there: once the feed joins again, the badge
-    // counts what the backend holds.
+    // counts what the backend holds, the read one still listed, as read, and the removed one gone.
     void theBadgeIsTheBackendsPastTheFirstPage()
     {
         LiveNotificationsModel model;
@@ -106,6 +106,9 @@ private slots:
         model.feeds->constLast().yield(RealtimeEvent::connected());
         QTRY_COMPARE(notifications.list()->unreadCount(), 8);
         QVERIFY(notifications.list()->indexOfID(testID(5)) < 0);
+        const qsizetype read = notifications.list()->indexOfID(testID(3));
+        QVERIFY(read >= 0);
+        QVERIFY(!notifications.list()->at(read).isUnread);
         QVERIFY(!notifications.liveUpdates().pauseDetail());
     }
 

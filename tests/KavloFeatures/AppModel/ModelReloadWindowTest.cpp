@@ -16,8 +16,10 @@
 #include <QTest>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 namespace ModelReloadWindowSuite {
@@ -130,19 +132,27 @@ struct LiveChatModel {
         tables.messages.push_back(messageOf(200, design, teammate, 400));
         tables.messages.push_back(messageOf(201, engineering, teammate, 390));
         tables.messages.push_back(messageOf(202, orrinGeneral, teammate, 380));
-        // Reading a conversation marks it read for the user, unless the test makes the marks fail.
+        // A read mark leaves unread the teammates' messages after the time it reads through, unless the
+        // test makes the marks fail.
         chat.backend.on("POST", QStringLiteral("/rest/v1/rpc/mark_conversation_read"))
             .replyWith([this](const RecordedRequest &request) {
                 if (failReadMarks)
                     return ScriptedResponse::json(503, R"({"message":"read marks are unavailable"})");
                 const nlohmann::json body
                     = nlohmann::json::parse(request.body.begin(), request.body.end(), nullptr, false);
-                for (const char *key : { "conversation_id", "p_conversation_id" }) {
-                    if (body.is_object() && body.contains(key) && body[key].is_string())
-                        tables
-                            .unreadCounts[QString::fromStdString(body[key].get<std::string>()).toLower().toStdString()]
-                            = 0;
-                }
+                const auto text = [&](std::initializer_list<const char *> keys) {
+                    for (const char *key : keys) {
+                        if (body.is_object() && body.contains(key) && body[key].is_string())
+                            return QString::fromStdString(body[key].get<std::string>());
+                    }
+                    return QString();
+                };
+                const std::string conversation
+                    = text({ "conversation_id", "p_conversation_id" }).toLower().toStdString();
+                const std::optional<Timestamp> readThrough
+                    = parseISO8601Date(text({ "last_read_at", "p_last_read_at" }));
+                if (!conversation.empty())
+                    tables.unreadCounts[conversation] = readThrough ? unreadAfter(conversation, *readThrough) : 0;
                 ScriptedResponse answered;
                 answered.status = 204;
                 return answered;
@@ -171,6 +181,17 @@ struct LiveChatModel {
         }
         if (row["author_id"] != idText(Seed::tovhalID))
             ++tables.unreadCounts[conversation];
+    }
+
+    //! The teammates' messages of the conversation stored after `readThrough`.
+    [[nodiscard]] qint64 unreadAfter(const std::string &conversation, Timestamp readThrough) const
+    {
+        return std::count_if(tables.messages.cbegin(), tables.messages.cend(), [&](const nlohmann::json &row) {
+            const std::optional<Timestamp> created
+                = parseISO8601Date(QString::fromStdString(row["created_at"].get<std::string>()));
+            return row["conversation_id"] == conversation && row["author_id"] != idText(Seed::tovhalID) && created
+                && readThrough < *created;
+        });
     }
 
     //! The conversation's page read, of the load in question, has been answered.
@@ -244,6 +265,27 @@ struct LiveChatModel {
         QTRY_VERIFY(loading->finished);
         QCOMPARE(loading->value, std::optional(true));
         settle();
+    }
+
+    //! The workspace ready and its stream in touch, two of a teammate's messages unread in the
+    //! engineering channel.
+    [[nodiscard]] KavloAppModel &readyWithTwoUnread()
+    {
+        commit(messageOf(203, engineering, teammate, 395));
+        commit(messageOf(204, engineering, teammate, 396));
+        KavloAppModel &app = harness.make();
+        harness.bootstrap();
+        [&] { QTRY_COMPARE(app.appPhase(), KavloAppPhase::ready); }();
+        [&] { QTRY_COMPARE(feeds->size(), 1); }();
+        feeds->constLast().yield(RealtimeEvent::connected());
+        settle();
+        return app;
+    }
+
+    //! The read marks sent to the backend so far.
+    [[nodiscard]] qsizetype readMarks() const
+    {
+        return chat.backend.requests("POST", QStringLiteral("/rest/v1/rpc/mark_conversation_read")).size();
     }
 
     [[nodiscard]] qint64 unreadCount(const QUuid &conversation) const
@@ -463,31 +505,27 @@ private slots:
     // While reads fail, the user opens a conversation with two unread and leaves it. The read mark
     // fails (it reads the newest message first) and is sent again once the backend answers, up to
     // what the user had read; meanwhile neither a new stream's first pass nor a reload brings the
-    // two back.
+    // two back. A teammate's message stored after the user left stays unread: the mark sent again
+    // reads through what the user had seen, not the conversation as it stands by then, and its
+    // conversation's newer activity leaves only the owed mark to bring the backend's count down.
     void aReadMarkMadeWhileReadsFailReachesTheBackend_data()
     {
         QTest::addColumn<bool>("writesFailToo");
-        QTest::newRow("reads fail") << false;
-        QTest::newRow("reads and read marks fail, a new stream meanwhile") << true;
+        QTest::addColumn<bool>("teammatePostsMeanwhile");
+        QTest::newRow("reads fail") << false << false;
+        QTest::newRow("reads and read marks fail, a new stream meanwhile") << true << false;
+        QTest::newRow("reads fail, a teammate posts meanwhile") << false << true;
+        QTest::newRow("reads and read marks fail, a teammate posts, a new stream meanwhile") << true << true;
     }
 
     void aReadMarkMadeWhileReadsFailReachesTheBackend()
     {
         QFETCH(bool, writesFailToo);
+        QFETCH(bool, teammatePostsMeanwhile);
         LiveChatModel model;
-        model.commit(messageOf(203, engineering, teammate, 395));
-        model.commit(messageOf(204, engineering, teammate, 396));
-        KavloAppModel &app = model.harness.make();
-        model.harness.bootstrap();
-        QTRY_COMPARE(app.appPhase(), KavloAppPhase::ready);
-        QTRY_COMPARE(model.feeds->size(), 1);
-        model.feeds->constLast().yield(RealtimeEvent::connected());
-        model.settle();
+        KavloAppModel &app = model.readyWithTwoUnread();
         QCOMPARE(model.unreadCount(engineering), 2);
         const std::string engineeringKey = idText(engineering);
-        const auto marks = [&] {
-            return model.chat.backend.requests("POST", QStringLiteral("/rest/v1/rpc/mark_conversation_read")).size();
-        };
 
         model.tables.failMessageReads = true;
         model.failReadMarks = writesFailToo;
@@ -498,30 +536,81 @@ private slots:
         app.setSelection(SidebarSelection::dashboard());
         model.settle();
         QCOMPARE(model.tables.unreadCounts[engineeringKey], 2);
+        // Unread after the mark, whenever it reaches the backend.
+        const qint64 unread = teammatePostsMeanwhile ? 1 : 0;
+        if (teammatePostsMeanwhile)
+            model.commit(messageOf(205, engineering, teammate, 397));
 
         model.tables.failMessageReads = false;
         if (writesFailToo) {
-            // A new stream begins from what is shown: its first pass reads the backend's two.
+            // A new stream begins from what is shown: its first pass reads the backend's count, which
+            // lacks the mark, and the teammate's message.
             const qsizetype streams = model.feeds->size();
             app.chat().retryChatLiveUpdates();
             QTRY_COMPARE(model.feeds->size(), streams + 1);
             model.feeds->constLast().yield(RealtimeEvent::connected());
             model.settle();
-            QCOMPARE(model.unreadCount(engineering), 0);
-            QCOMPARE(model.tables.unreadCounts[engineeringKey], 2);
+            QCOMPARE(model.timelineCount(engineering, testID(205)), teammatePostsMeanwhile ? 1 : 0);
+            QCOMPARE(model.unreadCount(engineering), unread);
+            QCOMPARE(model.tables.unreadCounts[engineeringKey], teammatePostsMeanwhile ? 3 : 2);
+            // Nor does a reload, whose snapshot reads the same count.
+            model.reload([] {});
+            QCOMPARE(model.unreadCount(engineering), unread);
             model.failReadMarks = false;
         }
         // The backend answers: the stream is in touch again, and the mark goes out.
-        const qsizetype marksBefore = marks();
+        const qsizetype marksBefore = model.readMarks();
         model.feeds->constLast().yield(RealtimeEvent::disconnected(QStringLiteral("gone")));
         model.feeds->constLast().yield(RealtimeEvent::connected());
-        QTRY_VERIFY((model.settle(), model.tables.unreadCounts[engineeringKey] == 0));
-        QCOMPARE(marks(), marksBefore + 1);
-        QCOMPARE(model.unreadCount(engineering), 0);
+        QTRY_VERIFY((model.settle(), model.tables.unreadCounts[engineeringKey] == unread));
+        QCOMPARE(model.readMarks(), marksBefore + 1);
+        QCOMPARE(model.unreadCount(engineering), unread);
 
         model.reload([] {});
-        QCOMPARE(model.unreadCount(engineering), 0);
-        QCOMPARE(marks(), marksBefore + 1);
+        QCOMPARE(model.unreadCount(engineering), unread);
+        QCOMPARE(model.readMarks(), marksBefore + 1);
+    }
+
+    // The backend answers again before a failed mark's wait is over (the stream in touch and caught
+    // up), and then says nothing more: the mark goes once its wait is over, on the clock alone. A
+    // teammate's message stored meanwhile moves the conversation on, so nothing but the owed mark
+    // brings the backend's count down to it.
+    void anOwedReadMarkGoesOnceItsWaitIsOver()
+    {
+        LiveChatModel model;
+        KavloAppModel &app = model.readyWithTwoUnread();
+        const std::string engineeringKey = idText(engineering);
+        // The clock moves on only to let a timer due within the step end (the stream's and the
+        // engine's batch windows): what waits for the loopback backend waits in the event loop, so
+        // the mark's wait runs on only as far as the catch-up's own timers take it, however long the
+        // backend takes to answer.
+        const auto step = [&] {
+            const std::optional<Timestamp> wake = model.harness.clock->nextWakeTime();
+            if (wake && *wake <= model.harness.clock->now() + std::chrono::milliseconds(200))
+                model.harness.clock->advance(std::chrono::milliseconds(200));
+            runPendingTurns();
+        };
+
+        // The mark fails; from the moment it does, its next try waits 2 s.
+        model.tables.failMessageReads = true;
+        app.selectConversation(engineering);
+        QTRY_VERIFY(app.toasts()->toast() && app.toasts()->toast()->title == u"Unable to update unread state");
+        app.setSelection(SidebarSelection::dashboard());
+        model.commit(messageOf(205, engineering, teammate, 397));
+        model.tables.failMessageReads = false;
+        const qsizetype marksBefore = model.readMarks();
+        model.feeds->constLast().yield(RealtimeEvent::disconnected(QStringLiteral("gone")));
+        model.feeds->constLast().yield(RealtimeEvent::connected());
+        QTRY_VERIFY((step(), model.timelineCount(engineering, testID(205)) == 1));
+        QCOMPARE(model.readMarks(), marksBefore);
+        QCOMPARE(model.tables.unreadCounts[engineeringKey], 3);
+        QCOMPARE(model.unreadCount(engineering), 1);
+
+        // Nothing more from the backend: the clock alone sends the mark once its wait is over.
+        QTRY_VERIFY((model.harness.clock->advance(std::chrono::milliseconds(200)), runPendingTurns(),
+            model.tables.unreadCounts[engineeringKey] == 1));
+        QCOMPARE(model.readMarks(), marksBefore + 1);
+        QCOMPARE(model.unreadCount(engineering), 1);
     }
 
     // After an hour of a busy channel, a new stream reads the messages from the newest one the old
