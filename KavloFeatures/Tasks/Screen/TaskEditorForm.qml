@@ -15,17 +15,8 @@ FocusScope {
     required property TasksScreenModel screenModel
     readonly property var editor: screenModel ? screenModel.editor : ({})
     readonly property var supplemental: screenModel ? screenModel.supplemental : ({})
-    //! The subtask Add made last ("" before any), and the title of its line once shown, where Add's
-    //! keys go on to.
-    property string addedSubtask: ""
-    readonly property Item addedSubtaskTitle: {
-        for (let i = 0; i < subtaskRows.count; ++i) {
-            const row = subtaskRows.itemAt(i);
-            if (row && row.subtaskID === form.addedSubtask)
-                return row.titleField;
-        }
-        return null;
-    }
+    //! The subtask line whose title takes the keys as its row shows ("" for none): the one Add made.
+    property string subtaskTakingKeys: ""
 
 
     implicitWidth: 480
@@ -99,6 +90,17 @@ FocusScope {
                         // Return types a new line here, rather than saving the task.
                         KavloKeys.keepsReturn: true
                         Accessible.ignored: !visible
+                        // Tab moves on to the next field rather than typing a tab: the keys
+                        // must not be held in the details (the inspector's editor lies in no
+                        // overlay that would move them on).
+                        Keys.onTabPressed: event => {
+                            event.accepted = true;
+                            details.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason);
+                        }
+                        Keys.onBacktabPressed: event => {
+                            event.accepted = true;
+                            details.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason);
+                        }
                         onTextChanged: {
                             if (form.screenModel && text !== (form.editor.detail || ""))
                                 form.screenModel.setDraftDetail(text);
@@ -191,8 +193,7 @@ FocusScope {
                         // The keys go into the title of the line it added, so what is typed next
                         // names that subtask (a Space left on Add would add another line).
                         KavloKeys.changesData: true
-                        KavloKeys.landsOn: form.addedSubtaskTitle
-                        onAction: form.addedSubtask = form.screenModel.addSubtask()
+                        onAction: form.subtaskTakingKeys = form.screenModel.addSubtask()
                     }
                 }
                 KavloText {
@@ -221,7 +222,19 @@ FocusScope {
                             objectName: "taskEditorSubtask"
                             width: parent ? parent.width : 0
                             spacing: 8
-                            readonly property Item titleField: subtaskTitle
+                            // The line Add just made takes the keys, whether its row was there
+                            // before Add returned or is made after.
+                            function takeKeysIfAdded() {
+                                if (form.subtaskTakingKeys !== subtaskRow.subtaskID)
+                                    return;
+                                form.subtaskTakingKeys = "";
+                                subtaskTitle.forceActiveFocus(Qt.OtherFocusReason);
+                            }
+                            Connections {
+                                target: form
+                                function onSubtaskTakingKeysChanged() { subtaskRow.takeKeysIfAdded(); }
+                            }
+                            Component.onCompleted: subtaskRow.takeKeysIfAdded()
                             KavloButton {
                                 id: toggle
                                 anchors.verticalCenter: parent.verticalCenter
