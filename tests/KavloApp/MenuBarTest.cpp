@@ -26,6 +26,18 @@ QQuickItem *child(QObject *root, const QString &name)
     return root ? root->findChild<QQuickItem *>(name) : nullptr;
 }
 
+// The keys on the toolbar's Search, then F10: the File menu opens with the keys in it.
+void openTheFileMenuFromSearch(kavlo::test::ReadyWindow &w, QQuickItem *&search, QObject *&fileMenu)
+{
+    search = w.item(QStringLiteral("toolbar-presentSearch"));
+    QVERIFY(search);
+    search->forceActiveFocus(Qt::TabFocusReason);
+    fileMenu = w.window->findChild<QObject *>(QStringLiteral("fileMenu"));
+    QVERIFY(fileMenu);
+    w.key(Qt::Key_F10);
+    QTRY_VERIFY(fileMenu->property("opened").toBool());
+}
+
 } // namespace
 
 // The window's menu bar: every item shows its key beside its title, in the app's typeface, and F10
@@ -118,13 +130,11 @@ private slots:
     {
         kavlo::test::ReadyWindow w;
         QVERIFY(w.load());
-        QQuickItem *search = w.item(QStringLiteral("toolbar-presentSearch"));
-        QVERIFY(search);
-        search->forceActiveFocus(Qt::TabFocusReason);
-        QObject *fileMenu = w.window->findChild<QObject *>(QStringLiteral("fileMenu"));
-        QVERIFY(fileMenu);
-        w.key(Qt::Key_F10);
-        QTRY_VERIFY(fileMenu->property("opened").toBool());
+        QQuickItem *search = nullptr;
+        QObject *fileMenu = nullptr;
+        openTheFileMenuFromSearch(w, search, fileMenu);
+        if (QTest::currentTestFailed())
+            return;
         const auto menuItem = fileMenu->property("contentItem").value<QQuickItem *>();
         QVERIFY(menuItem);
         QVERIFY2(!search->hasActiveFocus() && w.window->activeFocusItem()
@@ -181,13 +191,11 @@ private slots:
     {
         kavlo::test::ReadyWindow w;
         QVERIFY(w.load());
-        QQuickItem *search = w.item(QStringLiteral("toolbar-presentSearch"));
-        QVERIFY(search);
-        search->forceActiveFocus(Qt::TabFocusReason);
-        QObject *fileMenu = w.window->findChild<QObject *>(QStringLiteral("fileMenu"));
-        QVERIFY(fileMenu);
-        w.key(Qt::Key_F10);
-        QTRY_VERIFY(fileMenu->property("opened").toBool());
+        QQuickItem *search = nullptr;
+        QObject *fileMenu = nullptr;
+        openTheFileMenuFromSearch(w, search, fileMenu);
+        if (QTest::currentTestFailed())
+            return;
         QQuickItem *left = w.window->activeFocusItem();
         QVERIFY(left && left->objectName().startsWith(QLatin1String("menu-")));
         w.key(Qt::Key_Down);

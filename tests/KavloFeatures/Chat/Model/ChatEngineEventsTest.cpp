@@ -11,6 +11,19 @@ using namespace kavlo::test;
 using namespace kavlo::test::chat;
 using namespace std::chrono_literals;
 
+namespace {
+
+// A row of the user's still being sent in #general, dated by this machine, and the user gone from it.
+void sendInGeneralAndLeave(ChatEngineFixture &f)
+{
+    f.select(f.general);
+    QVERIFY(f.engine->sendComposedMessage(QStringLiteral("ok"), {}, {}));
+    settle();
+    f.host.selectedConversation.reset();
+}
+
+} // namespace
+
 class ChatEngineEventsTest final : public QObject {
     Q_OBJECT
 
@@ -113,11 +126,9 @@ private slots:
     void aZeroReadBeforeARowStillBeingSentIsTaken()
     {
         ChatEngineFixture f;
-        f.select(f.general);
-        const auto local = f.engine->sendComposedMessage(QStringLiteral("ok"), {}, {});
-        QVERIFY(local);
-        settle();
-        f.host.selectedConversation.reset();
+        sendInGeneralAndLeave(f);
+        if (QTest::currentTestFailed())
+            return;
         f.apply({ ConversationEvent::readStateUpdated(f.general.id(), 3, std::nullopt) });
         QCOMPARE(f.listed(f.general.id()).unreadCount, qint64(3));
         QVERIFY(at(10.0) < f.engine->messages(f.general.id())->last().createdAt);
@@ -134,11 +145,9 @@ private slots:
     void aCountTakenAfterASendCoversOnlyTheBackendsTimes()
     {
         ChatEngineFixture f;
-        f.select(f.general);
-        const auto local = f.engine->sendComposedMessage(QStringLiteral("ok"), {}, {});
-        QVERIFY(local);
-        settle();
-        f.host.selectedConversation.reset();
+        sendInGeneralAndLeave(f);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(at(20.0) < f.listed(f.general.id()).lastActivityAt);
         f.apply({ ConversationEvent::readStateUpdated(f.general.id(), 2, at(10.0)) });
         f.apply({ ConversationEvent::messageCreated(message(f.general.id(), 20)) });
