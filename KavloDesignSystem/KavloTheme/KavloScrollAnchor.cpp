@@ -6,6 +6,7 @@
 
 #include <QEasingCurve>
 #include <QMatrix4x4>
+#include <QMetaProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QVariantAnimation>
@@ -324,8 +325,8 @@ void KavloScrollAnchor::holdInPlace(QPointF moved)
         if (to != from) {
             setOffset(it, to);
             rest -= offsetOf(it) - from;
-            if (Hold *hold = holdOf(it))
-                hold->scrolled = offsetOf(it);
+            if (holdOf(it))
+                holdArea(it);
         }
         if (taken(rest.x()) && taken(rest.y()))
             return;
@@ -352,7 +353,7 @@ void KavloScrollAnchor::holdInPlace(QPointF moved)
                     if (auto *earlier = dynamic_cast<KavloHeldOffset *>(child))
                         offset = earlier;
                 }
-                m_holds.append({ layer, offset ? offset : new KavloHeldOffset(layer), {} });
+                m_holds.append({ layer, offset ? offset : new KavloHeldOffset(layer), {}, {}, {} });
                 hold = &m_holds.last();
             }
             hold->offset->setOffset(hold->offset->offset() + step);
@@ -365,11 +366,50 @@ void KavloScrollAnchor::holdInPlace(QPointF moved)
     // (its content's length often follows the move only in a later frame's layout).
     if (innermostArea) {
         setOffset(innermostArea, offsetOf(innermostArea) + rest);
-        if (Hold *hold = holdOf(innermostArea))
-            hold->scrolled = offsetOf(innermostArea);
-        else
-            m_holds.append({ innermostArea, nullptr, offsetOf(innermostArea) });
+        holdArea(innermostArea);
     }
+}
+
+void KavloScrollAnchor::holdArea(QQuickItem *area)
+{
+    Hold *hold = holdOf(area);
+    if (!hold) {
+        m_holds.append({ area, nullptr, {}, {}, {} });
+        hold = &m_holds.last();
+        // The area puts its content back within its bounds itself, at once, each time they change: a
+        // frame whose layout changes them twice leaves it at the first, which the bounds the frame ends
+        // with no longer tell.
+        const QMetaObject *type = area->metaObject();
+        const QMetaMethod noted = metaObject()->method(metaObject()->indexOfSlot("noteHeldAreaScrolled()"));
+        for (const char *name : { "contentX", "contentY" }) {
+            const QMetaProperty property = type->property(type->indexOfProperty(name));
+            if (property.hasNotifySignal())
+                connect(area, property.notifySignal(), this, noted, Qt::UniqueConnection);
+        }
+    }
+    hold->scrolled = offsetOf(area);
+    hold->fixedX.reset();
+    hold->fixedY.reset();
+}
+
+void KavloScrollAnchor::noteHeldAreaScrolled()
+{
+    auto *area = qobject_cast<QQuickItem *>(sender());
+    Hold *hold = area ? holdOf(area) : nullptr;
+    if (!hold || hold->offset)
+        return;
+    const QPointF now = offsetOf(area);
+    const QPointF bound = withinBounds(area, hold->scrolled);
+    const auto note = [](std::optional<double> &fixed, double held, double bound, double now) {
+        if (std::abs(now - fixed.value_or(held)) < 0.01)
+            return;
+        if (held != bound && std::abs(now - bound) < 0.01)
+            fixed = now;
+        else
+            fixed.reset();
+    };
+    note(hold->fixedX, hold->scrolled.x(), bound.x(), now.x());
+    note(hold->fixedY, hold->scrolled.y(), bound.y(), now.y());
 }
 
 void KavloScrollAnchor::holdTheRow()
@@ -445,14 +485,12 @@ QPointF KavloScrollAnchor::othersScrolled() const
         QPointF offset = offsetOf(it);
         const auto found = std::find_if(
             m_holds.cbegin(), m_holds.cend(), [&](const Hold &hold) { return hold.holder == it && !hold.offset; });
-        // An area held past its bounds that Qt brought back within them (its content's length or its own
-        // size changed) moved the content as the layout did: that is held as well. Any other scroll of
-        // it (the wheel, the other axis) is someone else's.
+        // An area held past its bounds that brought itself back within them moved the content as the
+        // layout did: that is held as well. Any other scroll of it (the wheel, a screen's) is someone else's.
         if (found != m_holds.cend()) {
-            const QPointF bound = withinBounds(it, found->scrolled);
-            if (found->scrolled.x() != bound.x() && std::abs(offset.x() - bound.x()) < 0.01)
+            if (found->fixedX && std::abs(offset.x() - *found->fixedX) < 0.01)
                 offset.setX(found->scrolled.x());
-            if (found->scrolled.y() != bound.y() && std::abs(offset.y() - bound.y()) < 0.01)
+            if (found->fixedY && std::abs(offset.y() - *found->fixedY) < 0.01)
                 offset.setY(found->scrolled.y());
         }
         sum += offset;

@@ -56,6 +56,10 @@ private:
         QPointer<KavloHeldOffset> offset;
         //! The area's offset as the anchor left it.
         QPointF scrolled;
+        //! Along each axis, where the area brought its content back within its bounds since, as it did
+        //! so: none while it has not, or once anything else has scrolled it.
+        std::optional<double> fixedX;
+        std::optional<double> fixedY;
     };
 
     //! After a frame's layout, before it is drawn: holds the anchored item's place, then takes it anew.
@@ -68,6 +72,11 @@ private:
     //! Lets go of every hold whose holder the pointer no longer rests on (all of them when `all`).
     void releaseHolds(bool all);
     void release(const Hold &hold);
+    //! An area held past its bounds was scrolled: by itself back within them (its content's length or
+    //! its own size changed, perhaps several times before the next frame), or by someone else.
+    Q_SLOT void noteHeldAreaScrolled();
+    //! Holds `area` past its bounds at its offset now.
+    void holdArea(QQuickItem *area);
     //! The sum of the scroll offsets of the areas round the anchored item that the anchor does not hold
     //! past their bounds: a change of theirs is a scroll someone else made.
     [[nodiscard]] QPointF othersScrolled() const;

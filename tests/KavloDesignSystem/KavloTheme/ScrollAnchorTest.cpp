@@ -36,7 +36,10 @@ Item {
             Item { width: 400; height: page.above }
             Repeater {
                 model: 20
-                Rectangle { objectName: "row" + index; width: 400; height: 40; color: index % 2 ? "#dddddd" : "#bbbbbb" }
+                Rectangle {
+                    objectName: "row" + index; width: 400; height: 40; color: index % 2 ? "#dddddd" : "#bbbbbb"
+                    MouseArea { anchors.fill: parent }
+                }
             }
         }
     }
@@ -213,6 +216,46 @@ private slots:
         fixture.root->setProperty("contentLength", 940);
         QVERIFY(kavlo::test::waitForFrame(&fixture.window));
         QCOMPARE(row->mapToScene(QPointF(0, 0)), before);
+        QCOMPARE(area->property("contentY").toReal(), 640.0);
+    }
+
+    // Held past its end, the area learns a longer content twice before the next frame, the first time
+    // still short of the held place: the area brings its content back within the first bound at once,
+    // and the second bound leaves it there. Or the row under the pointer is clicked, which the area
+    // takes for the end of a drag of its own. The row stays where it was held, either way.
+    void aHoldPastTheBoundsOutlastsTheAreaFixingItsBounds_data()
+    {
+        QTest::addColumn<bool>("click");
+        QTest::newRow("the content longer twice in a turn") << false;
+        QTest::newRow("a click on the row held") << true;
+    }
+    void aHoldPastTheBoundsOutlastsTheAreaFixingItsBounds()
+    {
+        QFETCH(bool, click);
+        QuickFixture fixture(scene, QSize(400, 300));
+        QVERIFY(fixture.exposed);
+        fixture.root->setProperty("contentLength", 900);
+        QQuickItem *area = fixture.find(QStringLiteral("area"));
+        area->setProperty("contentY", 600);
+        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        QQuickItem *row = fixture.find(QStringLiteral("row18"));
+        const QPointF before = row->mapToScene(QPointF(0, 0));
+        restPointerOn(fixture, row);
+        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        fixture.root->setProperty("above", 140);
+        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        QCOMPARE(area->property("contentY").toReal(), 640.0);
+        if (click) {
+            QTest::mouseClick(&fixture.window, Qt::LeftButton, Qt::NoModifier, fixture.centreOf(row));
+            fixture.root->setProperty("contentLength", 910);
+        } else {
+            fixture.root->setProperty("contentLength", 920);
+            fixture.root->setProperty("contentLength", 940);
+        }
+        for (int frame = 0; frame < 3; ++frame) {
+            QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+            QCOMPARE(row->mapToScene(QPointF(0, 0)), before);
+        }
         QCOMPARE(area->property("contentY").toReal(), 640.0);
     }
 
