@@ -1,7 +1,9 @@
 #include "KavloDesignSystem/KavloTheme/KavloKeys.h"
 
+#include "KavloDesignSystem/KavloTheme/KavloFocusVisibility.h"
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
 
+#include <QQuickWindow>
 #include <QtQml/qqml.h>
 
 namespace kavlo {
@@ -64,6 +66,68 @@ void KavloKeysAttached::setFallBackTo(QQuickItem *item)
         return;
     m_fallBackTo = item;
     emit fallBackToChanged();
+}
+
+void KavloKeysAttached::setLandsOn(QQuickItem *item)
+{
+    if (!m_actionWatch && parent() && parent()->metaObject()->indexOfSignal("action()") >= 0)
+        m_actionWatch = connect(parent(), SIGNAL(action()), this, SLOT(awaitLanding()));
+    if (m_landsOn == item)
+        return;
+    m_landsOn = item;
+    emit landsOnChanged();
+}
+
+void KavloKeysAttached::awaitLanding()
+{
+    stopAwaitingLanding();
+    auto *control = qobject_cast<QQuickItem *>(parent());
+    QQuickWindow *window = control ? control->window() : nullptr;
+    if (!window)
+        return;
+    // What the action opens shows, or is made, before or after this hears of it: within the action's
+    // own handler, or as the frame lays it out.
+    m_landingFramesLeft = 3;
+    m_landingWatch = { connect(this, &KavloKeysAttached::landsOnChanged, this, &KavloKeysAttached::watchLanding),
+        connect(window, &QQuickWindow::afterAnimating, this, [this, window] {
+            if (--m_landingFramesLeft < 0)
+                stopAwaitingLanding();
+            else
+                window->update();
+            land();
+        }) };
+    watchLanding();
+    window->update();
+}
+
+void KavloKeysAttached::watchLanding()
+{
+    disconnect(m_landsOnShown);
+    if (m_landsOn)
+        m_landsOnShown = connect(m_landsOn, &QQuickItem::visibleChanged, this, &KavloKeysAttached::land);
+    land();
+}
+
+void KavloKeysAttached::land()
+{
+    QQuickItem *target = m_landsOn;
+    if (m_landingFramesLeft < 0 || !target || !target->window() || !target->isVisible() || !target->isEnabled()
+        || !KavloModal::isFrontmost(target))
+        return;
+    stopAwaitingLanding();
+    if (!target->hasActiveFocus())
+        target->forceActiveFocus(Qt::OtherFocusReason);
+    // Moved by code: the ring shows when the user works with the keys.
+    KavloFocusVisibility::instance()->followLastPress();
+}
+
+void KavloKeysAttached::stopAwaitingLanding()
+{
+    m_landingFramesLeft = -1;
+    for (const QMetaObject::Connection &watch : std::as_const(m_landingWatch))
+        disconnect(watch);
+    m_landingWatch.clear();
+    disconnect(m_landsOnShown);
 }
 
 bool KavloKeysAttached::isPlainReturn(QObject *keyEvent) const

@@ -1,6 +1,6 @@
 #pragma once
 //! What a control declares about its keys (`KavloKeys.keepsReturn`, `changesData`, `actsOn`,
-//! `fallBackTo`), which the one rule of the window reads (see `KavloModal`), so no screen writes code of
+//! `fallBackTo`, `landsOn`), which the one rule of the window reads (see `KavloModal`), so no screen writes code of
 //! its own for them.
 
 #include <QObject>
@@ -32,6 +32,11 @@ class KavloKeysAttached final : public QObject {
     //! Where the keys go when this control goes with them on it (hidden or destroyed), before the nearest
     //! stop: the list it stands in (a message's Retry, reached from the list's key row).
     Q_PROPERTY(QQuickItem *fallBackTo READ fallBackTo WRITE setFallBackTo NOTIFY fallBackToChanged)
+    //! What this control's action (its `action` signal) opens or makes for the keys to go on with (the
+    //! field of the line Add made, the editor Edit shows in place): read as the action has run, and as
+    //! what it names changes or shows in the frames right after, it takes the keys once it shows, with
+    //! the ring when the user works with the keys, so what is typed next goes there.
+    Q_PROPERTY(QQuickItem *landsOn READ landsOn WRITE setLandsOn NOTIFY landsOnChanged)
 
 public:
     explicit KavloKeysAttached(QObject *attachee);
@@ -46,6 +51,8 @@ public:
     void setActsOn(const QVariant &actsOn);
     [[nodiscard]] QQuickItem *fallBackTo() const { return m_fallBackTo; }
     void setFallBackTo(QQuickItem *item);
+    [[nodiscard]] QQuickItem *landsOn() const { return m_landsOn; }
+    void setLandsOn(QQuickItem *item);
 
     //! Whether `keyEvent` (a QML key event) is a plain Return or Enter: no modifier but the keypad's.
     Q_INVOKABLE bool isPlainReturn(QObject *keyEvent) const;
@@ -57,13 +64,28 @@ signals:
     void changesDataChanged();
     void actsOnChanged();
     void fallBackToChanged();
+    void landsOnChanged();
+
+private slots:
+    //! The control acted: the keys go on to `landsOn` as soon as it shows, within a few frames.
+    void awaitLanding();
 
 private:
+    void watchLanding();
+    void land();
+    void stopAwaitingLanding();
+
     bool m_keepsReturn = false;
     bool m_declaresReturn = false;
     bool m_changesData = false;
     QVariant m_actsOn;
     QPointer<QQuickItem> m_fallBackTo;
+    QPointer<QQuickItem> m_landsOn;
+    QMetaObject::Connection m_actionWatch;
+    //! While awaiting the landing: the frames it waits at most, and what it watches.
+    int m_landingFramesLeft = -1;
+    QList<QMetaObject::Connection> m_landingWatch;
+    QMetaObject::Connection m_landsOnShown;
 };
 
 //! Offers the attached properties of `KavloKeysAttached` (`KavloKeys.keepsReturn: true`).

@@ -859,7 +859,7 @@ protected:
             key->accept();
             return true;
         }
-        if (type == QEvent::KeyPress && holdInLayer(window, key))
+        if (type == QEvent::KeyPress && (holdInLayer(window, key) || tabLeavesText(window, key)))
             return true;
         if (actsOnce(window, key))
             return true;
@@ -895,6 +895,23 @@ private:
             (first ? first : layer)->forceActiveFocus(Qt::OtherFocusReason);
         }
         return false;
+    }
+
+    // Tab and Shift+Tab in a multi-line text field (a task's details, the composer) move on along the tab
+    // chain, as from any other control, rather than type a tab: the keys are never held in a field. True
+    // when the key has been used up.
+    static bool tabLeavesText(QQuickWindow *window, const QKeyEvent *key)
+    {
+        QQuickItem *focused = window->activeFocusItem();
+        if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) || !focused
+            || !focused->inherits("QQuickTextEdit")
+            || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return false;
+        const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+        QQuickItem *next = focused->nextItemInFocusChain(forward);
+        if (next && next != focused)
+            next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
     }
 
     // A plain Return, Enter or Space the control with the keys declares its own (`keepsReturn`): no

@@ -271,8 +271,7 @@ FocusScope {
                                     composer.chatModel.composerText = text
                             }
                             onCursorRectangleChanged: fieldFlick.ensureVisible(cursorRectangle)
-                            // A tab stop like every other field; Tab and Shift+Tab move on rather
-                            // than typing a tab into the message.
+                            // A tab stop like every other field (Tab moves on, as from every multi-line field).
                             activeFocusOnTab: true
                             Keys.onPressed: event => {
                                 const isReturn = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
@@ -284,13 +283,6 @@ FocusScope {
                                     // second Return of a slip, after an action that gave the field the keys
                                     // (a staged file removed, a conversation opened), leaves the draft as it was.
                                     event.accepted = true
-                                } else if ((event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)
-                                           && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier))) {
-                                    event.accepted = true
-                                    const forward = event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier)
-                                    const next = edit.nextItemInFocusChain(forward)
-                                    if (next && next !== edit)
-                                        next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
                                 }
                             }
                         }

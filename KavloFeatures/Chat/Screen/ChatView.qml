@@ -89,12 +89,13 @@ Item {
         if (!threadOpen)
             return
         threadRootID = threadRoot.messageID || ""
-        // Opened from the conversation's keys (Return on a message, its thread button): the keys
-        // follow into the thread, as they come back when it closes (the panel is shown in place).
-        // Opened from a message's menu, which left them on their way, the thread takes them as a screen
-        // a navigation shows takes them, once it stands; elsewhere (a click) they stay where they are.
+        // The thread takes the keys as a screen a navigation shows takes them, once it stands. Opened
+        // from the conversation's keys (Return on a message, its thread button), they follow into it
+        // from where they rest, as they come back when it closes (the panel is shown in place); opened
+        // from a message's menu, which left them on their way, they come from there; elsewhere (a
+        // click) they stay where they are.
         if (screen.KavloKeys.holds(conversationColumn, screen.Window.activeFocusItem))
-            Qt.callLater(screen.focusThread) // qmllint disable type
+            threadPanel.KavloModal.receiveKeysForOpenedItem()
         else
             threadPanel.KavloModal.receiveKeysAfterNavigation()
     }
@@ -111,11 +112,6 @@ Item {
     function sameID(a, b) {
         const plain = id => String(id).replace(/[{}]/g, "").toLowerCase()
         return plain(a) === plain(b)
-    }
-    function focusThread() {
-        const panel = threadPanel.item as ChatThreadPanel
-        if (screen.threadOpen && panel)
-            panel.takeKeys()
     }
     //! Where the keys go back as the thread closes, given what had them as it opened: that control,
     //! while it is shown here and still stands for the thread (rows are reused: a row's control counts

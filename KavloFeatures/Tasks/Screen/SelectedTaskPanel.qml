@@ -287,6 +287,8 @@ KavloInspectorPanel {
             size: "small"
             icon: "pencil"
             isEnabled: inspector.canMutate
+            // The keys go into the editor it shows in place, on the title, so what is typed next goes there.
+            KavloKeys.landsOn: inlineForm
             onAction: inspector.screenModel.beginInspectorTaskEditor(inspector.taskId)
         }
         KavloButton {
@@ -333,8 +335,6 @@ KavloInspectorPanel {
         id: inlineForm
         objectName: "inspectorEditorForm"
         visible: inspector.isEditing
-        // Edit hands the keys to the title as the form shows, so what is typed next goes into it.
-        onVisibleChanged: if (inlineForm.visible) inlineForm.forceActiveFocus(Qt.OtherFocusReason)
         width: parent.width
         // The inspector scrolls as a whole; the form shows at its full height inside it.
         height: visible ? implicitHeight : 0

@@ -15,8 +15,17 @@ FocusScope {
     required property TasksScreenModel screenModel
     readonly property var editor: screenModel ? screenModel.editor : ({})
     readonly property var supplemental: screenModel ? screenModel.supplemental : ({})
-    //! The subtask line whose title takes the keys as its row shows ("" for none): the one Add made.
-    property string subtaskTakingKeys: ""
+    //! The subtask Add made last ("" before any), and the title of its line once shown, where Add's
+    //! keys go on to.
+    property string addedSubtask: ""
+    readonly property Item addedSubtaskTitle: {
+        for (let i = 0; i < subtaskRows.count; ++i) {
+            const row = subtaskRows.itemAt(i);
+            if (row && row.subtaskID === form.addedSubtask)
+                return row.titleField;
+        }
+        return null;
+    }
 
 
     implicitWidth: 480
@@ -90,17 +99,6 @@ FocusScope {
                         // Return types a new line here, rather than saving the task.
                         KavloKeys.keepsReturn: true
                         Accessible.ignored: !visible
-                        // Tab moves on to the next field rather than typing a tab: the keys
-                        // must not be held in the details (the inspector's editor lies in no
-                        // overlay that would move them on).
-                        Keys.onTabPressed: event => {
-                            event.accepted = true;
-                            details.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason);
-                        }
-                        Keys.onBacktabPressed: event => {
-                            event.accepted = true;
-                            details.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason);
-                        }
                         onTextChanged: {
                             if (form.screenModel && text !== (form.editor.detail || ""))
                                 form.screenModel.setDraftDetail(text);
@@ -193,7 +191,8 @@ FocusScope {
                         // The keys go into the title of the line it added, so what is typed next
                         // names that subtask (a Space left on Add would add another line).
                         KavloKeys.changesData: true
-                        onAction: form.subtaskTakingKeys = form.screenModel.addSubtask()
+                        KavloKeys.landsOn: form.addedSubtaskTitle
+                        onAction: form.addedSubtask = form.screenModel.addSubtask()
                     }
                 }
                 KavloText {
@@ -222,19 +221,7 @@ FocusScope {
                             objectName: "taskEditorSubtask"
                             width: parent ? parent.width : 0
                             spacing: 8
-                            // The line Add just made takes the keys, whether its row was there
-                            // before Add returned or is made after.
-                            function takeKeysIfAdded() {
-                                if (form.subtaskTakingKeys !== subtaskRow.subtaskID)
-                                    return;
-                                form.subtaskTakingKeys = "";
-                                subtaskTitle.forceActiveFocus(Qt.OtherFocusReason);
-                            }
-                            Connections {
-                                target: form
-                                function onSubtaskTakingKeysChanged() { subtaskRow.takeKeysIfAdded(); }
-                            }
-                            Component.onCompleted: subtaskRow.takeKeysIfAdded()
+                            readonly property Item titleField: subtaskTitle
                             KavloButton {
                                 id: toggle
                                 anchors.verticalCenter: parent.verticalCenter

@@ -165,11 +165,8 @@ FocusScope {
                         icon: "folder.badge.plus"
                         isEnabled: view.canManageProjects
                         // The keys go into the new project's name, so what is typed next names it.
-                        onAction: {
-                            card.controller.beginCreatingProject();
-                            if (view.hasEditor)
-                                projectNameField.forceActiveFocus(Qt.OtherFocusReason);
-                        }
+                        KavloKeys.landsOn: projectNameField
+                        onAction: card.controller.beginCreatingProject()
                     }
                 }
 
@@ -372,12 +369,6 @@ FocusScope {
                             Accessible.multiLine: true
                             // Return makes a new line here, before the sheet's default action.
                             KavloKeys.keepsReturn: true
-                            // Tab moves on to the next control rather than typing a tab into the
-                            // summary, so the keys are not held here.
-                            Keys.onTabPressed: event => {
-                                event.accepted = true;
-                                summaryEditor.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason);
-                            }
                             text: view.draftSummary
                             onTextChanged: if (text !== view.draftSummary) view.draftSummary = text
                         }

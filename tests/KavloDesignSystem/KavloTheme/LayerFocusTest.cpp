@@ -972,6 +972,110 @@ Item {
         QVERIFY(kavlo::KavloFocusVisibility::instance()->fromKeyboard());
     }
 
+    // What a control's action opens or makes (`KavloKeys.landsOn`) takes the keys as it shows, with the
+    // ring when the action came from the keys: a field the action shows, the field of a line the action
+    // makes (named only once the line is made); a second press of the key does not act on the control.
+    void whatAnActionOpensOrMakesTakesTheKeys_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("landing");
+        QTest::newRow("shown") << QStringLiteral("show") << QStringLiteral("shownField");
+        QTest::newRow("made") << QStringLiteral("add") << QStringLiteral("line1");
+    }
+    void whatAnActionOpensOrMakesTakesTheKeys()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, landing);
+        QuickFixture fixture(R"(
+import QtQuick
+import Kavlo.DesignSystem
+Item {
+    id: scene
+    width: 640; height: 480
+    property bool shown: false
+    property var lines: ["line0"]
+    KavloButton { objectName: "show"; x: 10; y: 10; label: "Show"; KavloKeys.landsOn: shownField; onAction: scene.shown = true }
+    TextInput { id: shownField; objectName: "shownField"; x: 10; y: 60; width: 100; height: 24; visible: scene.shown }
+    KavloButton {
+        objectName: "add"; x: 200; y: 10; label: "Add"
+        KavloKeys.changesData: true
+        KavloKeys.landsOn: lineRows.count === scene.lines.length && lineRows.count > 1 ? lineRows.itemAt(lineRows.count - 1) : null
+        onAction: scene.lines = scene.lines.concat(["line" + scene.lines.length])
+    }
+    Column {
+        x: 200; y: 60
+        Repeater {
+            id: lineRows
+            model: scene.lines
+            TextInput { required property string modelData; objectName: modelData; width: 100; height: 24; activeFocusOnTab: true }
+        }
+    }
+}
+)");
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        QQuickItem *acting = fixture.find(control);
+        acting->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&fixture.window, Qt::Key_Space);
+        QTRY_VERIFY2(fixture.window.activeFocusItem() && fixture.window.activeFocusItem()->objectName() == landing,
+            qPrintable(fixture.window.activeFocusItem()->objectName()));
+        QVERIFY(kavlo::KavloFocusVisibility::instance()->fromKeyboard());
+        QTest::keyClick(&fixture.window, Qt::Key_X);
+        QCOMPARE(fixture.window.activeFocusItem()->property("text").toString(), QStringLiteral("x"));
+        QCOMPARE(fixture.root->property("lines").toStringList().size(), control == u"add" ? 2 : 1);
+    }
+
+    // Tab and Shift+Tab in a multi-line field move on along the tab chain, on the page as in a layer,
+    // and type nothing into it.
+    void tabLeavesAMultiLineField_data()
+    {
+        QTest::addColumn<bool>("inALayer");
+        QTest::newRow("on the page") << false;
+        QTest::newRow("in a layer") << true;
+    }
+    void tabLeavesAMultiLineField()
+    {
+        QFETCH(bool, inALayer);
+        QuickFixture fixture(R"(
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import Kavlo.DesignSystem
+Item {
+    width: 640; height: 480
+    property bool layerShown: false
+    Item {
+        anchors.fill: parent
+        visible: parent.layerShown
+        KavloModal.layer: visible
+        KavloButton { objectName: "layerBefore"; x: 300; y: 10; label: "Before" }
+        TextEdit { objectName: "layerText"; x: 300; y: 60; width: 200; height: 60; activeFocusOnTab: true }
+        KavloButton { objectName: "layerAfter"; x: 300; y: 140; label: "After" }
+    }
+    KavloButton { objectName: "before"; x: 10; y: 10; label: "Before" }
+    Controls.TextArea { objectName: "text"; x: 10; y: 60; width: 200; height: 60 }
+    KavloButton { objectName: "after"; x: 10; y: 140; label: "After" }
+}
+)");
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        if (inALayer)
+            showLayer(fixture);
+        const QString prefix = inALayer ? QStringLiteral("layer") : QString();
+        const auto named = [&](const QString &name) {
+            return fixture.find(inALayer ? prefix + name.at(0).toUpper() + name.mid(1) : name);
+        };
+        QQuickItem *text = named(QStringLiteral("text"));
+        text->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&fixture.window, Qt::Key_Tab);
+        QCOMPARE(fixture.window.activeFocusItem(), named(QStringLiteral("after")));
+        text->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&fixture.window, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(fixture.window.activeFocusItem(), named(QStringLiteral("before")));
+        QCOMPARE(text->property("text").toString(), QString());
+    }
+
     // A control whose action takes it away and hands the keys to a list (a navigation's screen putting
     // them on its calendar): the list passes them on to its current delegate, which is no stop of its
     // own, and they stay there, in the list, rather than being taken for lost and moved to the stop
