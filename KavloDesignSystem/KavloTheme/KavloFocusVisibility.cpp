@@ -200,9 +200,11 @@ bool KavloFocusVisibility::afterFocusChange(Qt::FocusReason reason, bool shownBe
     case Qt::MouseFocusReason:
         return false;
     case Qt::ActiveWindowFocusReason:
+        return shownBefore;
     case Qt::PopupFocusReason:
     case Qt::MenuBarFocusReason:
-        return shownBefore;
+        // A menu the keys opened (F10, Shift+F10) shows where they went, whatever was used before.
+        return shownBefore || lastPressWasKey;
     case Qt::OtherFocusReason:
     case Qt::NoFocusReason:
         break;
