@@ -759,7 +759,10 @@ private:
             || (control && control->isVisible() && control->parentItem() && control->window() == m_window))
             return false;
         QQuickItem *focused = keysHolder();
-        QQuickItem *fallBack = m_noted.fallBackTo;
+        // As it declares it now, while it is still there to ask: a declaration that follows the focus
+        // may have changed since the control was noted.
+        const KavloKeysAttached *declared = control ? KavloKeys::declaredOn(control) : nullptr;
+        QQuickItem *fallBack = declared ? declared->fallBackTo() : m_noted.fallBackTo.data();
         if ((focused != control && restsOnAShownControl(m_window, focused)) || !fallBack || !fallBack->isEnabled()
             || !isShownChain(fallBack, false) || !KavloModal::isFrontmost(fallBack))
             return false;

@@ -331,16 +331,12 @@ Item {
         Accessible.ignored: !visible
         Accessible.onPressAction: overlayLayer.overlay.dismissToast()
         KavloKeys.keepsReturn: true
-        Keys.onSpacePressed: toast.dismissFromKeys()
-        Keys.onReturnPressed: toast.dismissFromKeys()
-        Keys.onEnterPressed: toast.dismissFromKeys()
-        // The focus steps back to the stop before it rather than being lost with the card.
-        function dismissFromKeys() {
-            const before = toast.nextItemInFocusChain(false);
-            if (before && before !== toast)
-                before.forceActiveFocus(Qt.BacktabFocusReason);
-            overlayLayer.overlay.dismissToast();
-        }
+        // Dismissed with the keys on it, by a key or a reader's press, it hands them to the stop before
+        // it rather than losing them with the card.
+        KavloKeys.fallBackTo: activeFocus ? toast.nextItemInFocusChain(false) : null
+        Keys.onSpacePressed: overlayLayer.overlay.dismissToast()
+        Keys.onReturnPressed: overlayLayer.overlay.dismissToast()
+        Keys.onEnterPressed: overlayLayer.overlay.dismissToast()
         KavloFocusRing {
             cornerRadius: KavloTokens.radius.toolbar
         }
