@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -40,36 +41,22 @@ QList<QPointer<KavloModalAttached>> &layers()
     return open;
 }
 
-bool &refreshScheduled()
-{
-    static bool scheduled = false;
-    return scheduled;
-}
-
-quint64 &lastOpenOrder()
-{
-    static quint64 order = 0;
-    return order;
-}
-
 // Counts the layers as they open, so the one opened last is known.
-quint64 nextOpenOrder()
-{
-    return ++lastOpenOrder();
-}
+quint64 lastOpenOrder = 0;
 
 // Bindings that read `frontmost` follow on the next turn: a layer may open or close in the middle
 // of a scene change (a Loader building or tearing down its item), where re-evaluating every
 // binding of the window at once is unsafe.
 void scheduleRefresh()
 {
-    if (refreshScheduled() || !QCoreApplication::instance())
+    static bool scheduled = false;
+    if (scheduled || !QCoreApplication::instance())
         return;
-    refreshScheduled() = true;
+    scheduled = true;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [] {
-            refreshScheduled() = false;
+            scheduled = false;
             QList<QPointer<KavloModalAttached>> targets;
             for (KavloModalAttached *attached : std::as_const(allAttached()))
                 targets.append(attached);
@@ -89,29 +76,6 @@ QList<QQuickItem *> chainFromRoot(QQuickItem *item)
     return chain;
 }
 
-// True when `a` is drawn after `b`: siblings paint by z, then in the order of their parent's
-// children (Qt Quick's own paint order).
-bool drawnAbove(QQuickItem *a, QQuickItem *b)
-{
-    const QList<QQuickItem *> chainA = chainFromRoot(a);
-    const QList<QQuickItem *> chainB = chainFromRoot(b);
-    qsizetype common = 0;
-    while (common < chainA.size() && common < chainB.size() && chainA.at(common) == chainB.at(common))
-        ++common;
-    if (common == 0)
-        return false;
-    if (common == chainA.size())
-        return false; // `a` holds `b`, which is drawn over it
-    if (common == chainB.size())
-        return true;
-    QQuickItem *siblingA = chainA.at(common);
-    QQuickItem *siblingB = chainB.at(common);
-    if (siblingA->z() != siblingB->z())
-        return siblingA->z() > siblingB->z();
-    const QList<QQuickItem *> siblings = chainA.at(common - 1)->childItems();
-    return siblings.indexOf(siblingA) > siblings.indexOf(siblingB);
-}
-
 // The items drawn beneath `layer`: at every step from the layer up to the window's root, the
 // siblings painted before the branch that leads to it. Together they hold everything on screen under
 // the layer (the page, the layers beneath), and nothing of the layer, its ancestors or what lies
@@ -122,7 +86,7 @@ QList<QQuickItem *> itemsBeneath(QQuickItem *layer)
     for (QQuickItem *branch = layer; branch && branch->parentItem(); branch = branch->parentItem()) {
         const QList<QQuickItem *> siblings = branch->parentItem()->childItems();
         for (QQuickItem *sibling : siblings) {
-            if (sibling != branch && drawnAbove(branch, sibling))
+            if (sibling != branch && KavloModal::isDrawnAbove(branch, sibling))
                 beneath.append(sibling);
         }
     }
@@ -183,15 +147,38 @@ QSet<QQuickWindow *> &navigatingFromLayer()
     return windows;
 }
 
+// The screen of `window` waiting for the keys, or null.
+const PendingKeys *screenWaitingIn(QQuickWindow *window)
+{
+    const auto found = pendingKeys().constFind(window);
+    return found != pendingKeys().cend() && found->screen ? &*found : nullptr;
+}
+
 // Whether the layer opened at `order` gives the keys to a navigated-to screen rather than back.
 bool keysGoToNavigatedScreen(QQuickWindow *window, quint64 order)
 {
-    if (navigatingFromLayer().contains(window))
-        return true;
-    const auto found = pendingKeys().constFind(window);
-    if (found != pendingKeys().cend() && found->fromLayer && found->screen)
-        return true;
-    return keysHandedOverPast().value(window, 0) >= order;
+    const PendingKeys *waiting = screenWaitingIn(window);
+    return navigatingFromLayer().contains(window) || (waiting && waiting->fromLayer)
+        || keysHandedOverPast().value(window, 0) >= order;
+}
+
+// Whether the navigation that shows `screen` comes from a layer: a control of one said so, or one lies
+// over the screen.
+bool navigationFromLayer(QQuickWindow *window, const QQuickItem *screen)
+{
+    const QQuickItem *layer = KavloModal::frontmostLayerOf(window);
+    return navigatingFromLayer().remove(window) || (layer && !KavloModal::holds(layer, screen));
+}
+
+// Calls `step` after each frame of `window`, from the next one on, until it answers true.
+template <typename Step> void afterEachFrameUntil(QQuickWindow *window, Step step)
+{
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    *watch = QObject::connect(window, &QQuickWindow::afterAnimating, window, [watch, step]() mutable {
+        if (step())
+            QObject::disconnect(*watch);
+    });
+    window->update();
 }
 
 bool isShownChain(const QQuickItem *item, bool drawn = true)
@@ -223,10 +210,33 @@ bool restsOnAShownControl(const QQuickWindow *window, const QQuickItem *focused)
     return stop && isShownChain(stop);
 }
 
-// Whether `item` can take the keys now: shown, usable and in the frontmost layer.
-bool takesKeys(const QQuickItem *item)
+// Whether `item` can take the keys now: shown (with a size, when `drawn`), usable and in the frontmost
+// layer.
+bool takesKeys(const QQuickItem *item, bool drawn = true)
 {
-    return item && item->isEnabled() && isShownChain(item) && KavloModal::isFrontmost(item);
+    return item && item->isEnabled() && isShownChain(item, drawn) && KavloModal::isFrontmost(item);
+}
+
+// Whether `item` can take keys given back in `window`: there, visible, usable and in the frontmost layer.
+bool takesKeysBackIn(const QQuickWindow *window, const QQuickItem *item)
+{
+    return item && item->window() == window && item->isVisible() && item->isEnabled() && KavloModal::isFrontmost(item);
+}
+
+// The first item in `scope` (itself included) that `found` accepts, walked depth first through what is
+// shown and usable only; null when none.
+template <typename Found> QQuickItem *findShownIn(QQuickItem *scope, const Found &found)
+{
+    QList<QQuickItem *> pending { scope };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item->isVisible() || item->opacity() <= 0 || !item->isEnabled())
+            continue;
+        pending.append(item->childItems());
+        if (found(item))
+            return item;
+    }
+    return nullptr;
 }
 
 // The name assistive technology reads for `item`, which for controls alike names the item each acts
@@ -291,6 +301,16 @@ struct NotedControl {
     //! Whether the control stands and acts on what it did when noted.
     [[nodiscard]] bool standsAsNoted() const { return control && actsOnOf(control) == actsOn; }
 
+    //! Where the control says its keys go when it goes, while it can take them: as it says now, while
+    //! it is still there to ask (a declaration that follows the focus may have changed since), else as
+    //! noted. A list's own stop may have no size: its rows draw it.
+    [[nodiscard]] QQuickItem *fallBack() const
+    {
+        const KavloKeysAttached *declared = KavloKeys::declaredOn(control);
+        QQuickItem *declaredNow = declared ? declared->fallBackTo() : fallBackTo.data();
+        return takesKeys(declaredNow, false) ? declaredNow : nullptr;
+    }
+
     //! In `scope`, where the keys go now that the control went or turned: where it declared (the list it
     //! stands in), else the same control built anew (shown and usable, of the same object name, accessible
     //! name and object acted on, busy or not), else the stop nearest to where it stood in the nearest of
@@ -299,13 +319,10 @@ struct NotedControl {
     //! never a control whose press changes data.
     [[nodiscard]] QQuickItem *landingIn(QQuickItem *scope) const
     {
-        // Where a control that still stands declares it now (the row of the project its editor turned
-        // to); a list's own stop may have no size: its rows draw it.
-        const KavloKeysAttached *declared = KavloKeys::declaredOn(control);
-        QQuickItem *fallBack = declared ? declared->fallBackTo() : fallBackTo.data();
-        if (fallBack && fallBack->isEnabled() && isShownChain(fallBack, false) && KavloModal::isFrontmost(fallBack)
-            && KavloModal::holds(scope, fallBack))
-            return fallBack;
+        // A control that still stands declares it as it is now (the row of the project its editor
+        // turned to).
+        if (QQuickItem *declared = fallBack(); declared && KavloModal::holds(scope, declared))
+            return declared;
         if (QQuickItem *anew = builtAnewIn(scope))
             return anew;
         for (qsizetype i = 0; i < holders.size(); ++i) {
@@ -327,17 +344,11 @@ struct NotedControl {
     {
         if (objectName.isEmpty() || name.isEmpty())
             return nullptr;
-        QList<QQuickItem *> pending { scope };
-        while (!pending.isEmpty()) {
-            QQuickItem *item = pending.takeLast();
-            if (!item->isVisible() || item->opacity() <= 0 || !item->isEnabled())
-                continue;
-            pending.append(item->childItems());
-            if (item != scope && item != control && item->objectName() == objectName && accessibleNameOf(item) == name
-                && actsOnOf(item) == actsOn && !item->property("destroys").toBool() && takesKeys(item))
-                return item;
-        }
-        return nullptr;
+        return findShownIn(scope, [&](QQuickItem *item) {
+            return item != scope && item != control && item->objectName() == objectName
+                && accessibleNameOf(item) == name && actsOnOf(item) == actsOn && !item->property("destroys").toBool()
+                && takesKeys(item);
+        });
     }
 
 private:
@@ -349,15 +360,10 @@ private:
         QQuickItem *nearest = nullptr;
         qreal best = 0;
         qreal bestArea = 0;
-        QList<QQuickItem *> pending { holder };
-        while (!pending.isEmpty()) {
-            QQuickItem *item = pending.takeLast();
-            if (!item->isVisible() || item->opacity() <= 0 || !item->isEnabled())
-                continue;
-            pending.append(item->childItems());
+        findShownIn(holder, [&](QQuickItem *item) {
             if (item == holder || item == control || !item->activeFocusOnTab()
                 || KavloModal::changesDataWhenPressed(item) || !takesKeys(item))
-                continue;
+                return false;
             const QRectF rect = item->mapRectToItem(holder, item->boundingRect());
             const qreal distance = squaredDistance(rect, place);
             const qreal area = rect.width() * rect.height();
@@ -366,10 +372,23 @@ private:
                 best = distance;
                 bestArea = area;
             }
-        }
+            return false;
+        });
         return nearest;
     }
 };
+
+void handKeysToScreen(QQuickWindow *window);
+
+// After each frame's layout, when the screen's lists have built their rows, the waiting screen is offered
+// the keys.
+void offerKeysToScreen(QQuickWindow *window, PendingKeys &pending)
+{
+    pending.framesLeft = 240;
+    pending.watch
+        = QObject::connect(window, &QQuickWindow::afterAnimating, window, [window] { handKeysToScreen(window); });
+    window->update();
+}
 
 void handKeysToScreen(QQuickWindow *window)
 {
@@ -400,34 +419,29 @@ void handKeysToScreen(QQuickWindow *window)
     }
     QQuickItem *focused = window->activeFocusItem();
     const bool keysRest = restsOnAShownControl(window, focused);
-    const bool fromLayer = pending.fromLayer;
-    const bool toOpenedItem = pending.toOpenedItem;
-    const bool rebuilt = pending.rebuilt;
-    QQuickItem *anew = nullptr;
-    if (rebuilt) {
-        NotedControl was;
-        was.objectName = pending.controlName;
-        was.name = pending.controlReadAs;
-        anew = was.builtAnewIn(screen);
-    }
+    const bool restInside = keysRest && KavloModal::holds(screen, focused);
+    const PendingKeys asked = pending;
     finish();
-    if (fromLayer)
-        keysHandedOverPast()[window] = lastOpenOrder();
+    if (asked.fromLayer)
+        keysHandedOverPast()[window] = lastOpenOrder;
     // Built anew: on the control they rested on, built anew, else on its first stop, unless the user
     // put them on a control meanwhile.
-    if (rebuilt) {
-        if (keysRest && KavloModal::holds(screen, focused))
+    if (asked.rebuilt) {
+        if (restInside)
             return;
+        NotedControl was;
+        was.objectName = asked.controlName;
+        was.name = asked.controlReadAs;
+        QQuickItem *anew = was.builtAnewIn(screen);
         if (QQuickItem *target = anew ? anew : KavloModal::nextTabStopIn(screen, nullptr, true))
             target->forceActiveFocus(Qt::OtherFocusReason);
         KavloFocusVisibility::instance()->followLastPress();
         return;
     }
-    if (keysRest && !fromLayer && !toOpenedItem)
-        return;
-    // Keys already on the screen stay, unless the screen puts them on the item a navigation opened.
-    const bool restInside = keysRest && KavloModal::holds(screen, focused);
-    if (restInside && !toOpenedItem)
+    // Keys on a control stay, unless a layer hands them here or the screen puts them on the item a
+    // navigation opened.
+    const bool toOpenedItem = asked.toOpenedItem;
+    if (keysRest && !toOpenedItem && (!asked.fromLayer || restInside))
         return;
     QVariant taken;
     if (screen->metaObject()->indexOfMethod("takeKeys()") >= 0)
@@ -479,12 +493,13 @@ QHash<QQuickWindow *, QList<QPointer<QQuickItem>>> &keysPassedFrom()
 
 // Where the nearest part that holds `control` and says where it gives its keys back
 // (`returnFocusTo`) gives them, once it is no longer shown in place (closed with the control), or null.
-template <typename Usable> QQuickItem *whereAClosedPartGivesBack(const QQuickItem *control, const Usable &usable)
+QQuickItem *whereAClosedPartGivesBack(const QQuickWindow *window, const QQuickItem *control)
 {
     for (QQuickItem *it = control->parentItem(); it; it = it->parentItem()) {
         const auto *part = qobject_cast<const KavloModalAttached *>(qmlAttachedPropertiesObject<KavloModal>(it, false));
         if (part && part->returnFocusTo())
-            return !part->isShownInPlace() && usable(part->returnFocusTo()) ? part->returnFocusTo() : nullptr;
+            return !part->isShownInPlace() && takesKeysBackIn(window, part->returnFocusTo()) ? part->returnFocusTo()
+                                                                                             : nullptr;
     }
     return nullptr;
 }
@@ -497,30 +512,23 @@ void giveKeysBack(
     QQuickWindow *window, QQuickItem *preferred, const QList<QPointer<QQuickItem>> &before, const QVariant &actsOn)
 {
     QQuickItem *focused = window->activeFocusItem();
-    const auto usable = [&](const QQuickItem *item) {
-        return item && item->window() == window && item->isVisible() && item->isEnabled()
-            && KavloModal::isFrontmost(item);
-    };
-    QQuickItem *target = nullptr;
-    if (usable(preferred))
-        target = preferred;
+    QQuickItem *target = takesKeysBackIn(window, preferred) ? preferred : nullptr;
     for (qsizetype i = 0; !target && i < before.size(); ++i) {
         QQuickItem *candidate = before.at(i);
-        if (!usable(candidate)) {
+        if (!takesKeysBackIn(window, candidate)) {
             // The control went with a part shown in place that has closed meanwhile (an inline editor's
             // Delete, whose deletion closed the editor): where that part gives its keys back.
             if (i == 0 && candidate)
-                target = whereAClosedPartGivesBack(candidate, usable);
+                target = whereAClosedPartGivesBack(window, candidate);
             continue;
         }
+        QQuickItem *layer = KavloModal::frontmostLayerOf(window);
         if (i > 0)
             target = KavloModal::nextTabStopIn(candidate, nullptr, true);
         else if (actsOnOf(candidate) == actsOn)
             target = candidate;
-        else if (QQuickItem *layer = KavloModal::frontmostLayerOf(window))
-            target = NotedControl(candidate).landingIn(layer);
         else
-            target = NotedControl(candidate).landingIn(window->contentItem());
+            target = NotedControl(candidate).landingIn(layer ? layer : window->contentItem());
     }
     if (!target)
         return;
@@ -540,35 +548,24 @@ void giveKeysBackOnceDone(
     if (!window)
         return;
     QPointer<QQuickItem> opener = before.value(0);
-    auto watch = std::make_shared<QMetaObject::Connection>();
-    auto busyWatch = std::make_shared<QMetaObject::Connection>();
+    QMetaObject::Connection busyWatch;
     if (opener) {
         const QMetaProperty busy = opener->metaObject()->property(opener->metaObject()->indexOfProperty("isLoading"));
         const int update = window->metaObject()->indexOfSlot("update()");
         if (busy.hasNotifySignal() && update >= 0)
-            *busyWatch = QObject::connect(opener, busy.notifySignal(), window, window->metaObject()->method(update));
+            busyWatch = QObject::connect(opener, busy.notifySignal(), window, window->metaObject()->method(update));
     }
-    auto framesDone = std::make_shared<int>(0);
-    *watch = QObject::connect(window, &QQuickWindow::afterAnimating, window,
-        [window, preferred, before, actsOn, opener, watch, busyWatch, framesDone] {
-            const auto stop = [&] {
-                QObject::disconnect(*watch);
-                QObject::disconnect(*busyWatch);
-            };
-            if (!keysWaitInPassing(window)) {
-                stop();
-                return;
-            }
+    afterEachFrameUntil(window, [window, preferred, before, actsOn, opener, busyWatch, framesDone = 0]() mutable {
+        if (keysWaitInPassing(window)) {
             if (isBusy(opener)) {
-                *framesDone = 0;
-                return;
+                framesDone = 0;
+                return false;
             }
             // Two frames for what hands them on by itself (a part closes on the next turn).
-            if (++*framesDone < 3) {
+            if (++framesDone < 3) {
                 window->update();
-                return;
+                return false;
             }
-            stop();
             // Out of the frame's signal: the return moves the focus.
             QMetaObject::invokeMethod(
                 window,
@@ -577,8 +574,10 @@ void giveKeysBackOnceDone(
                         giveKeysBack(window, preferred, before, actsOn);
                 },
                 Qt::QueuedConnection);
-        });
-    window->update();
+        }
+        QObject::disconnect(busyWatch);
+        return true;
+    });
 }
 
 // Gives the keys back as the layer opened at `order` closes (see `returnFocusTo`). When a control of it
@@ -591,26 +590,21 @@ void returnKeysAfterClose(QPointer<QQuickWindow> window, quint64 order, QPointer
     if (!window)
         return;
     if (keysGoToNavigatedScreen(window, order)) {
-        const auto found = pendingKeys().constFind(window);
-        const bool screenAsked = found != pendingKeys().cend() && found->screen;
-        if (screenAsked || keysHandedOverPast().value(window, 0) >= order) {
+        if (screenWaitingIn(window) || keysHandedOverPast().value(window, 0) >= order) {
             window->update();
             return;
         }
         if (framesLeft > 0) {
-            auto watch = std::make_shared<QMetaObject::Connection>();
-            *watch = QObject::connect(window, &QQuickWindow::afterAnimating, window,
-                [window, order, preferred, before, actsOn, framesLeft, watch] {
-                    QObject::disconnect(*watch);
-                    // Out of the frame's signal: the return may move the focus.
-                    QMetaObject::invokeMethod(
-                        window,
-                        [window, order, preferred, before, actsOn, framesLeft] {
-                            returnKeysAfterClose(window, order, preferred, before, actsOn, framesLeft - 1);
-                        },
-                        Qt::QueuedConnection);
-                });
-            window->update();
+            afterEachFrameUntil(window, [window, order, preferred, before, actsOn, framesLeft] {
+                // Out of the frame's signal: the return may move the focus.
+                QMetaObject::invokeMethod(
+                    window,
+                    [window, order, preferred, before, actsOn, framesLeft] {
+                        returnKeysAfterClose(window, order, preferred, before, actsOn, framesLeft - 1);
+                    },
+                    Qt::QueuedConnection);
+                return true;
+            });
             return;
         }
         navigatingFromLayer().remove(window);
@@ -634,9 +628,7 @@ void returnKeysAfterClose(QPointer<QQuickWindow> window, quint64 order, QPointer
 void returnKeysAfterPartCloses(QPointer<QQuickWindow> window, QPointer<QQuickItem> part, QPointer<QQuickItem> preferred,
     QList<QPointer<QQuickItem>> before, QVariant actsOn)
 {
-    if (!window || navigatingFromLayer().contains(window))
-        return;
-    if (const auto found = pendingKeys().constFind(window); found != pendingKeys().cend() && found->screen)
+    if (!window || navigatingFromLayer().contains(window) || screenWaitingIn(window))
         return;
     QQuickItem *focused = window->activeFocusItem();
     const bool onAShownControl = restsOnAShownControl(window, focused) && focused->isEnabled();
@@ -647,16 +639,13 @@ void returnKeysAfterPartCloses(QPointer<QQuickWindow> window, QPointer<QQuickIte
 }
 
 // Keeps the keys on a control that shows and means what it did. Qt Quick leaves them on a control it
-// hides, and gives them to the nearest focus scope (a sheet's own, the window's content) as it destroys
-// the control that held them: after an action that took its own control away (Remove, whose row goes
-// with the member; a deleted line's own Delete; a Retry the message hides as it is sent again) the keys
-// would rest on nothing a user can see, no ring would show, and the next Tab would start over at the
-// top; after one that turned its control to act on something else (the inspector's Delete, now of the
-// next task) a second press would act there. When that happens and nothing else hands them on (a layer
-// opening or closing, a part shown in place closing, a navigation: each does within a turn or a few
-// frames), they go, in the same layer or page and with the ring when the user works with the keys, where
-// `NotedControl::landingIn` says: a second press of the key that removed one member must not remove the
-// next, nor one of Clear due date set a date again.
+// hides, and gives them to the nearest focus scope as it destroys the control that held them: after an
+// action that took its own control away (Remove, whose row goes with the member; a Retry the message
+// hides) they would rest on nothing seen, with no ring, and the next Tab would start at the top; after
+// one that turned its control to act on something else (the inspector's Delete, now of the next task) a
+// second press would act there. When nothing else hands them on (a layer, a part shown in place, a
+// navigation: each within a turn or a few frames), they go where `NotedControl::landingIn` says, in the
+// same layer or page, with the ring when the user works with the keys.
 class KeysKeeper final : public QObject {
 public:
     explicit KeysKeeper(QQuickWindow *window)
@@ -759,12 +748,8 @@ private:
             || (control && control->isVisible() && control->parentItem() && control->window() == m_window))
             return false;
         QQuickItem *focused = keysHolder();
-        // As it declares it now, while it is still there to ask: a declaration that follows the focus
-        // may have changed since the control was noted.
-        const KavloKeysAttached *declared = control ? KavloKeys::declaredOn(control) : nullptr;
-        QQuickItem *fallBack = declared ? declared->fallBackTo() : m_noted.fallBackTo.data();
-        if ((focused != control && restsOnAShownControl(m_window, focused)) || !fallBack || !fallBack->isEnabled()
-            || !isShownChain(fallBack, false) || !KavloModal::isFrontmost(fallBack))
+        QQuickItem *fallBack = m_noted.fallBack();
+        if ((focused != control && restsOnAShownControl(m_window, focused)) || !fallBack)
             return false;
         m_hasControl = false;
         fallBack->forceActiveFocus(Qt::OtherFocusReason);
@@ -882,12 +867,9 @@ private:
         if (!layer)
             return false;
         QQuickItem *focused = window->activeFocusItem();
-        const Qt::KeyboardModifiers chord
-            = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && chord == Qt::NoModifier) {
-            const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
-            if (QQuickItem *next = KavloModal::nextTabStopIn(layer, focused, forward))
-                next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        if (const std::optional<bool> forward = plainTabForward(key)) {
+            if (QQuickItem *next = KavloModal::nextTabStopIn(layer, focused, *forward))
+                next->forceActiveFocus(*forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             else if (!KavloModal::holds(layer, focused))
                 layer->forceActiveFocus(Qt::OtherFocusReason);
             return true;
@@ -906,27 +888,31 @@ private:
     static bool tabLeavesText(QQuickWindow *window, const QKeyEvent *key)
     {
         QQuickItem *focused = window->activeFocusItem();
-        if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) || !focused
-            || !focused->inherits("QQuickTextEdit")
-            || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        const std::optional<bool> forward = plainTabForward(key);
+        if (!forward || !focused || !focused->inherits("QQuickTextEdit"))
             return false;
-        const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
-        QQuickItem *next = focused->nextItemInFocusChain(forward);
+        QQuickItem *next = focused->nextItemInFocusChain(*forward);
         if (next && next != focused)
-            next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            next->forceActiveFocus(*forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
+    }
+
+    // For a Tab or Shift+Tab with no Ctrl, Alt or Meta, whether it moves forward; else nothing.
+    static std::optional<bool> plainTabForward(const QKeyEvent *key)
+    {
+        if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+            || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return std::nullopt;
+        return key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
     }
 
     // A plain Return, Enter or Space the control with the keys declares its own (`keepsReturn`): no
     // shortcut takes it before the control does.
     static bool keptByItsControl(QQuickWindow *window, const QKeyEvent *key)
     {
-        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter && key->key() != Qt::Key_Space)
-            return false;
-        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-            return false;
-        const QQuickItem *focused = window->activeFocusItem();
-        return KavloKeys::keepsReturnOn(focused);
+        return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+            && KavloKeys::keepsReturnOn(window->activeFocusItem());
     }
 
     // A command key of something a layer now covers (the menu bar's) waits with its command.
@@ -940,17 +926,13 @@ private:
         });
     }
 
-    // The keys that act on the control with the focus, or close the layer it lies in.
-    static bool isActionKey(int key)
-    {
-        return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
-    }
-
     // An action key acts once, on the control that had the focus when it went down: its auto-repeats
     // and release are held back once that press moved the focus elsewhere. True when held back.
     bool actsOnce(QQuickWindow *window, QKeyEvent *key)
     {
-        if (!isActionKey(key->key()))
+        // The keys that act on the control with the focus, or close the layer it lies in.
+        if (key->key() != Qt::Key_Space && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter
+            && key->key() != Qt::Key_Escape)
             return false;
         const auto held = std::find_if(m_pressed.begin(), m_pressed.end(),
             [&](const Pressed &pressed) { return pressed.window == window && pressed.key == key->key(); });
@@ -1029,7 +1011,9 @@ private:
     bool m_delivering = false;
 };
 
-void trapKeysInLayers()
+} // namespace
+
+void KavloModal::watchTheKeys()
 {
     static bool installed = false;
     if (installed || !QCoreApplication::instance())
@@ -1043,15 +1027,13 @@ void trapKeysInLayers()
     }
 }
 
-} // namespace
-
 KavloModalAttached::KavloModalAttached(QObject *attachee)
     : QObject(attachee)
     , m_attachee(attachee)
 {
     // Installed with the first attached object rather than the first layer: a press that opens the
     // first layer must already be seen going down.
-    trapKeysInLayers();
+    KavloModal::watchTheKeys();
     allAttached().append(this);
     watchItem();
 }
@@ -1130,7 +1112,7 @@ void KavloModalAttached::updateOpen()
         return;
     }
     // Noted as the layer shows, before it takes the focus for itself.
-    m_openOrder = nextOpenOrder();
+    m_openOrder = ++lastOpenOrder;
     noteFocusBefore(window, layer);
     watchForFirstControl(window);
 }
@@ -1215,7 +1197,6 @@ void KavloModalAttached::watchForFirstControl(QQuickWindow *window)
 void KavloModalAttached::stopWatchingForFirstControl()
 {
     disconnect(m_firstControlWatch);
-    m_firstControlWatch = {};
 }
 
 void KavloModalAttached::focusFirstControl()
@@ -1288,8 +1269,7 @@ void KavloModalAttached::holdKeysForRebuild()
     pending.rebuilt = true;
     if (const QPointer<KeysKeeper> keeper = keepers().value(window))
         std::tie(pending.controlName, pending.controlReadAs) = keeper->lastControlIn(screen);
-    QQuickItem *layer = KavloModal::frontmostLayerOf(window);
-    pending.fromLayer = navigatingFromLayer().remove(window) || (layer && !KavloModal::holds(layer, screen));
+    pending.fromLayer = navigationFromLayer(window, screen);
 }
 
 void KavloModalAttached::receiveKeysAfterRebuild()
@@ -1300,9 +1280,7 @@ void KavloModalAttached::receiveKeysAfterRebuild()
     if (found == pendingKeys().end() || !found->held || found->screen != screen)
         return;
     found->held = false;
-    found->framesLeft = 240;
-    found->watch = connect(window, &QQuickWindow::afterAnimating, window, [window] { handKeysToScreen(window); });
-    window->update();
+    offerKeysToScreen(window, *found);
 }
 
 void KavloModalAttached::receiveKeys(bool toOpenedItem)
@@ -1312,8 +1290,8 @@ void KavloModalAttached::receiveKeys(bool toOpenedItem)
     if (!window)
         return;
     // A screen of the shell being built anew asks in vain: the keys wait for the shell.
-    if (const auto held = pendingKeys().constFind(window); held != pendingKeys().cend() && held->held && held->screen
-        && held->screen != screen && held->screen->isAncestorOf(screen))
+    if (const PendingKeys *held = screenWaitingIn(window);
+        held && held->held && held->screen != screen && held->screen->isAncestorOf(screen))
         return;
     PendingKeys &pending = pendingKeys()[window];
     QObject::disconnect(pending.watch);
@@ -1323,13 +1301,8 @@ void KavloModalAttached::receiveKeys(bool toOpenedItem)
     pending.toOpenedItem = toOpenedItem || (waiting && pending.toOpenedItem);
     const bool wasFromLayer = waiting && pending.fromLayer;
     pending.screen = screen;
-    pending.framesLeft = 240;
-    QQuickItem *layer = KavloModal::frontmostLayerOf(window);
-    pending.fromLayer
-        = navigatingFromLayer().remove(window) || (layer && !KavloModal::holds(layer, screen)) || wasFromLayer;
-    // After each frame's layout, when the screen's lists have built their rows.
-    pending.watch = connect(window, &QQuickWindow::afterAnimating, window, [window] { handKeysToScreen(window); });
-    window->update();
+    pending.fromLayer = navigationFromLayer(window, screen) || wasFromLayer;
+    offerKeysToScreen(window, pending);
 }
 
 void KavloModalAttached::passKeysToNavigation()
@@ -1350,21 +1323,14 @@ void KavloModalAttached::handKeysOnAsItCloses()
         || (layer && KavloModal::holds(layer, focused)) || !isShownChain(focused);
     if (!heldHere)
         return;
-    if (keysGoToNavigatedScreen(window, m_openOrder)) {
-        keysPassedFrom()[window] = m_focusBefore;
-        keysInPassing(window)->forceActiveFocus(Qt::OtherFocusReason);
-        return;
-    }
+    // For a navigation under way, or while its opener is busy with what it confirmed (a deletion), they
+    // wait unheard rather than pass through the opener (see `giveKeysBackOnceDone`).
+    const bool navigating = keysGoToNavigatedScreen(window, m_openOrder);
     QQuickItem *preferred = m_returnFocusTo;
-    if (preferred && preferred->window() == window && preferred->isVisible() && preferred->isEnabled()
-        && KavloModal::isFrontmost(preferred)) {
+    if (!navigating && takesKeysBackIn(window, preferred)) {
         if (!preferred->hasActiveFocus())
             preferred->forceActiveFocus(Qt::OtherFocusReason);
-        return;
-    }
-    // Its opener busy with what it confirmed (a deletion): they wait unheard until it is done, rather
-    // than pass through it (see `giveKeysBackOnceDone`).
-    if (isBusy(keysCameFrom())) {
+    } else if (navigating || isBusy(keysCameFrom())) {
         keysPassedFrom()[window] = m_focusBefore;
         keysInPassing(window)->forceActiveFocus(Qt::OtherFocusReason);
     }
@@ -1467,7 +1433,23 @@ bool KavloModal::holds(const QQuickItem *layer, const QQuickItem *item)
 
 bool KavloModal::isDrawnAbove(QQuickItem *a, QQuickItem *b)
 {
-    return drawnAbove(a, b);
+    const QList<QQuickItem *> chainA = chainFromRoot(a);
+    const QList<QQuickItem *> chainB = chainFromRoot(b);
+    qsizetype common = 0;
+    while (common < chainA.size() && common < chainB.size() && chainA.at(common) == chainB.at(common))
+        ++common;
+    if (common == 0)
+        return false;
+    if (common == chainA.size())
+        return false; // `a` holds `b`, which is drawn over it
+    if (common == chainB.size())
+        return true;
+    QQuickItem *siblingA = chainA.at(common);
+    QQuickItem *siblingB = chainB.at(common);
+    if (siblingA->z() != siblingB->z())
+        return siblingA->z() > siblingB->z();
+    const QList<QQuickItem *> siblings = chainA.at(common - 1)->childItems();
+    return siblings.indexOf(siblingA) > siblings.indexOf(siblingB);
 }
 
 bool KavloModal::changesDataWhenPressed(const QQuickItem *item)
@@ -1480,11 +1462,6 @@ bool KavloModal::changesDataWhenPressed(const QQuickItem *item)
     return declared && declared->changesData();
 }
 
-void KavloModal::watchTheKeys()
-{
-    trapKeysInLayers();
-}
-
 QQuickItem *KavloModal::frontmostLayerOf(const QQuickWindow *window)
 {
     if (!window)
@@ -1494,7 +1471,7 @@ QQuickItem *KavloModal::frontmostLayerOf(const QQuickWindow *window)
         QQuickItem *candidate = layer ? layer->item() : nullptr;
         if (!candidate || candidate->window() != window || !candidate->isVisible())
             continue;
-        if (!front || drawnAbove(candidate, front))
+        if (!front || isDrawnAbove(candidate, front))
             front = candidate;
     }
     return front;
