@@ -57,9 +57,7 @@ void scheduleRefresh()
         QCoreApplication::instance(),
         [] {
             scheduled = false;
-            QList<QPointer<KavloModalAttached>> targets;
-            for (KavloModalAttached *attached : std::as_const(allAttached()))
-                targets.append(attached);
+            const QList<QPointer<KavloModalAttached>> targets(allAttached().cbegin(), allAttached().cend());
             for (const QPointer<KavloModalAttached> &attached : std::as_const(targets)) {
                 if (attached)
                     attached->refresh();
@@ -424,34 +422,29 @@ void handKeysToScreen(QQuickWindow *window)
     finish();
     if (asked.fromLayer)
         keysHandedOverPast()[window] = lastOpenOrder;
-    // Built anew: on the control they rested on, built anew, else on its first stop, unless the user
-    // put them on a control meanwhile.
+    QQuickItem *anew = nullptr;
+    QVariant taken;
     if (asked.rebuilt) {
+        // Built anew: on the control they rested on, built anew, else on its first stop, unless the user
+        // put them on a control meanwhile.
         if (restInside)
             return;
         NotedControl was;
         was.objectName = asked.controlName;
         was.name = asked.controlReadAs;
-        QQuickItem *anew = was.builtAnewIn(screen);
-        if (QQuickItem *target = anew ? anew : KavloModal::nextTabStopIn(screen, nullptr, true))
-            target->forceActiveFocus(Qt::OtherFocusReason);
-        KavloFocusVisibility::instance()->followLastPress();
-        return;
+        anew = was.builtAnewIn(screen);
+    } else {
+        // Keys on a control stay, unless a layer hands them here or the screen puts them on the item a
+        // navigation opened.
+        if (keysRest && !asked.toOpenedItem && (!asked.fromLayer || restInside))
+            return;
+        if (screen->metaObject()->indexOfMethod("takeKeys()") >= 0)
+            QMetaObject::invokeMethod(screen, "takeKeys", Q_RETURN_ARG(QVariant, taken));
+        if (!taken.toBool() && restInside)
+            return;
     }
-    // Keys on a control stay, unless a layer hands them here or the screen puts them on the item a
-    // navigation opened.
-    const bool toOpenedItem = asked.toOpenedItem;
-    if (keysRest && !toOpenedItem && (!asked.fromLayer || restInside))
-        return;
-    QVariant taken;
-    if (screen->metaObject()->indexOfMethod("takeKeys()") >= 0)
-        QMetaObject::invokeMethod(screen, "takeKeys", Q_RETURN_ARG(QVariant, taken));
-    if (!taken.toBool() && restInside)
-        return;
-    if (!taken.toBool()) {
-        if (QQuickItem *first = KavloModal::nextTabStopIn(screen, nullptr, true))
-            first->forceActiveFocus(Qt::OtherFocusReason);
-    }
+    if (QQuickItem *target = taken.toBool() ? nullptr : anew ? anew : KavloModal::nextTabStopIn(screen, nullptr, true))
+        target->forceActiveFocus(Qt::OtherFocusReason);
     // Moved by code: the ring shows when the user works with the keys.
     KavloFocusVisibility::instance()->followLastPress();
 }
@@ -497,9 +490,8 @@ QQuickItem *whereAClosedPartGivesBack(const QQuickWindow *window, const QQuickIt
 {
     for (QQuickItem *it = control->parentItem(); it; it = it->parentItem()) {
         const auto *part = qobject_cast<const KavloModalAttached *>(qmlAttachedPropertiesObject<KavloModal>(it, false));
-        if (part && part->returnFocusTo())
-            return !part->isShownInPlace() && takesKeysBackIn(window, part->returnFocusTo()) ? part->returnFocusTo()
-                                                                                             : nullptr;
+        if (QQuickItem *back = part ? part->returnFocusTo() : nullptr)
+            return !part->isShownInPlace() && takesKeysBackIn(window, back) ? back : nullptr;
     }
     return nullptr;
 }
