@@ -111,11 +111,10 @@ struct PendingKeys {
     int framesLeft = 0;
     //! The navigation came from a layer, which gives the keys here rather than back to its opener.
     bool fromLayer = false;
-    //! The navigation opened an item chosen away from the screen's own controls (a notification, a
-    //! search result, a link): the screen puts the keys on it wherever they rest.
+    //! The screen puts the keys on the item the navigation opened wherever they rest (see
+    //! `receiveKeysForOpenedItem`).
     bool toOpenedItem = false;
-    //! The screen is being built anew (see `holdKeysForRebuild`): until it stands, the keys wait, and no
-    //! screen inside it asks for them.
+    //! Being built anew, it does not stand yet (see `holdKeysForRebuild`).
     bool held = false;
     //! Built anew: the keys go to the control of this object name and accessible name there, where they
     //! rested before it went (empty: to its first stop).
@@ -484,8 +483,7 @@ QHash<QQuickWindow *, QList<QPointer<QQuickItem>>> &keysPassedFrom()
     return from;
 }
 
-// Where the nearest part that holds `control` and says where it gives its keys back
-// (`returnFocusTo`) gives them, once it is no longer shown in place (closed with the control), or null.
+// Where the nearest part round `control` that names `returnFocusTo` gives the keys, once it has closed.
 QQuickItem *whereAClosedPartGivesBack(const QQuickWindow *window, const QQuickItem *control)
 {
     for (QQuickItem *it = control->parentItem(); it; it = it->parentItem()) {
@@ -1117,10 +1115,8 @@ void KavloModalAttached::noteFocusBefore(QQuickWindow *window, QQuickItem *part)
     QQuickItem *focused = window->activeFocusItem();
     if (keysWaitInPassing(window)) {
         // Waiting unheard for this layer or part: it came from what the layer that left them there came from.
-        for (const QPointer<QQuickItem> &it : keysPassedFrom().value(window)) {
-            if (it)
-                m_focusBefore.append(it);
-        }
+        m_focusBefore = keysPassedFrom().value(window);
+        m_focusBefore.removeAll(QPointer<QQuickItem>());
     } else if (focused && focused != window->contentItem() && !KavloModal::holds(part, focused)) {
         for (QQuickItem *it = focused; it && it != window->contentItem(); it = it->parentItem())
             m_focusBefore.append(it);
@@ -1211,8 +1207,6 @@ void KavloModalAttached::focusFirstControl()
         return;
     }
     // A layer with nothing to focus yet (a list still empty) is looked at again after the next frame.
-    if (!holdsATabStop(layer))
-        return;
     QQuickItem *first = KavloModal::nextTabStopIn(layer, nullptr, true);
     if (!first)
         return;
