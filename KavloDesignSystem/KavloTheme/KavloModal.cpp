@@ -1281,6 +1281,9 @@ void KavloModalAttached::receiveKeys(bool toOpenedItem)
         return;
     PendingKeys &pending = pendingKeys()[window];
     QObject::disconnect(pending.watch);
+    // Any other navigation (a gate shown in place of the shell) ends a wait for the rebuild: left
+    // waiting, the keys would reach no screen of this window again.
+    pending.held = pending.rebuilt = false;
     // A call still waiting was made for the same navigation (the screen shown, then the item it
     // opened): what it knew of where the navigation came from holds for this one too.
     const bool waiting = !pending.screen.isNull();

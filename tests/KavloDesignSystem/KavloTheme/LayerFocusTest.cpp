@@ -818,6 +818,24 @@ Item {
         QTRY_COMPARE(fixture.window.activeFocusItem(), fixture.find(keysAfter));
     }
 
+    // A navigation of a screen whose keys wait for it to be built anew (a gate shown in place of the
+    // workspace's shell as it loads again) ends the wait: the screen takes the keys as after any other.
+    void aNavigationEndsTheWaitForARebuild()
+    {
+        QuickFixture fixture(screenAfterANavigation);
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        fixture.root->setProperty("opensItem", false);
+        QObject *screen = qmlAttachedPropertiesObject<kavlo::KavloModal>(fixture.find(QStringLiteral("screen")));
+        QVERIFY(screen);
+        QVERIFY(QMetaObject::invokeMethod(screen, "holdKeysForRebuild"));
+        QVERIFY(QMetaObject::invokeMethod(screen, "receiveKeysAfterNavigation"));
+        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        QTRY_COMPARE(fixture.window.activeFocusItem(), fixture.find(QStringLiteral("screenFirst")));
+    }
+
     // A part that leaves the window with its page gives nothing back: what shows now places the keys.
     void aPartThatLeavesTheWindowGivesNothingBack()
     {
