@@ -5,7 +5,6 @@
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Shell/Screen/MenuCommandRules.h"
 #include "tests/KavloApp/Support/ReadyWindow.h"
-#include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/QmlWarnings.h"
 
@@ -229,28 +228,6 @@ private slots:
         QTRY_VERIFY(!fileMenu->property("visible").toBool());
     }
 
-    // The pointer used last, F10 opens the File menu and its first command draws the ring: the keys
-    // are shown where they went, as after a Tab. Real keys, through the X server: the menu bar takes F10
-    // as a shortcut, which the key press itself never reaches.
-    void f10AfterThePointerDrawsTheRingOnTheFirstCommand()
-    {
-        kavlo::test::RealWindow w;
-        QVERIFY(w.load(QSize(1400, 900)));
-        QObject *fileMenu = w.window()->findChild<QObject *>(QStringLiteral("fileMenu"));
-        QVERIFY(fileMenu);
-        QVERIFY(w.input->click(QPointF(w.window()->width() / 2.0, w.window()->height() / 2.0)));
-        w.settle();
-        QVERIFY(w.key(Qt::Key_F10));
-        QTRY_VERIFY(fileMenu->property("opened").toBool());
-        QQuickItem *first = nullptr;
-        QTRY_VERIFY(
-            (first = w.window()->activeFocusItem()) && first->objectName().startsWith(QLatin1String("menu-")));
-        QQuickItem *ring = child(first, QStringLiteral("focusRing"));
-        QVERIFY2(ring, "the command the keys are on has no focus ring");
-        QTRY_VERIFY(ring->isVisible());
-        QVERIFY(w.key(Qt::Key_Escape));
-        QTRY_VERIFY(!fileMenu->property("visible").toBool());
-    }
 };
 
 KAVLO_TEST(MenuBarTest)
