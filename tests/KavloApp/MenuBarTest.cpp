@@ -227,7 +227,6 @@ private slots:
         w.key(Qt::Key_Escape);
         QTRY_VERIFY(!fileMenu->property("visible").toBool());
     }
-
 };
 
 KAVLO_TEST(MenuBarTest)

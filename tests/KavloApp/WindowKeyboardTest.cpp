@@ -2023,8 +2023,7 @@ private slots:
         QVERIFY(w.key(Qt::Key_F10));
         QTRY_VERIFY(fileMenu->property("opened").toBool());
         QQuickItem *first = nullptr;
-        QTRY_VERIFY(
-            (first = w.window()->activeFocusItem()) && first->objectName().startsWith(QLatin1String("menu-")));
+        QTRY_VERIFY((first = w.window()->activeFocusItem()) && first->objectName().startsWith(QLatin1String("menu-")));
         QQuickItem *ring = findItem(first, QStringLiteral("focusRing"));
         QVERIFY2(ring, "the command the keys are on has no focus ring");
         QTRY_VERIFY(ring->isVisible());
