@@ -334,6 +334,9 @@ void KavloFocusVisibility::keepRingInView()
 bool KavloFocusVisibility::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    // A key first reaches the focus as a shortcut's question: one a shortcut takes (F10 opening the menu
+    // bar) is never pressed after it.
+    case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
         m_lastPressWasKey = true;
         setKeysLead(true);

@@ -227,27 +227,6 @@ private slots:
         w.key(Qt::Key_Escape);
         QTRY_VERIFY(!fileMenu->property("visible").toBool());
     }
-
-    // The pointer used last, F10 opens the File menu and its first command draws the ring: the keys
-    // are shown where they went, as after a Tab.
-    void f10AfterThePointerDrawsTheRingOnTheFirstCommand()
-    {
-        kavlo::test::ReadyWindow w;
-        QVERIFY(w.load());
-        QObject *fileMenu = w.window->findChild<QObject *>(QStringLiteral("fileMenu"));
-        QVERIFY(fileMenu);
-        w.clickAt(QPointF(w.window->width() / 2.0, w.window->height() / 2.0));
-        QVERIFY(w.waitForFrame());
-        w.key(Qt::Key_F10);
-        QTRY_VERIFY(fileMenu->property("opened").toBool());
-        QQuickItem *first = nullptr;
-        QTRY_VERIFY((first = w.window->activeFocusItem()) && first->objectName().startsWith(QLatin1String("menu-")));
-        QQuickItem *ring = child(first, QStringLiteral("focusRing"));
-        QVERIFY2(ring, "the command the keys are on has no focus ring");
-        QTRY_VERIFY(ring->isVisible());
-        w.key(Qt::Key_Escape);
-        QTRY_VERIFY(!fileMenu->property("visible").toBool());
-    }
 };
 
 KAVLO_TEST(MenuBarTest)

@@ -2009,6 +2009,28 @@ private slots:
         QCOMPARE(field->property("text").toString(), before);
     }
 
+    // The pointer used last, F10 opens the File menu and its first command draws the ring: the keys
+    // are shown where they went, as after a Tab. The menu bar takes F10 as a shortcut, so the key press
+    // itself never reaches the window.
+    void f10AfterThePointerDrawsTheRingOnTheFirstCommand()
+    {
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        auto *fileMenu = w.window()->findChild<QObject *>(QStringLiteral("fileMenu"));
+        QVERIFY(fileMenu);
+        QVERIFY(w.input->click(QPointF(w.window()->width() / 2.0, w.window()->height() / 2.0)));
+        w.settle();
+        QVERIFY(w.key(Qt::Key_F10));
+        QTRY_VERIFY(fileMenu->property("opened").toBool());
+        QQuickItem *first = nullptr;
+        QTRY_VERIFY((first = w.window()->activeFocusItem()) && first->objectName().startsWith(QLatin1String("menu-")));
+        QQuickItem *ring = findItem(first, QStringLiteral("focusRing"));
+        QVERIFY2(ring, "the command the keys are on has no focus ring");
+        QTRY_VERIFY(ring->isVisible());
+        QVERIFY(w.key(Qt::Key_Escape));
+        QTRY_VERIFY(!fileMenu->property("visible").toBool());
+    }
+
     // A menu command chosen with the keys acts once: with the focus on the workspace picker, Alt+F
     // opens the File menu, Down reaches New Channel, and Space or Return opens its sheet; the key
     // neither types into the sheet's name field nor reaches the picker beneath. Closed, the sheet gives the focus back

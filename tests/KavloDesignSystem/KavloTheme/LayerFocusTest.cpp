@@ -1037,7 +1037,8 @@ Item {
         acting->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(&fixture.window, Qt::Key_Space);
         QTRY_VERIFY2(fixture.window.activeFocusItem() && fixture.window.activeFocusItem()->objectName() == landing,
-            qPrintable(fixture.window.activeFocusItem()->objectName()));
+            qPrintable(fixture.window.activeFocusItem() ? fixture.window.activeFocusItem()->objectName()
+                                                        : QStringLiteral("no item holds the keys")));
         QVERIFY(kavlo::KavloFocusVisibility::instance()->fromKeyboard());
         QTest::keyClick(&fixture.window, Qt::Key_X);
         QCOMPARE(fixture.window.activeFocusItem()->property("text").toString(), QStringLiteral("x"));

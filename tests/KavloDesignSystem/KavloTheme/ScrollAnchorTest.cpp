@@ -194,43 +194,22 @@ private slots:
         QCOMPARE(area->property("contentY").toReal(), 40.0);
     }
 
-    // Scrolled to its end, the page grows above the row under the pointer, and the area learns its
-    // longer content only a frame later: it scrolls the rest then, and the row ends where it was.
+    // Scrolled to its end, the page grows above the row under the pointer, which the area holds past
+    // the bound it knows; then the area learns its longer content: a frame later, or twice before the
+    // next frame, the first time still short of the held place (the area brings its content back within
+    // that bound at once, and the second leaves it there), or as the row held is clicked, which the area
+    // takes for the end of a drag of its own. The row ends where it was, in every frame.
+    void aMoveTheBoundsAllowOnlyLaterIsHeldWhole_data()
+    {
+        QTest::addColumn<QList<int>>("lengths");
+        QTest::addColumn<bool>("click");
+        QTest::newRow("the longer content a frame later") << QList<int> { 940 } << false;
+        QTest::newRow("longer twice before a frame") << QList<int> { 920, 940 } << false;
+        QTest::newRow("a click on the row held") << QList<int> { 910 } << true;
+    }
     void aMoveTheBoundsAllowOnlyLaterIsHeldWhole()
     {
-        QuickFixture fixture(scene, QSize(400, 300));
-        QVERIFY(fixture.exposed);
-        fixture.root->setProperty("contentLength", 900);
-        QQuickItem *area = fixture.find(QStringLiteral("area"));
-        area->setProperty("contentY", 600);
-        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
-        QQuickItem *row = fixture.find(QStringLiteral("row18"));
-        const QPointF before = row->mapToScene(QPointF(0, 0));
-        restPointerOn(fixture, row);
-        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
-        fixture.root->setProperty("above", 140);
-        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
-        // Past the bound the area knows, while it does not know the longer content yet.
-        QCOMPARE(row->mapToScene(QPointF(0, 0)), before);
-        QCOMPARE(area->property("contentY").toReal(), 640.0);
-        fixture.root->setProperty("contentLength", 940);
-        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
-        QCOMPARE(row->mapToScene(QPointF(0, 0)), before);
-        QCOMPARE(area->property("contentY").toReal(), 640.0);
-    }
-
-    // Held past its end, the area learns a longer content twice before the next frame, the first time
-    // still short of the held place: the area brings its content back within the first bound at once,
-    // and the second bound leaves it there. Or the row under the pointer is clicked, which the area
-    // takes for the end of a drag of its own. The row stays where it was held, either way.
-    void aHoldPastTheBoundsOutlastsTheAreaFixingItsBounds_data()
-    {
-        QTest::addColumn<bool>("click");
-        QTest::newRow("the content longer twice in a turn") << false;
-        QTest::newRow("a click on the row held") << true;
-    }
-    void aHoldPastTheBoundsOutlastsTheAreaFixingItsBounds()
-    {
+        QFETCH(QList<int>, lengths);
         QFETCH(bool, click);
         QuickFixture fixture(scene, QSize(400, 300));
         QVERIFY(fixture.exposed);
@@ -244,14 +223,12 @@ private slots:
         QVERIFY(kavlo::test::waitForFrame(&fixture.window));
         fixture.root->setProperty("above", 140);
         QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        QCOMPARE(row->mapToScene(QPointF(0, 0)), before);
         QCOMPARE(area->property("contentY").toReal(), 640.0);
-        if (click) {
+        if (click)
             QTest::mouseClick(&fixture.window, Qt::LeftButton, Qt::NoModifier, fixture.centreOf(row));
-            fixture.root->setProperty("contentLength", 910);
-        } else {
-            fixture.root->setProperty("contentLength", 920);
-            fixture.root->setProperty("contentLength", 940);
-        }
+        for (const int length : lengths)
+            fixture.root->setProperty("contentLength", length);
         for (int frame = 0; frame < 3; ++frame) {
             QVERIFY(kavlo::test::waitForFrame(&fixture.window));
             QCOMPARE(row->mapToScene(QPointF(0, 0)), before);
