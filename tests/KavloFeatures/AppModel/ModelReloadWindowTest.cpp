@@ -202,6 +202,16 @@ struct LiveChatModel {
             && request.hasQueryItem(u"limit");
     }
 
+    //! The model made and its workspace opened, and the one stream it opens told it has connected.
+    void openConnected()
+    {
+        KavloAppModel &app = harness.make();
+        harness.bootstrap();
+        QTRY_COMPARE(app.appPhase(), KavloAppPhase::ready);
+        QTRY_COMPARE(feeds->size(), 1);
+        feeds->constLast().yield(RealtimeEvent::connected());
+    }
+
     //! The stream's batch windows and the engine's pass: the clock moves on until both are through.
     void settle()
     {
@@ -461,11 +471,10 @@ private slots:
         QFETCH(bool, oldStreamShowedIt);
         QFETCH(bool, conversationOpen);
         LiveChatModel model;
-        KavloAppModel &app = model.harness.make();
-        model.harness.bootstrap();
-        QTRY_COMPARE(app.appPhase(), KavloAppPhase::ready);
-        QTRY_COMPARE(model.feeds->size(), 1);
-        model.feeds->constLast().yield(RealtimeEvent::connected());
+        model.openConnected();
+        if (QTest::currentTestFailed())
+            return;
+        KavloAppModel &app = *model.harness.model;
         model.settle();
         app.setSelection(conversationOpen ? SidebarSelection::conversation(design) : SidebarSelection::dashboard());
         model.settle();
@@ -619,11 +628,10 @@ private slots:
     void aNewStreamReadsFromWhatTheLastOneDelivered()
     {
         LiveChatModel model;
-        KavloAppModel &app = model.harness.make();
-        model.harness.bootstrap();
-        QTRY_COMPARE(app.appPhase(), KavloAppPhase::ready);
-        QTRY_COMPARE(model.feeds->size(), 1);
-        model.feeds->constLast().yield(RealtimeEvent::connected());
+        model.openConnected();
+        if (QTest::currentTestFailed())
+            return;
+        KavloAppModel &app = *model.harness.model;
         model.settle();
         int newest = 400;
         for (int message = 1; message <= 20; ++message) {
@@ -669,11 +677,10 @@ private slots:
     void aMessageStoredInAnOutageShowsThoughANewerOneCameMeanwhile()
     {
         LiveChatModel model;
-        KavloAppModel &app = model.harness.make();
-        model.harness.bootstrap();
-        QTRY_COMPARE(app.appPhase(), KavloAppPhase::ready);
-        QTRY_COMPARE(model.feeds->size(), 1);
-        model.feeds->constLast().yield(RealtimeEvent::connected());
+        model.openConnected();
+        if (QTest::currentTestFailed())
+            return;
+        KavloAppModel &app = *model.harness.model;
         model.barrier();
 
         model.feeds->constLast().yield(RealtimeEvent::disconnected(QStringLiteral("gone")));
