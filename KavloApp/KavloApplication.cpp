@@ -9,6 +9,7 @@
 #include "KavloDesignSystem/KavloTheme/KavloDesktopAppearance.h"
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/Shared/ServiceAccess.h"
 #include "KavloFeatures/Shell/Screen/KavloShellModule.h"
 #include "KavloFeatures/Shell/Screen/ShellModel.h"
 
@@ -20,6 +21,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <memory>
 
 namespace kavlo {
 
@@ -27,6 +29,51 @@ namespace {
 
 //! How many turns the start may take for the first bootstrap before the window is built.
 constexpr int settlingTurns = 8;
+
+// Hands `link` (or a raise) to the running instance of this user's. None when it was taken: this
+// start has nothing more to do. Otherwise the instance this start runs as, listening when nothing
+// else holds the socket, with the reason in the log whenever the hand-off could not be made.
+std::unique_ptr<SingleInstance> takeOverOrHandOff(const std::optional<QUrl> &link)
+{
+    const SingleInstance::Address address = SingleInstance::defaultAddress();
+    if (!address.problem.isEmpty())
+        qCWarning(lcUi).noquote() << "[KavloShell] passed over a place for the single-instance socket:"
+                                  << address.problem;
+    if (address.serverName.isEmpty()) {
+        qCWarning(lcUi) << "[KavloShell] no folder of this user's holds the single-instance socket; starting as "
+                           "the only instance";
+        return std::make_unique<SingleInstance>(QString());
+    }
+    const SingleInstance::HandOffResult handOff = SingleInstance::handOff(address.serverName, link);
+    const QString what = link ? QStringLiteral("opening the link here") : QStringLiteral("starting here");
+    using Outcome = SingleInstance::HandOffOutcome;
+    switch (handOff.outcome) {
+    case Outcome::taken:
+        qCInfo(lcUi) << "[KavloShell] handed over to the running instance";
+        return nullptr;
+    case Outcome::noInstance:
+        break;
+    case Outcome::refused:
+        qCWarning(lcUi).noquote().nospace()
+            << "[KavloShell] the running instance refused this start (" << handOff.reason << "); " << what;
+        break;
+    case Outcome::unanswered:
+        qCWarning(lcUi).noquote().nospace()
+            << "[KavloShell] the running instance did not answer (" << handOff.reason << "); " << what;
+        break;
+    case Outcome::notThisUsers:
+        qCWarning(lcUi).noquote().nospace()
+            << "[KavloShell] the single-instance socket is not this user's (" << handOff.reason
+            << "); nothing was sent to it; starting as the only instance";
+        break;
+    }
+    auto instance = std::make_unique<SingleInstance>(address.serverName);
+    // A running instance that refused or did not answer keeps its socket; only a free name is taken.
+    if (handOff.outcome == Outcome::noInstance && !instance->listen())
+        qCWarning(lcUi).noquote().nospace() << "[KavloShell] cannot listen for other starts ("
+                                            << instance->listenProblem() << "); links from them are lost";
+    return instance;
+}
 
 } // namespace
 
@@ -101,15 +148,11 @@ int runKavlo(int argc, char **argv)
     if (!parser.positionalArguments().isEmpty())
         link = QUrl(parser.positionalArguments().constFirst(), QUrl::TolerantMode);
 
-    // One running Kavlo per user: a second start hands its link over (or just raises the window).
-    const QString instanceName = SingleInstance::defaultServerName();
-    if (SingleInstance::handOff(instanceName, link)) {
-        qCInfo(lcUi) << "[KavloShell] handed over to the running instance";
+    // One running Kavlo per user: a second start hands its link over (or just raises the window)
+    // and exits once the running one has taken it; otherwise it goes on and opens the link itself.
+    std::unique_ptr<SingleInstance> instance = takeOverOrHandOff(link);
+    if (!instance)
         return 0;
-    }
-    SingleInstance instance(instanceName);
-    if (!instance.listen())
-        qCWarning(lcUi) << "[KavloShell] cannot listen for other starts; links from them are lost";
 
     // The program's one model. The settings are read once, here, and decide the backend for the
     // whole run; building the services opens no connection, and the model's first bootstrap starts
@@ -117,6 +160,13 @@ int runKavlo(int argc, char **argv)
     KavloDesktopApp application(PushRelay::defaultCenter());
     KavloAppModel *model = &application.model();
     qCInfo(lcServices).noquote() << summary(model->serviceMode());
+    // The live mode's settings may keep sign-in away; the log says why in the gate's own words.
+    if (const ServiceAccess access = model->serviceAccess(); access.mode == KavloServiceMode::liveScaffold) {
+        if (const std::optional<QString> reason = access.signInUnavailableReason())
+            qCWarning(lcServices).noquote() << "[KavloConfiguration]" << *reason;
+        else if (!access.canSignInWithSupabase())
+            qCWarning(lcServices).noquote() << "[KavloConfiguration]" << access.serviceStatusSummary();
+    }
 
     // Light or dark follows the desktop's own setting where it states one (GNOME's dark style does
     // not reach Qt 6.4's palette), else the palette.
@@ -133,7 +183,7 @@ int runKavlo(int argc, char **argv)
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
 
     WindowEventRouter router(*model, PushRelay::defaultCenter());
-    QObject::connect(&instance, &SingleInstance::linkReceived, &router, [&router, window](const QUrl &url) {
+    QObject::connect(instance.get(), &SingleInstance::linkReceived, &router, [&router, window](const QUrl &url) {
         qCInfo(lcUi) << "[KavloShell] received a link from another start";
         router.openURL(url);
         if (window) {
@@ -141,7 +191,7 @@ int runKavlo(int argc, char **argv)
             window->requestActivate();
         }
     });
-    QObject::connect(&instance, &SingleInstance::raiseRequested, window, [window] {
+    QObject::connect(instance.get(), &SingleInstance::raiseRequested, window, [window] {
         qCInfo(lcUi) << "[KavloShell] raised by another start";
         if (window) {
             window->raise();

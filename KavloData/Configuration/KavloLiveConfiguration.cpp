@@ -73,4 +73,19 @@ QString KavloLiveConfiguration::statusSummary() const
                           "credentials are available.");
 }
 
+std::optional<QString> KavloLiveConfiguration::refusedAddressSummary() const
+{
+    if (!refusedSupabaseURL || validatedSupabaseURL())
+        return std::nullopt;
+    // Credentials written into the address stay out of the screen and the log.
+    const QUrl url(*refusedSupabaseURL, QUrl::StrictMode);
+    QString shown = url.isValid() ? url.toDisplayString(QUrl::RemoveUserInfo) : *refusedSupabaseURL;
+    constexpr qsizetype longest = 200;
+    if (shown.size() > longest)
+        shown = shown.left(longest) + u'…';
+    return QStringLiteral("The backend address “%1” is refused: Kavlo reaches its backend only over https, or over "
+                          "http on this computer (localhost, 127.0.0.1 or ::1).")
+        .arg(shown);
+}
+
 } // namespace kavlo

@@ -20,6 +20,9 @@ class ProcessInfo;
 struct KavloLiveConfiguration {
     //! The backend project's base address as configured.
     std::optional<QUrl> supabaseURL;
+    //! The backend address as the settings gave it, when it was given but refused (it does not
+    //! parse, or `isAllowedSupabaseURL` refuses it), so that what is wrong can be said.
+    std::optional<QString> refusedSupabaseURL;
     //! The backend's public API key, sent exactly as stored.
     QString supabaseAnonKey;
     //! A pre-made session's tokens: the first choice of the client's starting tokens.
@@ -32,8 +35,9 @@ struct KavloLiveConfiguration {
     KavloTelemetryConfiguration telemetry;
 
     //! Read from the `KAVLO_SUPABASE_*`, `KAVLO_ALLOW_PREVIEW_FALLBACK` and telemetry settings. A
-    //! backend address is kept only when it parses and passes `isAllowedSupabaseURL`; a redirect
-    //! address is kept whenever it parses. Malformed values count as absent; nothing is logged.
+    //! backend address is kept only when it parses and passes `isAllowedSupabaseURL` (else its text
+    //! is kept as `refusedSupabaseURL`); a redirect address is kept whenever it parses. Malformed
+    //! values count as absent; nothing is logged here.
     [[nodiscard]] static KavloLiveConfiguration environment(const ProcessInfo &processInfo);
 
     //! Whether the backend may be reached at `url`: https anywhere; http only on a loopback host
@@ -51,6 +55,9 @@ struct KavloLiveConfiguration {
     [[nodiscard]] std::optional<QUrl> resolvedSupabaseRedirectURL() const;
     //! One sentence on what the live mode can do with these settings.
     [[nodiscard]] QString statusSummary() const;
+    //! Why sign-in cannot be offered, naming the refused backend address, when one was given and
+    //! refused; none otherwise.
+    [[nodiscard]] std::optional<QString> refusedAddressSummary() const;
 };
 
 } // namespace kavlo

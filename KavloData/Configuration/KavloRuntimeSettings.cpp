@@ -127,9 +127,12 @@ bool KavloTelemetryConfiguration::isPostHogConfigured() const
 KavloLiveConfiguration KavloLiveConfiguration::environment(const ProcessInfo &processInfo)
 {
     KavloLiveConfiguration configuration;
-    const std::optional<QUrl> url = parsedURL(trimmedValue(QStringLiteral("KAVLO_SUPABASE_URL"), processInfo));
+    const QString urlText = trimmedValue(QStringLiteral("KAVLO_SUPABASE_URL"), processInfo);
+    const std::optional<QUrl> url = parsedURL(urlText);
     if (url && isAllowedSupabaseURL(*url))
         configuration.supabaseURL = url;
+    else if (!urlText.isEmpty())
+        configuration.refusedSupabaseURL = urlText;
     configuration.supabaseAnonKey = trimmedValue(QStringLiteral("KAVLO_SUPABASE_ANON_KEY"), processInfo);
     configuration.supabaseAccessToken = trimmedValue(QStringLiteral("KAVLO_SUPABASE_ACCESS_TOKEN"), processInfo);
     configuration.supabaseRefreshToken = trimmedValue(QStringLiteral("KAVLO_SUPABASE_REFRESH_TOKEN"), processInfo);

@@ -1,5 +1,8 @@
 #include "KavloData/Configuration/ProcessInfo.h"
 
+#include "KavloCore/Foundation/Logging.h"
+#include "KavloCore/Foundation/OwnedFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -11,12 +14,19 @@ namespace kavlo {
 
 namespace {
 
+// The information dictionary is a few settings; anything larger is not one.
+constexpr qint64 maximumInfoDictionaryBytes = 1024 * 1024;
+
 QJsonObject readDictionary(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read as the regular file it claims to be: a FIFO or a device in its place would hold the start.
+    const OwnedFiles::FileRead read = OwnedFiles::readRegularFile(path, maximumInfoDictionaryBytes);
+    if (!read.bytes) {
+        qCWarning(lcServices).noquote() << "[KavloConfiguration] the information dictionary is not read:"
+                                        << read.problem;
         return {};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(*read.bytes);
     return document.isObject() ? document.object() : QJsonObject();
 }
 

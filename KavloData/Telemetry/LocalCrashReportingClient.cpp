@@ -1,5 +1,7 @@
 #include "KavloData/Telemetry/LocalCrashReportingClient.h"
 
+#include "KavloCore/Foundation/Logging.h"
+#include "KavloCore/Foundation/OwnedFiles.h"
 #include "KavloData/Telemetry/KavloErrorIdentity.h"
 
 #include <QDateTime>
@@ -248,12 +250,19 @@ bool LocalCrashReportingClient::isConfigured() const
 
 std::optional<CrashReportingOptions> LocalCrashReportingClient::optionsFromFile(const QString &path) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // The path comes from the settings and is read during the start: a FIFO, a device or a huge
+    // file there must neither hold the start nor fill the memory.
+    const OwnedFiles::FileRead read = OwnedFiles::readRegularFile(path, maximumOptionsFileBytes);
+    if (!read.bytes) {
+        qCWarning(lcServices).noquote() << "[KavloTelemetry] crash reporting stays off:" << read.problem;
         return std::nullopt;
-    std::optional<QVariantMap> dictionary = readPropertyListDictionary(file.readAll());
-    if (!dictionary)
+    }
+    std::optional<QVariantMap> dictionary = readPropertyListDictionary(*read.bytes);
+    if (!dictionary) {
+        qCWarning(lcServices).noquote() << "[KavloTelemetry] crash reporting stays off:" << path
+                                        << "is not a property list of options.";
         return std::nullopt;
+    }
     return CrashReportingOptions { std::move(*dictionary) };
 }
 

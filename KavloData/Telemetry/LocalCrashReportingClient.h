@@ -28,6 +28,8 @@ class LocalCrashReportingClient final : public CrashReportingClient {
 public:
     static constexpr qsizetype maximumStoredReports = 20;
     static constexpr qsizetype maximumLogLines = 64;
+    //! The largest options file read; a property list of a few keys is a few kilobytes.
+    static constexpr qint64 maximumOptionsFileBytes = 1024 * 1024;
 
     //! The process-wide client.
     [[nodiscard]] static std::shared_ptr<LocalCrashReportingClient> shared();

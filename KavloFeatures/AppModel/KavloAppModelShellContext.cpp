@@ -103,6 +103,11 @@ bool KavloAppModelShellContext::canSignInWithSupabase() const
     return m_model.serviceAccess().canSignInWithSupabase();
 }
 
+std::optional<QString> KavloAppModelShellContext::signInUnavailableReason() const
+{
+    return m_model.serviceAccess().signInUnavailableReason();
+}
+
 bool KavloAppModelShellContext::canSwitchToPreviewFallback() const
 {
     return m_model.serviceAccess().canSwitchToPreviewFallback();

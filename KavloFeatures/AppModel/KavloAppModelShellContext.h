@@ -23,6 +23,7 @@ public:
     [[nodiscard]] std::optional<UserProfile> currentUser() const override;
     [[nodiscard]] bool canSignOut() const override;
     [[nodiscard]] bool canSignInWithSupabase() const override;
+    [[nodiscard]] std::optional<QString> signInUnavailableReason() const override;
     [[nodiscard]] bool canSwitchToPreviewFallback() const override;
     [[nodiscard]] bool supportsTaskMutation() const override;
     [[nodiscard]] bool supportsWorkspaceSearch() const override;

@@ -12,6 +12,13 @@ bool ServiceAccess::canSignInWithSupabase() const
     return mode == KavloServiceMode::liveScaffold && liveConfiguration && liveConfiguration->isSupabaseConfigured();
 }
 
+std::optional<QString> ServiceAccess::signInUnavailableReason() const
+{
+    if (mode != KavloServiceMode::liveScaffold || !liveConfiguration || canSignInWithSupabase())
+        return std::nullopt;
+    return liveConfiguration->refusedAddressSummary();
+}
+
 bool ServiceAccess::canSignOut() const
 {
     return mode == KavloServiceMode::liveScaffold && hasCurrentUser && !isSigningOut;

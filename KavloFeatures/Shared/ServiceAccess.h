@@ -28,6 +28,9 @@ struct ServiceAccess {
 
     [[nodiscard]] bool canSwitchToPreviewFallback() const;
     [[nodiscard]] bool canSignInWithSupabase() const;
+    //! Why sign-in cannot be offered in the live mode, when the settings say what is wrong with
+    //! them (a backend address given but refused); none otherwise.
+    [[nodiscard]] std::optional<QString> signInUnavailableReason() const;
     [[nodiscard]] bool canSignOut() const;
     [[nodiscard]] bool supportsWorkspaceSearch() const { return capabilities.supportsWorkspaceSearch; }
     [[nodiscard]] bool supportsNotifications() const { return capabilities.supportsNotifications; }

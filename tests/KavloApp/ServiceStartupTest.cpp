@@ -27,6 +27,15 @@ private Q_SLOTS:
             << QStringLiteral("Booting with the configured Supabase services.");
         QTest::newRow("live without anything else") << QStringList({ QStringLiteral("KAVLO_APP_MODE=live") })
                                                     << QStringLiteral("Booting with the configured Supabase services.");
+        // What keeps sign-in away is said in the log as on the gate, after the line above.
+        QTest::newRow("live with a refused address")
+            << QStringList(
+                   { QStringLiteral("KAVLO_APP_MODE=live"), QStringLiteral("KAVLO_SUPABASE_URL=http://project.invalid"),
+                       QStringLiteral("KAVLO_SUPABASE_ANON_KEY=anon-key") })
+            << QStringLiteral("[KavloConfiguration] The backend address “http://project.invalid” is refused: Kavlo "
+                              "reaches its backend only over https, or over http on this computer");
+        QTest::newRow("live, not configured") << QStringList({ QStringLiteral("KAVLO_APP_MODE=live") })
+                                              << QStringLiteral("[KavloConfiguration] Sign-in is not configured yet.");
     }
     void bootsWithTheServicesTheSettingsChoose()
     {

@@ -694,16 +694,24 @@ std::optional<QUrl> SupabaseLiveClient::authenticationRedirectURLWithState()
 void SupabaseLiveClient::verifyAuthCallbackState(const std::optional<QString> &state, bool requiresMatchingState)
 {
     const QString trimmed = state ? state->trimmed() : QString();
+    std::optional<SupabaseAuthCallbackChallenge> challenge;
     if (!trimmed.isEmpty()) {
-        const std::optional<SupabaseAuthCallbackChallenge> challenge = m_sessionStore->loadAuthCallbackChallenge();
+        challenge = m_sessionStore->loadAuthCallbackChallenge();
         if (challenge && !(challenge->expiresAt < m_clock->now()) && trimmed == challenge->state) {
             // One use only.
             m_sessionStore->clearAuthCallbackChallenge();
             return;
         }
     }
-    if (requiresMatchingState)
+    if (requiresMatchingState) {
+        // A link that carries a challenge this device holds none of may be one it asked for but
+        // could not keep: say so rather than that the link came from elsewhere.
+        if (!challenge && !trimmed.isEmpty()) {
+            if (const std::optional<QString> problem = m_sessionStore->authCallbackChallengeStorageProblem())
+                throw SupabaseLiveError::invalidAuthCallback(*problem);
+        }
         throw SupabaseLiveError::invalidAuthCallback();
+    }
     // A callback that came back from the backend's verification consumes the challenge either way.
     m_sessionStore->clearAuthCallbackChallenge();
 }

@@ -60,4 +60,12 @@ SupabaseLiveError SupabaseLiveError::invalidAuthCallback()
             "Use a confirmation link requested from this device, then paste the full link to complete sign-in."));
 }
 
+SupabaseLiveError SupabaseLiveError::invalidAuthCallback(const QString &storageProblem)
+{
+    return SupabaseLiveError(Kind::invalidAuthCallback, 0, {},
+        QStringLiteral("This link cannot be checked: this device could not keep the sign-in request it answers (%1). "
+                       "Make sure the folder can be written and its disk has room, then request a new link.")
+            .arg(storageProblem));
+}
+
 } // namespace kavlo

@@ -40,6 +40,9 @@ public:
     [[nodiscard]] static SupabaseLiveError invalidURL();
     [[nodiscard]] static SupabaseLiveError invalidResponse();
     [[nodiscard]] static SupabaseLiveError invalidAuthCallback();
+    //! `invalidAuthCallback` for a link whose challenge this device could not keep: `problem` says
+    //! why (the settings' folder named), so the user is not told the link came from elsewhere.
+    [[nodiscard]] static SupabaseLiveError invalidAuthCallback(const QString &storageProblem);
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
     [[nodiscard]] int caseCode() const noexcept override { return int(m_kind); }

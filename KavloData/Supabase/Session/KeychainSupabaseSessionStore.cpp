@@ -2,10 +2,12 @@
 
 #include "KavloCore/Foundation/DecodingError.h"
 #include "KavloCore/Foundation/JsonCoding.h"
+#include "KavloCore/Foundation/Logging.h"
 #include "KavloData/Configuration/MainBundle.h"
 #include "KavloData/Supabase/Session/QtKeychainSessionSecurity.h"
 #include "KavloData/Supabase/Session/SupabaseSessionStoreError.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <QVariant>
 
@@ -78,6 +80,24 @@ std::optional<SupabaseAuthCallbackChallenge> decodeChallenge(const QByteArray &d
         Timestamp::fromMicrosecondsSinceEpoch(micros + referenceDateMicroseconds) };
 }
 
+// Writes the settings through and tells whether that worked. A settings object keeps the first error
+// it met for the rest of its life, so once it has failed, a fresh object over the same file (which
+// shares its pending changes) writes them again and answers for this write alone.
+bool writtenThrough(QSettings &settings)
+{
+    settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return true;
+    QSettings fresh(settings.fileName(), settings.format());
+    fresh.sync();
+    return fresh.status() == QSettings::NoError;
+}
+
+QString settingsFolder(const QSettings &settings)
+{
+    return QFileInfo(settings.fileName()).absolutePath();
+}
+
 QString hostPart(const KavloLiveConfiguration &configuration)
 {
     // The host only: two backend addresses that differ in scheme, port or path share the session.
@@ -96,6 +116,8 @@ QString bundlePart()
 struct KeychainSupabaseSessionStore::State {
     QString baseAccount;
     std::shared_ptr<QSettings> settings;
+    //! The last challenge this store saved was not kept.
+    bool challengeWriteFailed = false;
     std::shared_ptr<KeychainSessionSecurity> keychain;
 
     // The session operations' queue: `busy` while one runs; the others wait here in call order.
@@ -135,8 +157,11 @@ struct KeychainSupabaseSessionStore::State {
             return std::nullopt;
         settings->setValue(namespaceKey(), qlonglong(counter + 1));
         // Written through at once: after a crash the store must not fall back to the account whose
-        // item it may not touch.
-        settings->sync();
+        // item it may not touch. Should that fail, this run still moves on; the next start meets the
+        // foreign item again and moves on the same way.
+        if (!writtenThrough(*settings))
+            qCWarning(lcStore).noquote() << "[KavloSession] the session namespace could not be saved in"
+                                         << settingsFolder(*settings);
         return namespacedAccount(counter + 1);
     }
 };
@@ -311,14 +336,34 @@ std::optional<SupabaseAuthCallbackChallenge> KeychainSupabaseSessionStore::loadA
 
 void KeychainSupabaseSessionStore::saveAuthCallbackChallenge(const SupabaseAuthCallbackChallenge &challenge)
 {
-    m_state->settings->setValue(m_state->challengeKey(), encodeChallenge(challenge));
-    m_state->settings->sync();
+    QSettings &settings = *m_state->settings;
+    settings.setValue(m_state->challengeKey(), encodeChallenge(challenge));
+    m_state->challengeWriteFailed = !writtenThrough(settings);
+    if (m_state->challengeWriteFailed) {
+        qCWarning(lcStore).noquote() << "[KavloSession] the sign-in challenge could not be saved in"
+                                     << settingsFolder(settings);
+        throw SupabaseSessionStoreError::settingsNotWritten(settingsFolder(settings));
+    }
 }
 
 void KeychainSupabaseSessionStore::clearAuthCallbackChallenge()
 {
-    m_state->settings->remove(m_state->challengeKey());
-    m_state->settings->sync();
+    QSettings &settings = *m_state->settings;
+    settings.remove(m_state->challengeKey());
+    // A challenge left behind is still one use only: the link that consumed it has been acted on,
+    // and a copy of it expires with the challenge.
+    if (!writtenThrough(settings))
+        qCWarning(lcStore).noquote() << "[KavloSession] the used sign-in challenge could not be removed from"
+                                     << settingsFolder(settings);
+}
+
+std::optional<QString> KeychainSupabaseSessionStore::authCallbackChallengeStorageProblem() const
+{
+    const QSettings &settings = *m_state->settings;
+    const QFileInfo file(settings.fileName());
+    if (m_state->challengeWriteFailed || !settings.isWritable() || (file.exists() && !file.isFile()))
+        return QStringLiteral("the settings in %1 cannot be written").arg(settingsFolder(settings));
+    return std::nullopt;
 }
 
 } // namespace kavlo

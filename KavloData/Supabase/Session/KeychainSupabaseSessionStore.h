@@ -38,8 +38,10 @@ namespace kavlo {
 // Failures: secret-store statuses the operation does not accept become
 // `SupabaseSessionStoreError::unexpectedStatus`; a read that succeeds without data becomes
 // `invalidPayload`; saved data that is not the credentials JSON fails with the `DecodingError` of
-// reading it (and the item stays). The challenge operations never throw: JSON of two texts and a
-// number cannot fail to encode. Tokens never appear in any error text.
+// reading it (and the item stays). Every settings write is synced and its status checked: saving a
+// challenge that the settings cannot keep throws `settingsNotWritten`, naming the folder, since a
+// link made for it would be refused; clearing one, or moving to the next namespace, logs a failure
+// and goes on (the session itself is in the secret store). Tokens never appear in any error text.
 class KeychainSupabaseSessionStore final : public SupabaseSessionStore {
 public:
     //! The production store: the application's settings (`QSettings()` with the application's
@@ -64,6 +66,7 @@ public:
     [[nodiscard]] std::optional<SupabaseAuthCallbackChallenge> loadAuthCallbackChallenge() override;
     void saveAuthCallbackChallenge(const SupabaseAuthCallbackChallenge &challenge) override;
     void clearAuthCallbackChallenge() override;
+    [[nodiscard]] std::optional<QString> authCallbackChallengeStorageProblem() const override;
 
     struct State;
 

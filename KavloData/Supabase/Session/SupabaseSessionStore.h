@@ -40,10 +40,14 @@ public:
 
     //! The pending challenge, or none.
     [[nodiscard]] virtual std::optional<SupabaseAuthCallbackChallenge> loadAuthCallbackChallenge() = 0;
-    //! Replaces the pending challenge.
+    //! Replaces the pending challenge. Throws when it cannot be kept: a link made for it would be
+    //! refused, so the caller must not send the user for one.
     virtual void saveAuthCallbackChallenge(const SupabaseAuthCallbackChallenge &challenge) = 0;
     //! Removes the pending challenge.
     virtual void clearAuthCallbackChallenge() = 0;
+    //! Why a challenge saved now, or one saved earlier, may not have been kept (the settings
+    //! cannot be written), in words that name where; none when nothing is known against it.
+    [[nodiscard]] virtual std::optional<QString> authCallbackChallengeStorageProblem() const { return std::nullopt; }
 };
 
 } // namespace kavlo

@@ -39,4 +39,14 @@ SupabaseSessionStoreError SupabaseSessionStoreError::invalidPayload()
         Kind::invalidPayload, std::nullopt, QStringLiteral("The saved session data is invalid."), std::nullopt);
 }
 
+SupabaseSessionStoreError SupabaseSessionStoreError::settingsNotWritten(const QString &folder)
+{
+    return SupabaseSessionStoreError(Kind::settingsNotWritten, std::nullopt,
+        QStringLiteral("Kavlo could not save this sign-in request in %1, so a confirmation link sent now could not "
+                       "be accepted on this device. Make sure the folder can be written and its disk has room, then "
+                       "try again.")
+            .arg(folder),
+        QStringLiteral("Make sure %1 can be written and its disk has room.").arg(folder));
+}
+
 } // namespace kavlo

@@ -1,5 +1,6 @@
 #pragma once
-//! The session store's error: a keychain call that ended badly, or a saved item without data.
+//! The session store's error: a keychain call that ended badly, a saved item without data, or
+//! settings that could not be written.
 
 #include "KavloCore/Foundation/KavloError.h"
 
@@ -17,6 +18,8 @@ public:
         unexpectedStatus,
         //! The keychain reported success for a read but handed back no data.
         invalidPayload,
+        //! The application settings could not be written, so what sign-in keeps there is lost.
+        settingsNotWritten,
     };
 
     //! `platformMessage` is the keychain's own text for the status (may be empty); it goes into
@@ -24,6 +27,8 @@ public:
     [[nodiscard]] static SupabaseSessionStoreError unexpectedStatus(
         std::int32_t status, const QString &platformMessage = {});
     [[nodiscard]] static SupabaseSessionStoreError invalidPayload();
+    //! The pending confirmation challenge could not be kept in the settings in `folder`.
+    [[nodiscard]] static SupabaseSessionStoreError settingsNotWritten(const QString &folder);
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
     [[nodiscard]] int caseCode() const noexcept override { return int(m_kind); }

@@ -92,8 +92,11 @@ AuthenticationGateView authenticationGate(const AuthenticationGateInputs &in)
     const bool signUp = in.authenticationMode == AuthenticationMode::signUp;
     AuthenticationGateView v;
     v.title = signUp ? QStringLiteral("Create your account") : QStringLiteral("Welcome back");
+    // A refused backend address is a mistake in the settings that the operator can mend: the gate
+    // names it rather than suggest that the build lacks sign-in.
     if (!in.canSignInWithSupabase)
-        v.detail = QStringLiteral("Authentication is not available in this build yet.");
+        v.detail
+            = in.signInUnavailableReason.value_or(QStringLiteral("Authentication is not available in this build yet."));
     else if (signUp)
         v.detail = QStringLiteral("Start with your email and password. You can add your profile details next.");
     else

@@ -35,6 +35,8 @@ struct AuthenticationGateInputs {
     bool isResendingSignUpConfirmation = false;
     bool isAwaitingSignUpConfirmation = false;
     bool canSignInWithSupabase = false;
+    //! What is wrong with the settings, when sign-in is not offered and they say.
+    std::optional<QString> signInUnavailableReason;
     bool canSwitchToPreviewFallback = false;
     bool canSubmitAuthCredentials = false;
     bool canSubmitSignUp = false;

@@ -255,6 +255,7 @@ AuthenticationGateInputs ShellModel::authenticationGateInputs() const
     in.isResendingSignUpConfirmation = m.parts().authenticationForm->isResendingSignUpConfirmation();
     in.isAwaitingSignUpConfirmation = m.parts().authenticationForm->isAwaitingSignUpConfirmation();
     in.canSignInWithSupabase = m.canSignInWithSupabase();
+    in.signInUnavailableReason = m.signInUnavailableReason();
     in.canSwitchToPreviewFallback = m.canSwitchToPreviewFallback();
     in.canSubmitAuthCredentials = m.parts().authenticationForm->canSubmitAuthCredentials();
     in.canSubmitSignUp = m.parts().authenticationForm->canSubmitSignUp();

@@ -88,6 +88,8 @@ public:
     [[nodiscard]] virtual std::optional<UserProfile> currentUser() const = 0;
     [[nodiscard]] virtual bool canSignOut() const = 0;
     [[nodiscard]] virtual bool canSignInWithSupabase() const = 0;
+    //! Why sign-in is not offered, when the settings say; none otherwise.
+    [[nodiscard]] virtual std::optional<QString> signInUnavailableReason() const { return std::nullopt; }
     [[nodiscard]] virtual bool canSwitchToPreviewFallback() const = 0;
     [[nodiscard]] virtual bool supportsTaskMutation() const = 0;
     [[nodiscard]] virtual bool supportsWorkspaceSearch() const = 0;

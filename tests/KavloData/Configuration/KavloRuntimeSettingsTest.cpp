@@ -123,25 +123,35 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("stored");
+        // The address as the refusal names it; empty where nothing is refused.
+        QTest::addColumn<QString>("refused");
         QTest::newRow("https, trimmed") << QStringLiteral("  https://project.supabase.co \n")
-                                        << QStringLiteral("https://project.supabase.co");
-        QTest::newRow("HTTPS in capitals")
-            << QStringLiteral("HTTPS://project.supabase.co") << QStringLiteral("https://project.supabase.co");
+                                        << QStringLiteral("https://project.supabase.co") << QString();
+        QTest::newRow("HTTPS in capitals") << QStringLiteral("HTTPS://project.supabase.co")
+                                           << QStringLiteral("https://project.supabase.co") << QString();
         QTest::newRow("http on localhost")
-            << QStringLiteral("http://localhost:54321") << QStringLiteral("http://localhost:54321");
+            << QStringLiteral("http://localhost:54321") << QStringLiteral("http://localhost:54321") << QString();
         QTest::newRow("http on 127.0.0.1")
-            << QStringLiteral("http://127.0.0.1:8000") << QStringLiteral("http://127.0.0.1:8000");
-        QTest::newRow("http on [::1]") << QStringLiteral("http://[::1]:9") << QStringLiteral("http://[::1]:9");
-        QTest::newRow("http on a remote host") << QStringLiteral("http://project.supabase.co") << QString();
-        QTest::newRow("another scheme") << QStringLiteral("ftp://project.supabase.co") << QString();
-        QTest::newRow("no scheme") << QStringLiteral("project.supabase.co") << QString();
-        QTest::newRow("does not parse") << QStringLiteral("https://exa mple.com") << QString();
-        QTest::newRow("blank") << QStringLiteral("   ") << QString();
+            << QStringLiteral("http://127.0.0.1:8000") << QStringLiteral("http://127.0.0.1:8000") << QString();
+        QTest::newRow("http on [::1]") << QStringLiteral("http://[::1]:9") << QStringLiteral("http://[::1]:9")
+                                       << QString();
+        QTest::newRow("http on a remote host") << QStringLiteral("http://project.supabase.co") << QString()
+                                               << QStringLiteral("http://project.supabase.co");
+        QTest::newRow("another scheme") << QStringLiteral("ftp://project.supabase.co") << QString()
+                                        << QStringLiteral("ftp://project.supabase.co");
+        QTest::newRow("no scheme") << QStringLiteral("project.supabase.co") << QString()
+                                   << QStringLiteral("project.supabase.co");
+        QTest::newRow("does not parse") << QStringLiteral("https://exa mple.com") << QString()
+                                        << QStringLiteral("https://exa mple.com");
+        QTest::newRow("with a password") << QStringLiteral("http://ada:secret@project.supabase.co/") << QString()
+                                         << QStringLiteral("http://project.supabase.co/");
+        QTest::newRow("blank") << QStringLiteral("   ") << QString() << QString();
     }
     void backendAddress()
     {
         QFETCH(QString, value);
         QFETCH(QString, stored);
+        QFETCH(QString, refused);
         const auto configuration = KavloLiveConfiguration::environment(
             ProcessInfo({ { QStringLiteral("KAVLO_SUPABASE_URL"), value },
                             { QStringLiteral("KAVLO_SUPABASE_ANON_KEY"), QStringLiteral(" anon ") } },
@@ -151,6 +161,16 @@ private Q_SLOTS:
             QCOMPARE(configuration.supabaseURL->toString(), stored);
         QCOMPARE(configuration.supabaseAnonKey, QStringLiteral("anon"));
         QCOMPARE(configuration.isSupabaseConfigured(), !stored.isEmpty());
+        // A refused address is named, so the operator who typed it learns what is wrong; the
+        // gate and the log say this sentence.
+        if (refused.isEmpty())
+            QCOMPARE(configuration.refusedAddressSummary(), std::nullopt);
+        else
+            QCOMPARE(configuration.refusedAddressSummary(),
+                std::optional(QStringLiteral("The backend address “%1” is refused: Kavlo reaches its backend only "
+                                             "over https, or over http on this computer (localhost, 127.0.0.1 or "
+                                             "::1).")
+                                  .arg(refused)));
     }
 
     void liveConfigurationFields()

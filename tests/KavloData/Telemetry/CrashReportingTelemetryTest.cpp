@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -239,6 +240,44 @@ private Q_SLOTS:
         }
         QVERIFY(!LocalCrashReportingClient(directory.path())
                      .optionsFromFile(directory.filePath(QStringLiteral("missing"))));
+    }
+
+    void anOptionsFileIsReadOnlyAsARegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("a FIFO with no writer") << "fifo"
+                                               << "is not a regular file";
+        QTest::newRow("an endless device") << "zero"
+                                           << "is not a regular file";
+        QTest::newRow("a folder") << "folder"
+                                  << "is not a regular file";
+        QTest::newRow("larger than any options file")
+            << "large"
+            << QStringLiteral("is larger than ") + QString::number(LocalCrashReportingClient::maximumOptionsFileBytes);
+    }
+    void anOptionsFileIsReadOnlyAsARegularFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, problem);
+        QTemporaryDir directory;
+        QString path = directory.filePath(QStringLiteral("GoogleService-Info.plist"));
+        if (kind == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == u"zero")
+            path = QStringLiteral("/dev/zero");
+        else if (kind == u"folder")
+            QVERIFY(QDir().mkpath(path));
+        else
+            writeFile(path, serviceInfo + QByteArray(LocalCrashReportingClient::maximumOptionsFileBytes, ' '));
+        // One line says why, and the start goes on without crash reporting. Read as before, the FIFO
+        // held the start for good, and the device read on until the memory was gone.
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^\\[KavloTelemetry\\] crash reporting stays off: ")
+                + QRegularExpression::escape(path + u' ' + problem)));
+        const auto client = std::make_shared<LocalCrashReportingClient>(directory.path());
+        QVERIFY(!FirebaseCrashlyticsTelemetryProvider::create(crashReporting(true, path), client));
+        QVERIFY(!client->isConfigured());
     }
 
     void aRecordedErrorBecomesAPrivateReport()

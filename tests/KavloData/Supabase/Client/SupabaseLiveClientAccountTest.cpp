@@ -6,6 +6,8 @@
 #include "tests/KavloData/Supabase/Client/LiveClientFixture.h"
 #include "tests/support/KavloTest.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -322,6 +324,23 @@ private Q_SLOTS:
         QVERIFY(body.at("data").is_object() && body.at("data").empty());
         // Confirmation required: any session held before is gone.
         QCOMPARE(fixture.savedSession(), std::nullopt);
+    }
+
+    void aSignUpWhoseChallengeCannotBeKeptSendsNoEmail()
+    {
+        LiveClientFixture fixture;
+        fixture.backend.on("POST", "/auth/v1/signup").reply(ScriptedResponse::json(200, unconfirmedUser));
+        const auto client = fixture.makeClient(fixture.configuration());
+        const QString settingsFile = fixture.sessions.settings->fileName();
+        QFile::remove(settingsFile);
+        QVERIFY(QDir().mkpath(settingsFile));
+
+        // The link in the email would be refused for want of its challenge: the user hears why now,
+        // before any email is sent, rather than "check your email".
+        const auto signedUp = run(client->signUp(QStringLiteral("ada@example.com"), QStringLiteral("secret")));
+        QCOMPARE(signedUp->errorKind<SupabaseSessionStoreError>(), SupabaseSessionStoreError::Kind::settingsNotWritten);
+        QVERIFY2(signedUp->errorText().contains(fixture.sessions.directory.path()), qPrintable(signedUp->errorText()));
+        QCOMPARE(fixture.backend.requestCount(), 0);
     }
 
     void signUpWithoutARedirectURLSendsNone()

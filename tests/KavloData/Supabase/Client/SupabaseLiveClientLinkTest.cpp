@@ -3,6 +3,8 @@
 #include "tests/KavloData/Supabase/Client/LiveClientFixture.h"
 #include "tests/support/KavloTest.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 namespace SupabaseLiveClientLinkSuite {
@@ -88,6 +90,32 @@ private Q_SLOTS:
         const auto reused = run(client->completeAuthentication(callback));
         QCOMPARE(reused->errorKind<SupabaseLiveError>(), Kind::invalidAuthCallback);
         QCOMPARE(reused->errorText(),
+            QStringLiteral(
+                "Use a confirmation link requested from this device, then paste the full link to complete sign-in."));
+    }
+
+    void aLinkWhoseChallengeCouldNotBeKeptSaysSo()
+    {
+        LinkFixture fixture;
+        const auto client = fixture.makeClient(fixture.configuration());
+        // Asked for while the settings could not be written: no challenge was kept for it.
+        fixture.store()->clearAuthCallbackChallenge();
+        const QString settingsFile = fixture.sessions.settings->fileName();
+        QVERIFY(QFile::remove(settingsFile));
+        QVERIFY(QDir().mkpath(settingsFile));
+
+        const auto outcome = run(client->completeAuthentication(
+            link(QStringLiteral("com.tovhal.kavlo://auth#access_token=link-access&state=") + pendingState)));
+        QCOMPARE(outcome->errorKind<SupabaseLiveError>(), Kind::invalidAuthCallback);
+        QVERIFY2(outcome->errorText().contains(u"could not keep the sign-in request")
+                && outcome->errorText().contains(fixture.sessions.directory.path()),
+            qPrintable(outcome->errorText()));
+        QCOMPARE(fixture.backend.requestCount(), 0);
+
+        // A link with no state at all is still one from elsewhere.
+        const auto stateless
+            = run(client->completeAuthentication(link(QStringLiteral("com.tovhal.kavlo://auth#access_token=x"))));
+        QCOMPARE(stateless->errorText(),
             QStringLiteral(
                 "Use a confirmation link requested from this device, then paste the full link to complete sign-in."));
     }

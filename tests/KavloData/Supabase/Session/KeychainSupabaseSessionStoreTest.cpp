@@ -7,6 +7,8 @@
 #include "tests/support/SessionStoreFixture.h"
 #include "tests/support/SyncWait.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <limits>
@@ -429,6 +431,34 @@ private Q_SLOTS:
         // Read back by the next run; the settings file is written through.
         KeychainSupabaseSessionStore nextRun(backend(),
             std::make_shared<QSettings>(fixture.settings->fileName(), QSettings::IniFormat), fixture.keychain);
+        QCOMPARE(nextRun.loadAuthCallbackChallenge(), std::optional(challenge));
+    }
+
+    void aChallengeTheSettingsCannotKeepIsRefusedWhenSaved()
+    {
+        SessionStoreFixture fixture;
+        const auto store = fixture.makeStore(backend());
+        const SupabaseAuthCallbackChallenge challenge { QStringLiteral("s"), Timestamp::fromMicrosecondsSinceEpoch(0) };
+        QCOMPARE(store->authCallbackChallengeStorageProblem(), std::nullopt);
+
+        // The settings file is a folder: nothing can be written there, whoever runs.
+        const QString file = fixture.settings->fileName();
+        QFile::remove(file);
+        QVERIFY(QDir().mkpath(file));
+        const QString folder = fixture.directory.path();
+        const auto error = expectThrow<SupabaseSessionStoreError>([&] { store->saveAuthCallbackChallenge(challenge); });
+        QCOMPARE(error.kind(), SupabaseSessionStoreError::Kind::settingsNotWritten);
+        QVERIFY2(error.description().contains(folder), qPrintable(error.description()));
+        QCOMPARE(store->authCallbackChallengeStorageProblem(),
+            std::optional(QStringLiteral("the settings in %1 cannot be written").arg(folder)));
+
+        // Mended, the next save is kept and said to be, though the settings object met an error
+        // before (it keeps its first one for good).
+        QVERIFY(QDir().rmdir(file));
+        store->saveAuthCallbackChallenge(challenge);
+        QCOMPARE(store->authCallbackChallengeStorageProblem(), std::nullopt);
+        KeychainSupabaseSessionStore nextRun(
+            backend(), std::make_shared<QSettings>(file, QSettings::IniFormat), fixture.keychain);
         QCOMPARE(nextRun.loadAuthCallbackChallenge(), std::optional(challenge));
     }
 

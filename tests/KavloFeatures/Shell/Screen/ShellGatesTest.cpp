@@ -155,6 +155,10 @@ private slots:
         QCOMPARE(view.title, QStringLiteral("Create your account"));
         QCOMPARE(view.detail, QStringLiteral("Authentication is not available in this build yet."));
         QCOMPARE(view.unavailableText, QStringLiteral("Try again later."));
+
+        // Settings that say what keeps sign-in away are shown in their words.
+        in.signInUnavailableReason = QStringLiteral("The backend address “http://example.com” is refused.");
+        QCOMPARE(ShellGates::authenticationGate(in).detail, *in.signInUnavailableReason);
     }
 
     void authenticationButtonsFollowTheirRules_data()
