@@ -67,7 +67,13 @@ inline size_t qHash(const SidebarRowKey &key, size_t seed = 0)
 // redraws the rows that changed and keeps every other row, and the row that holds the keys keeps
 // them through a move.
 // Not final: QML derives its element wrapper from it.
+#ifdef Q_MOC_RUN
+// The list model template adds no meta-object of its own: QML and its linter are told the Qt model
+// class the rows are, which they know.
+class SidebarRows : public QAbstractListModel {
+#else
 class SidebarRows : public ValueListModel<SidebarListRow, SidebarRowKey> {
+#endif
     Q_OBJECT
     // Described to QML (never created there) so the sidebar's list view is type-checked.
     QML_ANONYMOUS
@@ -97,9 +103,18 @@ public:
 
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-    [[nodiscard]] int count() const { return int(size()); }
-    [[nodiscard]] int currentRow() const { return m_currentRow; }
-    [[nodiscard]] const QList<SidebarListRow> &rows() const noexcept { return values(); }
+    [[nodiscard]] int count() const
+    {
+        return int(size());
+    }
+    [[nodiscard]] int currentRow() const
+    {
+        return m_currentRow;
+    }
+    [[nodiscard]] const QList<SidebarListRow> &rows() const noexcept
+    {
+        return values();
+    }
     void replace(const QList<SidebarListRow> &rows);
 
     //! The row that acts `delta` rows on from `row` (negative: up), at most as far as the first or
@@ -113,7 +128,10 @@ signals:
 protected:
     [[nodiscard]] SidebarRowKey rowID(const SidebarListRow &row) const override;
     [[nodiscard]] QVariant value(const SidebarListRow &row, int role) const override;
-    [[nodiscard]] bool resetsFor(const ListChange &) const override { return false; }
+    [[nodiscard]] bool resetsFor(const ListChange &) const override
+    {
+        return false;
+    }
     [[nodiscard]] std::optional<QList<int>> changedRoles(
         const SidebarListRow &shown, const SidebarListRow &next) const override;
 
