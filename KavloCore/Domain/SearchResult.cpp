@@ -31,9 +31,21 @@ SearchResult::SearchResult(std::optional<QString> id, QUuid workspaceID, SearchR
     , title(std::move(title))
     , subtitle(std::move(subtitle))
     , destination(std::move(destination))
-    , m_id(id ? std::move(*id) : derivedIdentifier(workspaceID, kind, this->title, this->subtitle, this->destination))
+    , m_id(id ? std::move(*id) : QString())
     , m_workspaceID(workspaceID)
 {
+    if (!id)
+        m_derivation = Derivation { kind, this->title, this->subtitle, this->destination };
+}
+
+const QString &SearchResult::id() const
+{
+    if (m_derivation) {
+        m_id = derivedIdentifier(
+            m_workspaceID, m_derivation->kind, m_derivation->title, m_derivation->subtitle, m_derivation->destination);
+        m_derivation.reset();
+    }
+    return m_id;
 }
 
 Json toJson(const SearchResult &result)

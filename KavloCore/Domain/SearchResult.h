@@ -20,8 +20,10 @@ public:
     SearchResult(std::optional<QString> id, QUuid workspaceID, SearchResultKind kind, QString title, QString subtitle,
         SearchResultDestination destination);
 
-    //! The hit's identity in lists (a text, not a UUID).
-    [[nodiscard]] const QString &id() const noexcept { return m_id; }
+    //! The hit's identity in lists (a text, not a UUID). A derived one is made on its first read,
+    //! from the values the result was made with: a search returns every hit, and a view reads the
+    //! identifiers of the few it shows. (A result is therefore read from one thread at a time.)
+    [[nodiscard]] const QString &id() const;
     //! The workspace searched.
     [[nodiscard]] const QUuid &workspaceID() const noexcept { return m_workspaceID; }
 
@@ -32,12 +34,29 @@ public:
 
     friend bool operator==(const SearchResult &a, const SearchResult &b)
     {
-        return fieldsEqual(a.m_id, b.m_id, a.m_workspaceID, b.m_workspaceID, a.kind, b.kind, a.title, b.title,
-            a.subtitle, b.subtitle, a.destination, b.destination);
+        if (!fieldsEqual(a.m_workspaceID, b.m_workspaceID, a.kind, b.kind, a.title, b.title, a.subtitle, b.subtitle,
+                a.destination, b.destination))
+            return false;
+        // Two identifiers still to be derived from the same values are the same text.
+        if (a.m_derivation && b.m_derivation && *a.m_derivation == *b.m_derivation)
+            return true;
+        return a.id() == b.id();
     }
 
 private:
-    QString m_id;
+    //! What a derived identifier is made of, as the result was made (its fields may change since).
+    struct Derivation {
+        SearchResultKind kind;
+        QString title;
+        QString subtitle;
+        SearchResultDestination destination;
+
+        friend bool operator==(const Derivation &, const Derivation &) = default;
+    };
+
+    mutable QString m_id;
+    //! Set until a derived identifier is made.
+    mutable std::optional<Derivation> m_derivation;
     QUuid m_workspaceID;
 };
 

@@ -29,7 +29,7 @@ bool showsAlike(const Conversation &a, const Conversation &b)
 } // namespace
 
 ConversationListModel::ConversationListModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : ValueListModel(parent)
 {
 }
 
@@ -84,94 +84,19 @@ void ConversationListModel::rebuildIndex()
 
 void ConversationListModel::publish()
 {
-    bool changed = false;
-
-    // Removed rows, from the bottom up, one signal per contiguous run.
-    for (qsizetype row = m_published.size() - 1; row >= 0;) {
-        if (m_storeIndex.contains(m_published.at(row).id())) {
-            --row;
-            continue;
-        }
-        qsizetype first = row;
-        while (first > 0 && !m_storeIndex.contains(m_published.at(first - 1).id()))
-            --first;
-        beginRemoveRows({}, int(first), int(row));
-        m_published.remove(first, row - first + 1);
-        endRemoveRows();
-        changed = true;
-        row = first - 1;
-    }
-
-    // New rows go in at the end, in one signal; the layout step below moves them into place.
-    QHash<QUuid, qsizetype> publishedIndex;
-    publishedIndex.reserve(m_published.size());
-    for (qsizetype row = 0; row < m_published.size(); ++row)
-        publishedIndex.insert(m_published.at(row).id(), row);
-    QList<Conversation> added;
-    for (const Conversation &conversation : std::as_const(m_store)) {
-        if (!publishedIndex.contains(conversation.id()))
-            added.append(conversation);
-    }
-    if (!added.isEmpty()) {
-        const auto first = m_published.size();
-        beginInsertRows({}, int(first), int(first + added.size() - 1));
-        for (Conversation &conversation : added) {
-            publishedIndex.insert(conversation.id(), m_published.size());
-            m_published.append(std::move(conversation));
-        }
-        endInsertRows();
-        changed = true;
-    }
-
-    // Values that differ, noted before the layout step replaces the published list.
-    QList<QUuid> edited;
-    bool orderMoved = false;
-    for (qsizetype row = 0; row < m_store.size(); ++row) {
-        const Conversation &current = m_store.at(row);
-        const qsizetype publishedRow = publishedIndex.value(current.id());
-        if (publishedRow != row)
-            orderMoved = true;
-        if (!showsAlike(m_published.at(publishedRow), current))
-            edited.append(current.id());
-    }
-
-    if (orderMoved) {
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        const QModelIndexList persistent = persistentIndexList();
-        QModelIndexList moved;
-        moved.reserve(persistent.size());
-        for (const QModelIndex &index : persistent) {
-            const QUuid id = m_published.at(index.row()).id();
-            moved.append(createIndex(int(m_storeIndex.value(id)), index.column()));
-        }
-        m_published = m_store;
-        changePersistentIndexList(persistent, moved);
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-        changed = true;
-    } else {
-        m_published = m_store;
-    }
-
-    for (const QUuid &id : std::as_const(edited)) {
-        const QModelIndex at = index(int(m_storeIndex.value(id)));
-        emit dataChanged(at, at);
-        changed = true;
-    }
-
-    if (changed)
+    if (ValueListModel::replaceAll(m_store))
         emit conversationsChanged();
 }
 
-int ConversationListModel::rowCount(const QModelIndex &parent) const
+std::optional<QList<int>> ConversationListModel::changedRoles(const Conversation &shown, const Conversation &next) const
 {
-    return parent.isValid() ? 0 : int(m_published.size());
+    if (showsAlike(shown, next))
+        return std::nullopt;
+    return QList<int>();
 }
 
-QVariant ConversationListModel::data(const QModelIndex &index, int role) const
+QVariant ConversationListModel::value(const Conversation &conversation, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const Conversation &conversation = m_published.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:

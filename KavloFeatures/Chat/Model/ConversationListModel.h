@@ -3,8 +3,8 @@
 //! published once per batch.
 
 #include "KavloCore/Domain/Conversation.h"
+#include "KavloFeatures/Shared/ValueListModel.h"
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QList>
 #include <QUuid>
@@ -13,12 +13,13 @@ namespace kavlo {
 
 // The chat engine edits the store (`conversations()`, `find`, `append`, `remove`, `sortByActivity`)
 // freely inside one operation; views see nothing until `publish()`, which compares the store with
-// what they last saw and tells them in as few signals as it can: one removal per contiguous run of
-// removed rows, one insertion for all new rows, one layout change when the order moved, and one
-// `dataChanged` per row that shows something else (what its roles give, and the participants of a
-// direct message, which its title names; not the members of a channel). A batch of events therefore
-// costs each view one pass, however many events touched the same row.
-class ConversationListModel final : public QAbstractListModel {
+// what they last saw (the list model's keyed comparison) and tells them in as few signals as it can:
+// one removal per contiguous run of removed rows, one layout change when the order moved (the new
+// rows inserted at the end in one signal just before it) or else one insertion per run of new rows,
+// and one `dataChanged` per row that shows something else (what its roles give, and the
+// participants of a direct message, which its title names; not the members of a channel). A batch
+// of events therefore costs each view one pass, however many events touched the same row.
+class ConversationListModel final : public ValueListModel<Conversation> {
     Q_OBJECT
 
 public:
@@ -49,20 +50,26 @@ public:
     //! Tells the views what changed in the store since the last call.
     void publish();
 
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
-    [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
 signals:
     //! Once per publish that changed anything.
     void conversationsChanged();
 
+protected:
+    [[nodiscard]] QUuid rowID(const Conversation &conversation) const override { return conversation.id(); }
+    [[nodiscard]] QVariant value(const Conversation &conversation, int role) const override;
+    [[nodiscard]] bool resetsFor(const ListChange &) const override { return false; }
+    //! Any row out of place: the views take a new order at once, whatever moved.
+    [[nodiscard]] qsizetype mostRowsMovedOneByOne() const override { return 0; }
+    [[nodiscard]] std::optional<QList<int>> changedRoles(
+        const Conversation &shown, const Conversation &next) const override;
+
 private:
     void rebuildIndex();
 
     QList<Conversation> m_store;
     QHash<QUuid, qsizetype> m_storeIndex;
-    QList<Conversation> m_published;
 };
 
 } // namespace kavlo

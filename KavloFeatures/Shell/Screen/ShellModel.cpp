@@ -392,17 +392,26 @@ bool ShellModel::recomputeSidebar(const std::optional<Workspace> &selectedWorksp
         const std::optional<UserProfile> user = m->currentUser();
         const std::optional<QUuid> userID = user ? std::optional(user->id()) : std::nullopt;
         const QHash<QUuid, UserProfile> members = m->membersByID();
-        for (const Conversation &conversation : conversations) {
-            const bool isChannel = conversation.kind == ConversationKind::channel;
-            SidebarListRow row
-                = SidebarListRow::conversation(isChannel ? Kind::channel : Kind::directMessage, conversation.id(),
-                    conversation.kind == ConversationKind::directMessage
-                        ? conversationDisplayName(conversation, userID, members)
-                        : conversation.name);
-            row.badge = SidebarRowPresentation::unreadBadge(conversation.unreadCount).value_or(-1);
-            row.isSelected = selectedConversation && *selectedConversation == conversation.id();
-            (isChannel ? channelRows : directRows).append(std::move(row));
+        // The rows are made again only when what they show may have changed: the lists are shared
+        // with the ones they were made from until either is edited.
+        SidebarConversationRows &made = m_sidebarConversationRows;
+        if (!made.conversations.isSharedWith(conversations) || !made.members.isSharedWith(members)
+            || made.userID != userID || made.selectedConversation != selectedConversation) {
+            made = { conversations, members, userID, selectedConversation, {}, {} };
+            for (const Conversation &conversation : conversations) {
+                const bool isChannel = conversation.kind == ConversationKind::channel;
+                SidebarListRow row
+                    = SidebarListRow::conversation(isChannel ? Kind::channel : Kind::directMessage, conversation.id(),
+                        conversation.kind == ConversationKind::directMessage
+                            ? conversationDisplayName(conversation, userID, members)
+                            : conversation.name);
+                row.badge = SidebarRowPresentation::unreadBadge(conversation.unreadCount).value_or(-1);
+                row.isSelected = selectedConversation && *selectedConversation == conversation.id();
+                (isChannel ? made.channels : made.directMessages).append(std::move(row));
+            }
         }
+        channelRows = made.channels;
+        directRows = made.directMessages;
         // The figures by the rules every screen uses (the dashboard's tiles show the same): the
         // due-soon count on the model's clock, in the zone the task screens write dates in.
         unread = TaskRules::unreadConversationCount(conversations);

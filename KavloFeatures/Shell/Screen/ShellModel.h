@@ -186,9 +186,21 @@ private:
     bool recomputeSidebar(const std::optional<Workspace> &selectedWorkspace);
     [[nodiscard]] bool canCreateChannels() const;
 
+    //! The sidebar's conversation rows and what they were made from: a change of anything else (a
+    //! task, the workspace's name, a setting) makes none of them again.
+    struct SidebarConversationRows {
+        QList<Conversation> conversations;
+        QHash<QUuid, UserProfile> members;
+        std::optional<QUuid> userID;
+        std::optional<QUuid> selectedConversation;
+        QList<SidebarListRow> channels;
+        QList<SidebarListRow> directMessages;
+    };
+
     QPointer<ShellContext> m_context;
     QList<QMetaObject::Connection> m_connections;
     SidebarRows m_sidebarRows;
+    SidebarConversationRows m_sidebarConversationRows;
     QString m_rootContent;
     QString m_appPhase;
     QVariantMap m_authenticationGate;

@@ -11,24 +11,6 @@ namespace {
 
 using Kind = SidebarListRow::Kind;
 
-// A row's identity while two lists are compared: no text is made for it.
-struct RowKey {
-    Kind kind;
-    QUuid conversationID;
-
-    friend bool operator==(const RowKey &, const RowKey &) = default;
-};
-
-size_t qHash(const RowKey &key, size_t seed = 0)
-{
-    return qHashMulti(seed, int(key.kind), key.conversationID);
-}
-
-RowKey keyOf(const SidebarListRow &row)
-{
-    return { row.kind, row.conversationID };
-}
-
 QString kindName(Kind kind)
 {
     switch (kind) {
@@ -53,31 +35,6 @@ QString kindName(Kind kind)
 bool isConversation(Kind kind)
 {
     return kind == Kind::channel || kind == Kind::directMessage;
-}
-
-// The positions in `values` of one longest strictly increasing run of them (not necessarily
-// adjacent), in O(n log n): the rows whose relative order already is the wanted one.
-QList<qsizetype> longestIncreasingRun(const QList<qsizetype> &values)
-{
-    // ends[k]: the position of the smallest value that ends a run of length k + 1 so far;
-    // before[i]: the position before i in the run that ends at i.
-    QList<qsizetype> ends;
-    QList<qsizetype> before(values.size(), -1);
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        const auto at = std::lower_bound(ends.cbegin(), ends.cend(), values.at(i),
-            [&](qsizetype position, qsizetype value) { return values.at(position) < value; });
-        const qsizetype length = at - ends.cbegin();
-        if (length > 0)
-            before[i] = ends.at(length - 1);
-        if (at == ends.cend())
-            ends.append(i);
-        else
-            ends[length] = i;
-    }
-    QList<qsizetype> run(ends.size());
-    for (qsizetype i = ends.isEmpty() ? -1 : ends.constLast(), k = run.size() - 1; i >= 0; i = before.at(i), --k)
-        run[k] = i;
-    return run;
 }
 
 } // namespace
@@ -152,20 +109,17 @@ QString SidebarListRow::key() const
 }
 
 SidebarRows::SidebarRows(QObject *parent)
-    : QAbstractListModel(parent)
+    : ValueListModel(parent)
 {
 }
 
-int SidebarRows::rowCount(const QModelIndex &parent) const
+SidebarRowKey SidebarRows::rowID(const SidebarListRow &row) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return { row.kind, row.conversationID };
 }
 
-QVariant SidebarRows::data(const QModelIndex &index, int role) const
+QVariant SidebarRows::value(const SidebarListRow &row, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const SidebarListRow &row = m_rows.at(index.row());
     switch (role) {
     case RowKeyRole:
         return row.key();
@@ -197,6 +151,27 @@ QVariant SidebarRows::data(const QModelIndex &index, int role) const
     }
 }
 
+std::optional<QList<int>> SidebarRows::changedRoles(const SidebarListRow &old, const SidebarListRow &next) const
+{
+    // The values that changed, with the roles that show them.
+    QList<int> roles;
+    if (old.title != next.title)
+        roles.append({ Qt::DisplayRole, TitleRole });
+    if (old.subtitle != next.subtitle)
+        roles.append(SubtitleRole);
+    if (old.hasSubtitle != next.hasSubtitle)
+        roles.append(HasSubtitleRole);
+    if (old.badge != next.badge)
+        roles.append(BadgeRole);
+    if (old.isSelected != next.isSelected)
+        roles.append(IsSelectedRole);
+    if (old.isEnabled != next.isEnabled)
+        roles.append(IsEnabledRole);
+    if (roles.isEmpty())
+        return std::nullopt;
+    return roles;
+}
+
 QHash<int, QByteArray> SidebarRows::roleNames() const
 {
     return {
@@ -217,99 +192,14 @@ QHash<int, QByteArray> SidebarRows::roleNames() const
 
 void SidebarRows::replace(const QList<SidebarListRow> &rows)
 {
-    const qsizetype countBefore = m_rows.size();
-    QHash<RowKey, qsizetype> wantedAt;
-    wantedAt.reserve(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        wantedAt.insert(keyOf(rows.at(i)), i);
-
-    // The rows that went, from the bottom up, one removal per run.
-    for (qsizetype row = m_rows.size() - 1; row >= 0;) {
-        if (wantedAt.contains(keyOf(m_rows.at(row)))) {
-            --row;
-            continue;
-        }
-        qsizetype first = row;
-        while (first > 0 && !wantedAt.contains(keyOf(m_rows.at(first - 1))))
-            --first;
-        beginRemoveRows({}, int(first), int(row));
-        m_rows.remove(first, row - first + 1);
-        endRemoveRows();
-        row = first - 1;
-    }
-
-    // The rows that stay where they are: the most rows already in the wanted order. Every other row
-    // moves, or comes, to stand right after the row the wanted order puts before it, in that order;
-    // the rows that stay keep their order through it, so the list ends as wanted.
-    QList<qsizetype> wantedIndexOfShown(m_rows.size());
-    QList<bool> shown(rows.size(), false);
-    QList<bool> stays(rows.size(), false);
-    for (qsizetype row = 0; row < m_rows.size(); ++row) {
-        wantedIndexOfShown[row] = wantedAt.value(keyOf(m_rows.at(row)));
-        shown[wantedIndexOfShown.at(row)] = true;
-    }
-    for (const qsizetype row : longestIncreasingRun(wantedIndexOfShown))
-        stays[wantedIndexOfShown.at(row)] = true;
-    const auto rowOf = [this](const RowKey &key) -> qsizetype {
-        for (qsizetype row = 0; row < m_rows.size(); ++row) {
-            if (keyOf(m_rows.at(row)) == key)
-                return row;
-        }
-        return -1;
-    };
-    for (qsizetype wanted = 0; wanted < rows.size(); ++wanted) {
-        if (stays.at(wanted))
-            continue;
-        const qsizetype at = wanted == 0 ? 0 : rowOf(keyOf(rows.at(wanted - 1))) + 1;
-        if (!shown.at(wanted)) {
-            qsizetype last = wanted;
-            while (last + 1 < rows.size() && !shown.at(last + 1))
-                ++last;
-            beginInsertRows({}, int(at), int(at + last - wanted));
-            for (qsizetype i = wanted; i <= last; ++i)
-                m_rows.insert(at + i - wanted, rows.at(i));
-            endInsertRows();
-            wanted = last;
-            continue;
-        }
-        const qsizetype from = rowOf(keyOf(rows.at(wanted)));
-        if (from == at)
-            continue;
-        // Qt names the destination as the row before which the moved row lands, in the old numbering.
-        beginMoveRows({}, int(from), int(from), {}, int(at));
-        m_rows.move(from, at > from ? at - 1 : at);
-        endMoveRows();
-    }
-
-    // The values that changed, with the roles that show them.
-    for (qsizetype row = 0; row < rows.size(); ++row) {
-        const SidebarListRow &old = m_rows.at(row);
-        const SidebarListRow &next = rows.at(row);
-        QList<int> roles;
-        if (old.title != next.title)
-            roles.append({ Qt::DisplayRole, TitleRole });
-        if (old.subtitle != next.subtitle)
-            roles.append(SubtitleRole);
-        if (old.hasSubtitle != next.hasSubtitle)
-            roles.append(HasSubtitleRole);
-        if (old.badge != next.badge)
-            roles.append(BadgeRole);
-        if (old.isSelected != next.isSelected)
-            roles.append(IsSelectedRole);
-        if (old.isEnabled != next.isEnabled)
-            roles.append(IsEnabledRole);
-        if (roles.isEmpty())
-            continue;
-        m_rows[row] = next;
-        const QModelIndex changed = index(int(row));
-        emit dataChanged(changed, changed, roles);
-    }
-
-    if (countBefore != m_rows.size())
+    const qsizetype countBefore = size();
+    replaceAll(rows);
+    if (countBefore != size())
         emit countChanged();
+    const QList<SidebarListRow> &shown = values();
     const auto selected = std::find_if(
-        m_rows.cbegin(), m_rows.cend(), [](const SidebarListRow &row) { return row.isSelected && row.isEnabled; });
-    const int current = selected != m_rows.cend() ? int(selected - m_rows.cbegin()) : rowAfter(-1, 1);
+        shown.cbegin(), shown.cend(), [](const SidebarListRow &row) { return row.isSelected && row.isEnabled; });
+    const int current = selected != shown.cend() ? int(selected - shown.cbegin()) : rowAfter(-1, 1);
     if (std::exchange(m_currentRow, current) != current)
         emit currentRowChanged();
 }
@@ -317,10 +207,11 @@ void SidebarRows::replace(const QList<SidebarListRow> &rows)
 int SidebarRows::rowAfter(int row, int delta) const
 {
     const int step = delta < 0 ? -1 : 1;
-    int found = row >= 0 && row < m_rows.size() ? row : -1;
+    const QList<SidebarListRow> &rows = values();
+    int found = row >= 0 && row < rows.size() ? row : -1;
     int remaining = std::abs(delta);
-    for (int at = row + step; remaining > 0 && at >= 0 && at < m_rows.size(); at += step) {
-        if (!m_rows.at(at).isEnabled)
+    for (int at = row + step; remaining > 0 && at >= 0 && at < rows.size(); at += step) {
+        if (!rows.at(at).isEnabled)
             continue;
         found = at;
         --remaining;

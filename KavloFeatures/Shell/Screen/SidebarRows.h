@@ -2,7 +2,8 @@
 //! The navigation rows of the sidebar, its three groups in one list model: the fixed rows and one
 //! row per conversation, with what each row shows.
 
-#include <QAbstractListModel>
+#include "KavloFeatures/Shared/ValueListModel.h"
+
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -43,15 +44,36 @@ struct SidebarListRow {
     friend bool operator==(const SidebarListRow &, const SidebarListRow &) = default;
 };
 
+//! A row's identity while two lists are compared: its kind, and its conversation for a conversation
+//! row. No text is made for it.
+struct SidebarRowKey {
+    SidebarListRow::Kind kind = SidebarListRow::Kind::dashboard;
+    QUuid conversationID;
+
+    friend bool operator==(const SidebarRowKey &, const SidebarRowKey &) = default;
+};
+
+inline size_t qHash(const SidebarRowKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, int(key.kind), key.conversationID);
+}
+
 // The shell gives `replace` the rows as they are now; the model tells views the smallest change that
-// makes the shown rows those: one removal per run of rows that went, one insertion per run of rows
-// that came, one move per row that changed its place, and one `dataChanged` with the roles that
-// changed per row whose values changed. A conversation that moves to the top of its group is one
-// move; a batch that touched k conversations of n is at most k moves and k changes, found in
-// O(n log n + k·n) time. A view that reuses its delegates therefore redraws the rows that changed and
-// keeps every other row, and the row that holds the keys keeps them through a move.
+// makes the shown rows those (the list model's keyed comparison): one removal per run of rows that
+// went, one insertion per run of rows that came, one move per row that changed its place, and one
+// `dataChanged` with the roles that changed per row whose values changed; never a reset or a layout
+// change. A conversation that moves to the top of its group is one move; a batch that touched k
+// conversations of n is at most k moves and k changes. A view that reuses its delegates therefore
+// redraws the rows that changed and keeps every other row, and the row that holds the keys keeps
+// them through a move.
 // Not final: QML derives its element wrapper from it.
+#ifdef Q_MOC_RUN
+// The list model template adds no meta-object of its own: QML and its linter are told the Qt model
+// class the rows are, which they know.
 class SidebarRows : public QAbstractListModel {
+#else
+class SidebarRows : public ValueListModel<SidebarListRow, SidebarRowKey> {
+#endif
     Q_OBJECT
     // Described to QML (never created there) so the sidebar's list view is type-checked.
     QML_ANONYMOUS
@@ -79,13 +101,20 @@ public:
 
     explicit SidebarRows(QObject *parent = nullptr);
 
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
-    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-    [[nodiscard]] int count() const { return int(m_rows.size()); }
-    [[nodiscard]] int currentRow() const { return m_currentRow; }
-    [[nodiscard]] const QList<SidebarListRow> &rows() const noexcept { return m_rows; }
+    [[nodiscard]] int count() const
+    {
+        return int(size());
+    }
+    [[nodiscard]] int currentRow() const
+    {
+        return m_currentRow;
+    }
+    [[nodiscard]] const QList<SidebarListRow> &rows() const noexcept
+    {
+        return values();
+    }
     void replace(const QList<SidebarListRow> &rows);
 
     //! The row that acts `delta` rows on from `row` (negative: up), at most as far as the first or
@@ -96,8 +125,17 @@ signals:
     void countChanged();
     void currentRowChanged();
 
+protected:
+    [[nodiscard]] SidebarRowKey rowID(const SidebarListRow &row) const override;
+    [[nodiscard]] QVariant value(const SidebarListRow &row, int role) const override;
+    [[nodiscard]] bool resetsFor(const ListChange &) const override
+    {
+        return false;
+    }
+    [[nodiscard]] std::optional<QList<int>> changedRoles(
+        const SidebarListRow &shown, const SidebarListRow &next) const override;
+
 private:
-    QList<SidebarListRow> m_rows;
     int m_currentRow = -1;
 };
 

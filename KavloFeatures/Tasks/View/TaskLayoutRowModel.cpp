@@ -2,12 +2,6 @@
 
 #include "KavloCore/Foundation/Uuid.h"
 
-#include <QSet>
-
-#include <algorithm>
-#include <numeric>
-#include <set>
-
 namespace kavlo {
 
 namespace {
@@ -18,36 +12,22 @@ namespace {
 constexpr qsizetype mostRunsChangedOneByOne = 32;
 // More rows out of place than this is told as one reordering of the rows, which keeps every
 // delegate: each move on its own would shift every row after it.
-constexpr qsizetype mostRowsMovedOneByOne = 32;
-
-// Positions in `ranks` of a longest run of increasing values: the rows that keep their order.
-QList<bool> longestIncreasingRun(const QList<qsizetype> &ranks)
-{
-    // Patience sorting: `tails[k]` is the position of the smallest last value of a run of k + 1.
-    QList<qsizetype> tails;
-    QList<qsizetype> before(ranks.size(), -1);
-    for (qsizetype i = 0; i < ranks.size(); ++i) {
-        const auto place = std::lower_bound(tails.begin(), tails.end(), ranks.at(i),
-            [&](qsizetype position, qsizetype rank) { return ranks.at(position) < rank; });
-        if (place != tails.begin())
-            before[i] = *(place - 1);
-        if (place == tails.end())
-            tails.append(i);
-        else
-            *place = i;
-    }
-    QList<bool> kept(ranks.size(), false);
-    for (qsizetype i = tails.isEmpty() ? -1 : tails.last(); i >= 0; i = before.at(i))
-        kept[i] = true;
-    return kept;
-}
+constexpr qsizetype mostTasksMovedOneByOne = 32;
 
 } // namespace
 
 TaskLayoutRowModel::TaskLayoutRowModel(std::optional<TaskStatus> status, QObject *parent)
-    : QAbstractListModel(parent)
+    : ValueListModel(parent)
     , m_status(status)
 {
+    // The index by id follows the rows: connected first, it is marked out of date before any view
+    // hears of a change and asks for a row.
+    const auto stale = [this] { m_indexIsStale = true; };
+    connect(this, &QAbstractItemModel::rowsInserted, this, stale);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, stale);
+    connect(this, &QAbstractItemModel::rowsMoved, this, stale);
+    connect(this, &QAbstractItemModel::layoutChanged, this, stale);
+    connect(this, &QAbstractItemModel::modelReset, this, stale);
 }
 
 void TaskLayoutRowModel::setTasks(const QList<Task> &tasks)
@@ -61,184 +41,25 @@ void TaskLayoutRowModel::setTasks(const QList<Task> &tasks)
                 kept.append(task);
         }
     }
-    if (kept.isSharedWith(m_tasks))
+    if (kept.isSharedWith(values()) || (kept.isEmpty() && values().isEmpty()))
         return;
-
-    // A first fill, and an emptied list.
-    if (m_tasks.isEmpty() || kept.isEmpty()) {
-        if (m_tasks.isEmpty() && kept.isEmpty())
-            return;
-        replaceAll(std::move(kept));
-        return;
-    }
-
-    // The common case: the same tasks in the same order, some of them edited.
-    const bool sameRows = kept.size() == m_tasks.size()
-        && std::equal(kept.cbegin(), kept.cend(), m_tasks.cbegin(),
-            [](const Task &a, const Task &b) { return a.id() == b.id(); });
-    if (sameRows) {
-        QList<std::pair<int, QList<int>>> changed;
-        for (int row = 0; row < kept.size(); ++row) {
-            QList<int> roles = changedRoles(m_tasks.at(row), kept.at(row));
-            if (!roles.isEmpty())
-                changed.append({ row, std::move(roles) });
-        }
-        m_tasks = std::move(kept);
-        for (const auto &[row, roles] : std::as_const(changed))
-            emit dataChanged(index(row), index(row), roles);
-        return;
-    }
-
-    QHash<QUuid, qsizetype> next;
-    next.reserve(kept.size());
-    for (qsizetype row = 0; row < kept.size(); ++row)
-        next.insert(kept.at(row).id(), row);
-
-    // Rows that go and rows that come, each in runs of neighbours.
-    qsizetype runs = 0;
-    qsizetype arriving = 0;
-    for (qsizetype row = 0; row < m_tasks.size(); ++row) {
-        if (!next.contains(m_tasks.at(row).id()) && (row == 0 || next.contains(m_tasks.at(row - 1).id())))
-            ++runs;
-    }
-    for (qsizetype row = 0; row < kept.size(); ++row) {
-        if (m_rowByID.contains(kept.at(row).id()))
-            continue;
-        ++arriving;
-        if (row == 0 || m_rowByID.contains(kept.at(row - 1).id()))
-            ++runs;
-    }
-    if (runs > mostRunsChangedOneByOne || arriving == kept.size()) {
-        replaceAll(std::move(kept));
-        return;
-    }
-
-    removeRowsNotIn(next);
-    moveRowsInto(next);
-    insertRowsOf(kept);
-    // Every row now holds the task of the same row of the new list: what changed is redrawn.
-    for (int row = 0; row < kept.size(); ++row) {
-        const QList<int> roles = changedRoles(m_tasks.at(row), kept.at(row));
-        m_tasks[row] = kept.at(row);
-        if (!roles.isEmpty())
-            emit dataChanged(index(row), index(row), roles);
-    }
-    m_tasks = std::move(kept);
-    rebuildIndex();
+    replaceAll(std::move(kept));
 }
 
-void TaskLayoutRowModel::replaceAll(QList<Task> tasks)
+bool TaskLayoutRowModel::resetsFor(const ListChange &change) const
 {
-    beginResetModel();
-    m_tasks = std::move(tasks);
-    rebuildIndex();
-    endResetModel();
+    // A first fill, an emptied list, and one with nothing in common with this one.
+    if (change.before == 0 || change.after == 0 || change.kept == 0)
+        return true;
+    return change.runs > mostRunsChangedOneByOne;
 }
 
-void TaskLayoutRowModel::removeRowsNotIn(const QHash<QUuid, qsizetype> &next)
+qsizetype TaskLayoutRowModel::mostRowsMovedOneByOne() const
 {
-    // From the end, so the rows before each run keep their numbers.
-    for (qsizetype last = m_tasks.size() - 1; last >= 0; --last) {
-        if (next.contains(m_tasks.at(last).id()))
-            continue;
-        qsizetype first = last;
-        while (first > 0 && !next.contains(m_tasks.at(first - 1).id()))
-            --first;
-        beginRemoveRows({}, int(first), int(last));
-        m_tasks.remove(first, last - first + 1);
-        endRemoveRows();
-        last = first;
-    }
+    return mostTasksMovedOneByOne;
 }
 
-void TaskLayoutRowModel::moveRowsInto(const QHash<QUuid, qsizetype> &next)
-{
-    // The rows left are the staying ones in their old order; each one's rank is its place in the new
-    // list. The longest run of them already in order stays put, and only the others move.
-    QList<qsizetype> ranks;
-    ranks.reserve(m_tasks.size());
-    for (const Task &task : std::as_const(m_tasks))
-        ranks.append(next.value(task.id()));
-    const QList<bool> inPlace = longestIncreasingRun(ranks);
-    QList<qsizetype> moving;
-    for (qsizetype i = 0; i < ranks.size(); ++i) {
-        if (!inPlace.at(i))
-            moving.append(ranks.at(i));
-    }
-    if (moving.isEmpty())
-        return;
-
-    if (moving.size() > mostRowsMovedOneByOne) {
-        // One reordering: the delegates stay, each showing its row's new task.
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        QList<qsizetype> order(m_tasks.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return ranks.at(a) < ranks.at(b); });
-        QList<Task> sorted;
-        sorted.reserve(m_tasks.size());
-        QList<int> newRowOf(m_tasks.size());
-        for (qsizetype row = 0; row < order.size(); ++row) {
-            sorted.append(m_tasks.at(order.at(row)));
-            newRowOf[order.at(row)] = int(row);
-        }
-        m_tasks = std::move(sorted);
-        const QModelIndexList before = persistentIndexList();
-        QModelIndexList after;
-        after.reserve(before.size());
-        for (const QModelIndex &old : before)
-            after.append(index(newRowOf.at(old.row())));
-        changePersistentIndexList(before, after);
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-        return;
-    }
-
-    // Each moving row, in the new order, goes right after the row ranked just before it among those
-    // already in place.
-    std::sort(moving.begin(), moving.end());
-    std::set<qsizetype> placed;
-    for (qsizetype i = 0; i < ranks.size(); ++i) {
-        if (inPlace.at(i))
-            placed.insert(ranks.at(i));
-    }
-    for (const qsizetype rank : std::as_const(moving)) {
-        const qsizetype from = ranks.indexOf(rank);
-        const auto after = placed.lower_bound(rank);
-        qsizetype to = 0;
-        if (after != placed.begin()) {
-            const qsizetype predecessor = ranks.indexOf(*std::prev(after));
-            to = from > predecessor ? predecessor + 1 : predecessor;
-        }
-        if (from != to) {
-            // Qt names the destination as the row before which the moved row lands, in the old numbering.
-            beginMoveRows({}, int(from), int(from), {}, int(to > from ? to + 1 : to));
-            m_tasks.move(from, to);
-            ranks.move(from, to);
-            endMoveRows();
-        }
-        placed.insert(rank);
-    }
-}
-
-void TaskLayoutRowModel::insertRowsOf(const QList<Task> &kept)
-{
-    // What is left is the staying rows in their new order: the new ones go where they belong, a run
-    // of neighbours at a time.
-    for (qsizetype row = 0; row < kept.size(); ++row) {
-        if (m_rowByID.contains(kept.at(row).id()))
-            continue;
-        qsizetype end = row + 1;
-        while (end < kept.size() && !m_rowByID.contains(kept.at(end).id()))
-            ++end;
-        beginInsertRows({}, int(row), int(end - 1));
-        m_tasks.insert(row, end - row, kept.at(row)); // room for the run, then its tasks
-        for (qsizetype i = row; i < end; ++i)
-            m_tasks[i] = kept.at(i);
-        endInsertRows();
-        row = end - 1;
-    }
-}
-
-QList<int> TaskLayoutRowModel::changedRoles(const Task &shown, const Task &next) const
+std::optional<QList<int>> TaskLayoutRowModel::changedRoles(const Task &shown, const Task &next) const
 {
     // What a row shows of its task, field by field; a change elsewhere (its subtasks, its update
     // time, its source) redraws nothing.
@@ -271,15 +92,19 @@ QList<int> TaskLayoutRowModel::changedRoles(const Task &shown, const Task &next)
         && TasksScreenPresenter::assigneeName(shown, m_membersByID)
             != TasksScreenPresenter::assigneeName(next, m_membersByID))
         add({ assigneeNameRole, spokenDescriptionRole });
+    if (roles.isEmpty())
+        return std::nullopt;
     return roles;
 }
 
-void TaskLayoutRowModel::rebuildIndex()
+void TaskLayoutRowModel::rebuildIndex() const
 {
+    m_indexIsStale = false;
+    const QList<Task> &tasks = values();
     m_rowByID.clear();
-    m_rowByID.reserve(m_tasks.size());
-    for (int row = 0; row < m_tasks.size(); ++row)
-        m_rowByID.insert(m_tasks.at(row).id(), row);
+    m_rowByID.reserve(tasks.size());
+    for (int row = 0; row < tasks.size(); ++row)
+        m_rowByID.insert(tasks.at(row).id(), row);
 }
 
 void TaskLayoutRowModel::setPresentation(MembersByID membersByID, QTimeZone zone, QLocale locale)
@@ -290,9 +115,9 @@ void TaskLayoutRowModel::setPresentation(MembersByID membersByID, QTimeZone zone
     m_membersByID = std::move(membersByID);
     m_zone = std::move(zone);
     m_locale = std::move(locale);
-    if (!m_tasks.isEmpty())
-        emit dataChanged(index(0), index(int(m_tasks.size()) - 1),
-            { dueTextRole, assigneeNameRole, spokenDescriptionRole, trailingRole });
+    if (size() > 0)
+        emit dataChanged(
+            index(0), index(int(size()) - 1), { dueTextRole, assigneeNameRole, spokenDescriptionRole, trailingRole });
 }
 
 void TaskLayoutRowModel::setProjects(const QList<Project> &projects)
@@ -310,8 +135,9 @@ void TaskLayoutRowModel::setProjects(const QList<Project> &projects)
         return;
     const QString unknown = TasksScreenPresenter::calendarRowMeta(std::nullopt);
     QList<int> changed;
-    for (int row = 0; row < m_tasks.size(); ++row) {
-        const QUuid &project = m_tasks.at(row).projectID;
+    const QList<Task> &tasks = values();
+    for (int row = 0; row < tasks.size(); ++row) {
+        const QUuid &project = tasks.at(row).projectID;
         if (names.value(project, unknown) != m_projectNames.value(project, unknown))
             changed.append(row);
     }
@@ -328,6 +154,8 @@ QString TaskLayoutRowModel::metaOf(const Task &task) const
 
 int TaskLayoutRowModel::rowOf(const QUuid &id) const
 {
+    if (m_indexIsStale)
+        rebuildIndex();
     return m_rowByID.value(id, -1);
 }
 
@@ -337,16 +165,8 @@ int TaskLayoutRowModel::rowOfTask(const QString &taskID) const
     return id ? rowOf(*id) : -1;
 }
 
-int TaskLayoutRowModel::rowCount(const QModelIndex &parent) const
+QVariant TaskLayoutRowModel::value(const Task &task, int role) const
 {
-    return parent.isValid() ? 0 : int(m_tasks.size());
-}
-
-QVariant TaskLayoutRowModel::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const Task &task = m_tasks.at(index.row());
     switch (role) {
     case idRole:
         return task.id().toString(QUuid::WithoutBraces);

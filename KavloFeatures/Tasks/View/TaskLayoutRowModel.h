@@ -5,9 +5,9 @@
 #include "KavloCore/Domain/Project.h"
 #include "KavloCore/Domain/Task.h"
 #include "KavloCore/Foundation/UserTimeZone.h"
+#include "KavloFeatures/Shared/ValueListModel.h"
 #include "KavloFeatures/Tasks/View/TasksScreenPresenter.h"
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QList>
 #include <QLocale>
@@ -17,17 +17,16 @@
 
 namespace kavlo {
 
-// A plain store (the tasks in model order and an index by id) behind the views' list model. A new
-// list announces only what changed, as a row shows it: a row whose task changed in what it draws
-// (its title, detail, status, priority, attachments, due text or assignee) is updated with those
-// roles, and one changed elsewhere only is not; tasks added or removed are inserted or removed in
-// runs of rows; a task that moved is moved, or, when many did, the rows are reordered in one layout
-// change. The delegates on screen stay and the view keeps its position. Only a first fill, a list
-// emptied, one with nothing in common with this one or with more than a few dozen separate runs of
-// rows coming and going resets the model. The whole list (no status) is held as the caller's own,
-// shared until either changes, so it costs no copy, and a list shared with the one held is known
-// unchanged at once.
-class TaskLayoutRowModel final : public QAbstractListModel {
+// The tasks in model order (and an index by id) behind the views' list model. A new list announces
+// only what changed (the list model's keyed comparison), as a row shows it: a row whose task changed
+// in what it draws (its title, detail, status, priority, attachments, due text or assignee) is
+// updated with those roles, and one changed elsewhere only is not; tasks added or removed are
+// inserted or removed in runs of rows; a task that moved is moved, or, when many did, the rows are
+// reordered in one layout change. The delegates on screen stay and the view keeps its position. Only a first fill, a
+// list emptied, one with nothing in common with this one or with more than a few dozen separate runs of rows coming and
+// going resets the model. The whole list (no status) is held as the caller's own, shared until either changes, so it
+// costs no copy, and a list shared with the one held is known unchanged at once.
+class TaskLayoutRowModel final : public ValueListModel<Task> {
     Q_OBJECT
 
 public:
@@ -60,7 +59,7 @@ public:
     //! The projects the meta lines name; a change of a name the rows show updates those lines.
     void setProjects(const QList<Project> &projects);
 
-    [[nodiscard]] const QList<Task> &tasks() const noexcept { return m_tasks; }
+    [[nodiscard]] const QList<Task> &tasks() const noexcept { return values(); }
     //! The row of a task, -1 when the model does not hold it.
     [[nodiscard]] int rowOf(const QUuid &id) const;
     //! The row of the task whose id is `taskID` (UUID text in either letter case, as the screens
@@ -68,25 +67,22 @@ public:
     //! model does not hold it, or the text names no task.
     [[nodiscard]] Q_INVOKABLE int rowOfTask(const QString &taskID) const;
 
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
-    [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
+protected:
+    [[nodiscard]] QUuid rowID(const Task &task) const override { return task.id(); }
+    [[nodiscard]] QVariant value(const Task &task, int role) const override;
+    [[nodiscard]] bool resetsFor(const ListChange &change) const override;
+    [[nodiscard]] qsizetype mostRowsMovedOneByOne() const override;
+    //! What a row shows of its task, field by field: none when it draws the same.
+    [[nodiscard]] std::optional<QList<int>> changedRoles(const Task &shown, const Task &next) const override;
+
 private:
-    void replaceAll(QList<Task> tasks);
-    //! Removes the rows whose task `next` (the new rows by id) does not hold.
-    void removeRowsNotIn(const QHash<QUuid, qsizetype> &next);
-    //! Puts the rows left in the order of `next`.
-    void moveRowsInto(const QHash<QUuid, qsizetype> &next);
-    //! Inserts the tasks of `kept` the model did not hold, where `kept` has them.
-    void insertRowsOf(const QList<Task> &kept);
-    //! The roles whose value differs between a row showing `shown` and one showing `next`.
-    [[nodiscard]] QList<int> changedRoles(const Task &shown, const Task &next) const;
-    void rebuildIndex();
+    void rebuildIndex() const;
 
     std::optional<TaskStatus> m_status;
-    QList<Task> m_tasks;
-    QHash<QUuid, int> m_rowByID;
+    mutable QHash<QUuid, int> m_rowByID;
+    mutable bool m_indexIsStale = false;
     [[nodiscard]] QString metaOf(const Task &task) const;
 
     MembersByID m_membersByID;

@@ -179,6 +179,13 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const SearchResult result(
             std::nullopt, *parseUUID(workspace), kind, title, subtitle, destinationNamed(destination));
+        // The identifier is that of the values the result was made with, whatever changed since.
+        SearchResult edited = result;
+        edited.title += u", edited"_qs;
+        edited.subtitle = u"other"_qs;
+        edited.kind = kind == SearchResultKind::task ? SearchResultKind::person : SearchResultKind::task;
+        edited.destination = SearchResultDestination::settings();
+        QCOMPARE(edited.id(), expected);
         QCOMPARE(result.id(), expected);
         QCOMPARE(result.id().count(u'.'), 4);
         // Stored unchanged beside the identifier.
