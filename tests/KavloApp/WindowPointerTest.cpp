@@ -238,7 +238,7 @@ private slots:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("mode");
-        for (const QSize size : { QSize(1400, 900), QSize(1180, 760) }) {
+        for (const QSize &size : { QSize(1400, 900), QSize(1180, 760) }) {
             for (const char *mode : { "light", "dark" })
                 QTest::addRow("%dx%d, %s", size.width(), size.height(), mode) << size << QString::fromLatin1(mode);
         }

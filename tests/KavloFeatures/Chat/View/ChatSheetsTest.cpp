@@ -231,7 +231,7 @@ private slots:
     {
         QTest::addColumn<QString>("sheet"); // "new", "edit" or "direct"
         QTest::addColumn<QString>("input");
-        for (const QString sheet : { u"new"_qs, u"edit"_qs }) {
+        for (const QString &sheet : { u"new"_qs, u"edit"_qs }) {
             for (const char *input : { "name", "topic", "private", "member" })
                 QTest::addRow("%s channel: %s", qPrintable(sheet), input) << sheet << QString::fromLatin1(input);
         }
