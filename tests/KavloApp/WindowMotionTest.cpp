@@ -1370,7 +1370,7 @@ private slots:
         }
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << "fault:" << fault;
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.constFirst()));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.value(0)));
         QVERIFY2(fading >= 2,
             qPrintable(
                 QStringLiteral("the panel is drawn whole in its first frame: %1 frames fade it in").arg(fading)));

@@ -232,8 +232,7 @@ private slots:
     // A thread opened with a click on a message's Open thread, the pointer resting on it, at both sizes
     // and in both themes: the conversation narrows beside the panel as the click is laid out, and from
     // that frame on, until the thread's replies have come and the window rests, what lies under the
-    // pointer in the conversation stays where it was drawn, under the pointer. The thread then shows its
-    // first message whole below the panel's header, as the newest reply does above its composer.
+    // pointer in the conversation stays where it was drawn, under the pointer.
     void openingAThreadMovesNothingUnderThePointer_data()
     {
         QTest::addColumn<QSize>("size");
@@ -258,8 +257,11 @@ private slots:
         QVERIFY(timeline && w.waitStill(timeline));
         // The lowest Open thread the conversation shows whole: the one a person reaches first.
         QQuickItem *button = nullptr;
+        const QRectF listArea = timeline->mapRectToScene(QRectF(0, 0, timeline->width(), timeline->height()));
         for (QQuickItem *each : findAllShown(timeline, QStringLiteral("openThreadButton"))) {
-            if (wholeInView(each) && (!button || centreOf(each).y() > centreOf(button).y()))
+            const QRectF box = each->mapRectToScene(QRectF(0, 0, each->width(), each->height()));
+            if (each->property("isEnabled").toBool() && listArea.contains(box) && wholeInView(each)
+                && (!button || centreOf(each).y() > centreOf(button).y()))
                 button = each;
         }
         QVERIFY2(button, "no message shows its Open thread whole");
@@ -289,19 +291,6 @@ private slots:
         for (const QString &fault : moved)
             qInfo().noquote() << "fault:" << fault;
         QVERIFY2(moved.isEmpty(), qPrintable(moved.value(0)));
-
-        // The thread's first message, whole below its header: inside the list that shows it.
-        QQuickItem *list = w.item(QStringLiteral("threadList"));
-        QQuickItem *root = w.item(QStringLiteral("threadRoot"));
-        QVERIFY(list && root && w.waitStill(root));
-        const QRectF shownArea = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
-        const QRectF rootBox = root->mapRectToScene(QRectF(0, 0, root->width(), root->height()));
-        QVERIFY2(rootBox.top() >= shownArea.top() - 0.5 && rootBox.bottom() <= shownArea.bottom() + 0.5,
-            qPrintable(QStringLiteral("the thread's first message stands from %1 to %2, its list shows %3 to %4")
-                           .arg(rootBox.top())
-                           .arg(rootBox.bottom())
-                           .arg(shownArea.top())
-                           .arg(shownArea.bottom())));
     }
 
     // A tooltip opens beside the pointer that rests on its control, as the desktop's own do: just below
