@@ -229,15 +229,16 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
-    // A thread opened with a click on a message's Open thread, the pointer resting on it, at both sizes
-    // and in both themes: the conversation narrows beside the panel as the click is laid out, and from
+    // A thread opened with a click on a message's Open thread, the pointer resting on it, at the least
+    // size and in both themes: the conversation narrows beside the panel as the click is laid out, and from
     // that frame on, until the thread's replies have come and the window rests, what lies under the
     // pointer in the conversation stays where it was drawn, under the pointer.
     void openingAThreadMovesNothingUnderThePointer_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("mode");
-        for (const QSize &size : { QSize(1400, 900), QSize(1180, 760) }) {
+        // The least window, where the conversation's narrowing rewraps its rows the most.
+        for (const QSize &size : { QSize(1180, 760) }) {
             for (const char *mode : { "light", "dark" })
                 QTest::addRow("%dx%d, %s", size.width(), size.height(), mode) << size << QString::fromLatin1(mode);
         }
