@@ -2,7 +2,9 @@ import QtQuick
 import Kavlo.DesignSystem
 
 // The small card that reports the outcome of an action. The caller places, times and dismisses it,
-// and offers it at most `maximumWidth`, within which a long title or detail wraps.
+// and offers it at most `maximumWidth`, within which a long title or detail wraps. While the card
+// holds the keys or the pointer (`isHeld`) the caller's timer stands still: a toast being read or
+// worked does not go under the user.
 Item {
     id: toast
 
@@ -11,6 +13,12 @@ Item {
     property string symbol
     //! The most the card may take; its texts wrap inside it.
     property real maximumWidth: 480
+    //! Whether the card holds the keys or rests under the pointer, while shown.
+    readonly property bool isHeld: visible && (activeFocus || pointer.hovered)
+
+    HoverHandler {
+        id: pointer
+    }
 
     readonly property real textWidth: Math.max(0, maximumWidth - 24 - icon.width - row.spacing)
 

@@ -4,6 +4,9 @@
 
 #include <QColor>
 #include <QMetaProperty>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -48,10 +51,50 @@ KavloFileDialogLook::KavloFileDialogLook(QObject *parent)
         Qt::QueuedConnection);
 }
 
-void KavloFileDialogLook::dress(QQuickItem *item)
+void KavloFileDialogLook::dress(QQuickItem *item, const QString &emptyFolderText)
 {
     m_window = item ? item->window() : nullptr;
+    m_emptyFolderText = emptyFolderText;
     dressWindow();
+}
+
+void KavloFileDialogLook::sayWhyEmpty(QQuickItem *list)
+{
+    // Made once per list, in the design system's type, centred in the list's room; it shows while the
+    // folder, read whole (its model's status Ready, not while it loads), offers no row, and reads the
+    // words of the picker that opened the dialog last.
+    QQuickItem *text = list->findChild<QQuickItem *>(QStringLiteral("emptyFolderText"), Qt::FindDirectChildrenOnly);
+    if (!text) {
+        QQmlEngine *engine = qmlEngine(list);
+        if (!engine)
+            return;
+        QQmlComponent component(engine);
+        component.setData(
+            QByteArrayLiteral("import QtQuick\n"
+                              "import Kavlo.DesignSystem\n"
+                              "KavloText {\n"
+                              "    objectName: \"emptyFolderText\"\n"
+                              "    anchors.centerIn: parent\n"
+                              "    width: Math.min(implicitWidth, parent.width - 32)\n"
+                              "    horizontalAlignment: Text.AlignHCenter\n"
+                              "    wrapMode: Text.Wrap\n"
+                              "    textStyle: \"body\"\n"
+                              "    color: KavloTheme.textSecondary\n"
+                              "    visible: text !== \"\" && parent !== null && parent.count === 0 && !!parent.model\n"
+                              "             && parent.model.status === 1\n"
+                              "}\n"),
+            QUrl(QStringLiteral("qrc:/qt/qml/Kavlo/DesignSystem/EmptyFolderText.qml")));
+        QObject *made = component.beginCreate(qmlContext(list));
+        text = qobject_cast<QQuickItem *>(made);
+        if (!text) {
+            delete made;
+            return;
+        }
+        text->setParent(list);
+        text->setParentItem(list);
+        component.completeCreate();
+    }
+    text->setProperty("text", m_emptyFolderText);
 }
 
 void KavloFileDialogLook::dressWindow()
@@ -98,6 +141,10 @@ void KavloFileDialogLook::dressWindow()
                 continue;
             if (QObject *boxPalette = part->property("palette").value<QObject *>())
                 boxPalette->setProperty("dark", theme->textSecondary());
+        }
+        if (dialog) {
+            if (auto *list = dialog->findChild<QQuickItem *>(QStringLiteral("fileDialogListView")))
+                sayWhyEmpty(list);
         }
         // The bar's background is white whatever the palette: the base a field's text stands on.
         auto *background = bar->property("background").value<QQuickItem *>();

@@ -18,7 +18,7 @@ namespace kavlo {
 //! stood on white), and its marked file's name takes the palette's highlighted text over a faint tint
 //! (white on near white in the light theme). `dress` gives every part of the dialog the window's
 //! palette, the bar's background the palette's base and the marked file the palette's text, as it
-//! opens and whenever the theme turns while it is up.
+//! opens and whenever the theme turns while it is up; and an empty folder says why its list is empty.
 class KavloFileDialogLook : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -27,13 +27,18 @@ class KavloFileDialogLook : public QObject {
 public:
     explicit KavloFileDialogLook(QObject *parent = nullptr);
 
-    //! Dresses every file dialog open in the window of `item`, and keeps them dressed.
-    Q_INVOKABLE void dress(QQuickItem *item);
+    //! Dresses every file dialog open in the window of `item`, and keeps them dressed. Its list of
+    //! files says `emptyFolderText` while the folder shown offers none (Qt's stays blank): why it is
+    //! empty, in the words of what the dialog picks.
+    Q_INVOKABLE void dress(QQuickItem *item, const QString &emptyFolderText = QString());
 
 private:
     void dressWindow();
+    //! The text over the dialog's list `list` that says why it shows no file, made once.
+    void sayWhyEmpty(QQuickItem *list);
 
     QPointer<QQuickWindow> m_window;
+    QString m_emptyFolderText;
 };
 
 } // namespace kavlo

@@ -45,7 +45,9 @@ Item {
             picker.keysCameFrom = picker.Window.activeFocusItem;
             picker.dialog.open();
             // Qt's own dialog, drawn in the window: its parts of fixed colours take the window's palette.
-            KavloFileDialogLook.dress(picker);
+            // An empty folder says why it shows nothing.
+            KavloFileDialogLook.dress(picker, picker.imagesOnly ? "No pictures in this folder"
+                                                                : "This folder is empty");
         } else {
             picker.failed("The file dialog is unavailable.");
         }

@@ -3,6 +3,7 @@
 
 #include <QObject>
 
+#include <optional>
 #include <utility>
 
 namespace kavlo {
@@ -25,6 +26,18 @@ bool updateProperty(Owner &owner, T &field, U &&value, void (Owner::*changed)())
     if (!storeIfChanged(field, std::forward<U>(value)))
         return false;
     emit(owner.*changed)();
+    return true;
+}
+
+//! Stores a new value of a form's input (`field`) whose refusal the form may show (`error`): once the
+//! value changes, the refusal goes with the value it refused, whatever refused it (the form's own
+//! check or the service's answer). Every sheet and form writes its inputs through this, so no error
+//! line or field in error outlasts the input that caused it. Returns whether the input changed.
+template <typename T, typename U, typename E> bool storeInput(T &field, U &&value, std::optional<E> &error)
+{
+    if (!storeIfChanged(field, std::forward<U>(value)))
+        return false;
+    error.reset();
     return true;
 }
 

@@ -16,7 +16,9 @@ namespace kavlo {
 
 // Every assignment reschedules the dismissal, even of an equal toast (which notifies nobody but
 // restarts its timer). A timer clears the toast only while it is still the toast it was started
-// for, so an old timer never clears a newer toast.
+// for, so an old timer never clears a newer toast. While the card holds the keys or the pointer
+// (`setToastHeld`) its time stands still, whichever toast it shows, and runs on from where it stood
+// once it is let go.
 class ToastPresenter final : public ToastSink {
     Q_OBJECT
 
@@ -28,6 +30,8 @@ public:
     void setToast(std::optional<ToastState> toast) override;
     //! Cancels the timer, then removes the toast.
     void dismissToast();
+    void setToastHeld(bool held) override;
+    [[nodiscard]] bool isToastHeld() const noexcept { return m_held; }
 
     [[nodiscard]] std::chrono::microseconds toastDismissDelay() const noexcept { return m_defaultDelay; }
 
@@ -36,10 +40,18 @@ signals:
 
 private:
     void scheduleToastDismissal();
+    //! Starts the timer of the toast shown, due after `delay`, unless the card is held.
+    void startToastTimer(std::chrono::microseconds delay);
 
     Clock &m_clock;
     std::chrono::microseconds m_defaultDelay;
     std::optional<ToastState> m_toast;
+    bool m_held = false;
+    //! When the running timer is due, on the steady clock.
+    Clock::SteadyTime m_dueAt {};
+    //! The time the toast shown had left as its timer last started or stood still (held), or none when
+    //! it has no timer (persistent, or none shown).
+    std::optional<std::chrono::microseconds> m_left;
     TaskHandle m_toastDismissTask;
     TaskScope m_tasks;
 };

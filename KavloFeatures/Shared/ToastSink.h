@@ -19,6 +19,9 @@ public:
 
     //! Shows `toast` in place of the one shown; none removes the one shown.
     virtual void setToast(std::optional<ToastState> toast) = 0;
+    //! Whether the card shown holds the keys or the pointer: its time stands still while it does, so
+    //! a toast being read or worked does not go under the user. A sink that times nothing ignores it.
+    virtual void setToastHeld(bool held) { (void)held; }
 };
 
 } // namespace kavlo

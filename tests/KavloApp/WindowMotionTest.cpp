@@ -12,6 +12,7 @@
 #include <QAbstractItemModel>
 #include <QColor>
 #include <QEasingCurve>
+#include <QMutex>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QTest>
@@ -418,6 +419,22 @@ bool hover(RealWindow &w, QQuickItem *item)
     return item && w.input->moveTo(centreOf(item));
 }
 
+// The lowest Open thread the conversation shows whole (inside the list that clips it), or null.
+QQuickItem *lowestOpenThread(RealWindow &w)
+{
+    QQuickItem *list = w.item(QStringLiteral("timelineList"));
+    if (!list)
+        return nullptr;
+    const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    QQuickItem *lowest = nullptr;
+    for (QQuickItem *button : findAllShown(list, QStringLiteral("openThreadButton"))) {
+        const QRectF box = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        if (shown.contains(box) && (!lowest || box.top() > lowest->mapToScene(QPointF(0, 0)).y()))
+            lowest = button;
+    }
+    return lowest;
+}
+
 QQuickItem *segment(RealWindow &w, int index)
 {
     return anyItem(w.item(QStringLiteral("taskViewModePicker")), QStringLiteral("segment%1").arg(index));
@@ -634,6 +651,24 @@ const QList<MotionCase> &motionCases()
             [](ModelHarness &harness) -> KavloAppModel & {
                 harness.workspaces->answerNoWorkspaces = true;
                 return harness.make();
+            } },
+        // The thread panel comes beside the conversation as the overlays' panels come, fading in.
+        { "thread panel opening: it fades in",
+            [](RealWindow &w) -> Reading {
+                if (!openAChannelWithAFile(w) || !lowestOpenThread(w))
+                    return {};
+                return [&w] {
+                    QQuickItem *loader = w.item(QStringLiteral("threadPanel"));
+                    auto *panel
+                        = loader ? qobject_cast<QQuickItem *>(loader->property("item").value<QObject *>()) : nullptr;
+                    return QVariant(panel ? shownOpacity(panel) : 0.0);
+                };
+            },
+            [](RealWindow &w) {
+                QQuickItem *button = lowestOpenThread(w);
+                const bool clicked = button && w.input->click(centreOf(button));
+                runPendingTurns();
+                return clicked;
             } },
         // An overlay leaves as it enters, fading.
         { "overlay leaving: the task editor fades out",
@@ -1159,8 +1194,9 @@ private slots:
             = timeline->data(timeline->index(timeline->rowCount() - 1, 0), timeline->roleNames().key("messageID"))
                   .toUuid();
         model.chat().openThread(root);
-        QTRY_VERIFY(isShown(w.item(QStringLiteral("threadRoot"))));
+        // The panel fades in as it comes.
         QVERIFY(comeToRest(w));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("threadRoot"))));
         for (int sent = 1; sent <= 10; ++sent) {
             const QString failure
                 = sendAndFollow(QStringLiteral("threadList"), QStringLiteral("Reply %1").arg(sent), sent % 2 == 0);
@@ -1252,8 +1288,8 @@ private slots:
         // The thread of the message the first task was made from (its id is fixed in the demo data),
         // with its three replies.
         model.chat().openThread(QUuid(QStringLiteral("ABABABAB-ABAB-ABAB-ABAB-ABABABABABAB")));
-        QTRY_VERIFY(isShown(w.item(QStringLiteral("threadRoot"))));
         QVERIFY(comeToRest(w));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("threadRoot"))));
         for (int sent = 1; sent <= 10; ++sent) {
             const QString fault = send(QStringLiteral("threadList"), QStringLiteral("Reply %1 on the shell").arg(sent));
             if (!fault.isEmpty())
@@ -1269,6 +1305,77 @@ private slots:
     // 20 ms of each change, no text shows past the room of an item that holds it at rest before and
     // after, or runs over another text (or over a block it is not part of). At rest, nothing is cut:
     // the focus ring of a control in a room that opened shows whole.
+    // A thread opened with a click, at both sizes: its panel is laid out before any frame draws it.
+    // In every frame from the click until the replies have come and the window rests, the thread's
+    // first message is drawn where it rests at the end, or not at all (its panel still transparent):
+    // no frame shows it elsewhere and then moves it. And the panel fades in over several frames.
+    void aThreadPanelIsLaidOutBeforeItIsDrawn_data() { addWindowSizeRows(); }
+    void aThreadPanelIsLaidOutBeforeItIsDrawn()
+    {
+        QFETCH(QSize, size);
+        RealWindow w;
+        QVERIFY(w.load(size));
+        QVERIFY(finishAnimations(w));
+        QVERIFY(w.input->moveTo(QPointF(w.window()->width() - 2, w.window()->height() - 2)));
+        QVERIFY(openAChannelWithAFile(w));
+        QVERIFY(comeToRest(w));
+        QQuickItem *button = lowestOpenThread(w);
+        QVERIFY2(button, "no message shows its Open thread whole");
+        // Each frame's drawing of the thread's first message, read as the frame is synced.
+        QMutex mutex;
+        QList<std::optional<DrawnBox>> frames;
+        QObject watching;
+        const QMetaObject::Connection watch = connect(
+            w.window(), &QQuickWindow::afterSynchronizing, &watching,
+            [&] {
+                const QList<QQuickItem *> roots = findAllItems(w.window()->contentItem(), QStringLiteral("threadRoot"));
+                const std::optional<DrawnBox> box = roots.isEmpty() ? std::nullopt : drawnBox(roots.constFirst());
+                QMutexLocker lock(&mutex);
+                frames.append(box);
+            },
+            Qt::DirectConnection);
+        QVERIFY(w.input->click(centreOf(button)));
+        QVERIFY2(animationStarted(), "the panel's coming starts no animation");
+        for (int step = 0; step < 20; ++step) {
+            m_driver->advanceBy(16);
+            QVERIFY(w.waitForFrame());
+        }
+        QVERIFY(comeToRest(w));
+        QVERIFY(w.waitForFrame());
+        disconnect(watch);
+        QMutexLocker lock(&mutex);
+        QList<std::pair<int, DrawnBox>> drawn;
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            if (frames.at(i) && frames.at(i)->opacity > 0)
+                drawn.append({ int(i), *frames.at(i) });
+        }
+        QVERIFY2(!drawn.isEmpty(), "no frame drew the thread");
+        const QRectF rest = drawn.constLast().second.box;
+        QStringList faults;
+        int fading = 0;
+        for (const auto &[frame, box] : std::as_const(drawn)) {
+            if (box.opacity < 0.99)
+                ++fading;
+            if (std::abs(box.box.top() - rest.top()) > 0.5 || std::abs(box.box.left() - rest.left()) > 0.5)
+                faults.append(
+                    QStringLiteral("frame %1 of %2 draws the thread's first message at (%3, %4), %5 opaque; it "
+                                   "rests at (%6, %7)")
+                        .arg(frame)
+                        .arg(frames.size() - 1)
+                        .arg(box.box.left())
+                        .arg(box.box.top())
+                        .arg(box.opacity, 0, 'f', 2)
+                        .arg(rest.left())
+                        .arg(rest.top()));
+        }
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << "fault:" << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.value(0)));
+        QVERIFY2(fading >= 2,
+            qPrintable(
+                QStringLiteral("the panel is drawn whole in its first frame: %1 frames fade it in").arg(fading)));
+    }
+
     void roomsThatChangeKeepWhatTheyHold_data()
     {
         QTest::addColumn<int>("index");

@@ -1,9 +1,11 @@
 #include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
+#include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "KavloFeatures/Account/Model/AuthenticationForm.h"
 #include "tests/KavloApp/Support/ActionInventory.h"
 #include "tests/KavloApp/Support/ActionPlaces.h"
 #include "tests/KavloApp/Support/DrawnFrames.h"
+#include "tests/KavloApp/Support/KeyWalk.h"
 #include "tests/KavloApp/Support/LayerInventory.h"
 #include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/support/KavloTest.h"
@@ -85,6 +87,21 @@ QQuickItem *pointerTarget(QQuickItem *control)
             return row;
     }
     return rows.value(0, control);
+}
+
+// The innermost item shown under `point` (in the window) inside `root`, the last drawn first, or null.
+QQuickItem *shownItemAt(QQuickItem *root, QPointF point)
+{
+    if (!isShown(root) || !root->contains(root->mapFromScene(point)))
+        return nullptr;
+    QList<QQuickItem *> children = root->childItems();
+    std::stable_sort(
+        children.begin(), children.end(), [](const QQuickItem *a, const QQuickItem *b) { return a->z() < b->z(); });
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if (QQuickItem *found = shownItemAt(*it, point))
+            return found;
+    }
+    return root;
 }
 
 // The name a reader hears for `item`.
@@ -210,6 +227,71 @@ private slots:
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << "fault:" << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // A thread opened with a click on a message's Open thread, the pointer resting on it, at the least
+    // size and in both themes: the conversation narrows beside the panel as the click is laid out, and from
+    // that frame on, until the thread's replies have come and the window rests, what lies under the
+    // pointer in the conversation stays where it was drawn, under the pointer.
+    void openingAThreadMovesNothingUnderThePointer_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("mode");
+        // The least window, where the conversation's narrowing rewraps its rows the most.
+        for (const QSize &size : { QSize(1180, 760) }) {
+            for (const char *mode : { "light", "dark" })
+                QTest::addRow("%dx%d, %s", size.width(), size.height(), mode) << size << QString::fromLatin1(mode);
+        }
+    }
+    void openingAThreadMovesNothingUnderThePointer()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, mode);
+        const QString previousMode = KavloThemeObject::instance()->modeOverride();
+        KavloThemeObject::instance()->setModeOverride(mode);
+        const auto resetMode = qScopeGuard([&] { KavloThemeObject::instance()->setModeOverride(previousMode); });
+        RealWindow w;
+        QVERIFY(w.load(size));
+        QVERIFY(openAChannelWithAFile(w));
+        w.settle(1s);
+        QQuickItem *timeline = w.item(QStringLiteral("timelineList"));
+        QVERIFY(timeline && w.waitStill(timeline));
+        // The lowest Open thread the conversation shows whole: the one a person reaches first.
+        QQuickItem *button = nullptr;
+        const QRectF listArea = timeline->mapRectToScene(QRectF(0, 0, timeline->width(), timeline->height()));
+        for (QQuickItem *each : findAllShown(timeline, QStringLiteral("openThreadButton"))) {
+            const QRectF box = each->mapRectToScene(QRectF(0, 0, each->width(), each->height()));
+            if (each->property("isEnabled").toBool() && listArea.contains(box) && wholeInView(each)
+                && (!button || centreOf(each).y() > centreOf(button).y()))
+                button = each;
+        }
+        QVERIFY2(button, "no message shows its Open thread whole");
+        QVERIFY(w.waitStill(button));
+        const QPointF pointer = centreOf(button);
+        QVERIFY(w.input->moveTo(pointer));
+        QVERIFY(w.waitForFrame());
+        QVERIFY(w.input->click(pointer));
+        // The frame that lays the click out: the panel beside the conversation, which has narrowed.
+        QQuickItem *panel = w.item(QStringLiteral("threadPanel"));
+        QVERIFY(panel);
+        QVERIFY(waitUntil([&] { return panel->property("item").value<QObject *>() != nullptr; }));
+        QVERIFY(w.waitForFrame());
+        QQuickItem *column = w.item(QStringLiteral("conversationColumn"));
+        QQuickItem *under = shownItemAt(column, pointer);
+        QVERIFY2(under && under != column, "nothing of the conversation lies under the pointer");
+        const QString what = QStringLiteral("%1 under the pointer after Open thread").arg(describe(under));
+        DrawnBoxes boxes(w.window(), under);
+        QVERIFY(w.waitForFrame());
+        const std::optional<QRectF> before = boxes.takeLast();
+        QVERIFY2(before, qPrintable(what));
+        // The thread's replies come (a second of the backend's time), and the window comes to rest.
+        w.settle(1s);
+        QVERIFY(w.waitStill(under));
+        QVERIFY(w.waitForFrame());
+        const QStringList moved = framesThatMovedIt(boxes, *before, pointer, what, UndrawnFrame::fault);
+        for (const QString &fault : moved)
+            qInfo().noquote() << "fault:" << fault;
+        QVERIFY2(moved.isEmpty(), qPrintable(moved.value(0)));
     }
 
     // A tooltip opens beside the pointer that rests on its control, as the desktop's own do: just below

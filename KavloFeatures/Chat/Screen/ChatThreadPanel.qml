@@ -25,6 +25,13 @@ Item {
 
     implicitWidth: 360
 
+    // It comes as the window's other panels do, fading in over the fast animation, laid out whole from
+    // its first frame (its list keeps its rows where they rest: see `replies`).
+    opacity: 0
+    Behavior on opacity {
+        KavloFastAnimation {}
+    }
+
     // Escape closes the thread from wherever the keys are in it (its messages, its composer, its
     // Close), once nothing inside has taken the key for its own job (a message's menu closes first).
     // The reply being written stays in the composer, and the keys go back to what opened the thread,
@@ -64,6 +71,7 @@ Item {
     }
     onRootIDChanged: show()
     Component.onCompleted: {
+        opacity = 1
         wasLoadingOlder = isLoadingOlder
         // The linter of Qt 6.4 types Qt.callLater as a plain value, not a method ("disable type" below).
         Qt.callLater(show) // qmllint disable type
@@ -161,16 +169,15 @@ Item {
         keyNavigationEnabled: false
         y: header.y + header.height + 16
         // A short thread stands at the top under its header; a long one fills the panel and scrolls.
-        // The fit is applied after layout, so the list's height never feeds back into its layout.
-        readonly property real available: composer.y - 16 - y
-        property real fitHeight: available
-        height: fitHeight
-        function fit() { fitHeight = Math.min(available, contentHeight + topMargin + bottomMargin) }
-        onContentHeightChanged: {
-            Qt.callLater(fit) // qmllint disable type
-            Qt.callLater(panel.keepKeyRow) // qmllint disable type
-        }
-        onAvailableChanged: { fitHeight = available; Qt.callLater(fit) } // qmllint disable type
+        // The list takes the panel's room whatever it holds, and the room its rows leave stands below
+        // them (bottom to top, the rows start at the list's lower edge): the rows' layout sets it in
+        // the same pass, so no frame draws them anywhere but where they rest, as the panel first
+        // shows or as replies come. The list's size never follows its rows, so it never feeds back
+        // into their layout.
+        height: composer.y - 16 - y
+        readonly property real edgeMargin: 4
+        bottomMargin: Math.max(edgeMargin, height - contentHeight - topMargin)
+        onContentHeightChanged: Qt.callLater(panel.keepKeyRow) // qmllint disable type
         // Past the panel's padding by the rows' inset: the messages keep their place, and the key
         // row's ring has room beside them.
         x: 16 - panel.rowInset
@@ -187,8 +194,7 @@ Item {
         spacing: 12
         boundsBehavior: Flickable.StopAtBounds
         model: panel.chatModel.threadRows
-        topMargin: 4
-        bottomMargin: 4
+        topMargin: edgeMargin
 
         // Bottom to top, the footer stands above the oldest reply: the root and the paging lines.
         footer: Column {

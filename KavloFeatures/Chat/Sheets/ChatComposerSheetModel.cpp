@@ -170,29 +170,26 @@ bool ChatComposerSheetModel::canOpenDirectMessage() const
 }
 
 // The sheet state is plain fields of the model; a write here announces itself, since the model
-// announces only what its own operations change.
+// announces only what its own operations change. Each goes through the sheets' `editInput`, which
+// takes the error line that spoke of the input as it was.
 void ChatComposerSheetModel::setChannelName(const QString &name)
 {
-    if (!m_sheets || channelName() == name)
-        return;
-    (isEditing() ? m_sheets->editingChannelName : m_sheets->newChannelName) = name;
-    emit changed();
+    if (m_sheets && m_sheets->editInput(isEditing() ? m_sheets->editingChannelName : m_sheets->newChannelName, name))
+        emit changed();
 }
 
 void ChatComposerSheetModel::setChannelTopic(const QString &topic)
 {
-    if (!m_sheets || channelTopic() == topic)
-        return;
-    (isEditing() ? m_sheets->editingChannelTopic : m_sheets->newChannelTopic) = topic;
-    emit changed();
+    if (m_sheets && m_sheets->editInput(isEditing() ? m_sheets->editingChannelTopic : m_sheets->newChannelTopic, topic))
+        emit changed();
 }
 
 void ChatComposerSheetModel::setChannelIsPrivate(bool isPrivate)
 {
-    if (!m_sheets || channelIsPrivate() == isPrivate)
-        return;
-    (isEditing() ? m_sheets->editingChannelIsPrivate : m_sheets->newChannelIsPrivate) = isPrivate;
-    emit changed();
+    if (m_sheets
+        && m_sheets->editInput(
+            isEditing() ? m_sheets->editingChannelIsPrivate : m_sheets->newChannelIsPrivate, isPrivate))
+        emit changed();
 }
 
 void ChatComposerSheetModel::toggleChannelMember(const QString &memberID)
@@ -221,10 +218,8 @@ void ChatComposerSheetModel::submitChannel()
 void ChatComposerSheetModel::chooseDirectMessageParticipant(const QString &memberID)
 {
     const QUuid id = uuidFrom(memberID);
-    if (!m_sheets || id.isNull() || m_sheets->newDirectMessageParticipantID == id)
-        return;
-    m_sheets->newDirectMessageParticipantID = id;
-    emit changed();
+    if (m_sheets && !id.isNull() && m_sheets->editInput(m_sheets->newDirectMessageParticipantID, id))
+        emit changed();
 }
 
 void ChatComposerSheetModel::openDirectMessage()

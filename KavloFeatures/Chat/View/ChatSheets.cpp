@@ -237,17 +237,31 @@ void ChatSheets::dismissChatComposer()
     emit changed();
 }
 
+std::optional<QString> &ChatSheets::shownSheetError()
+{
+    if (presentedChatComposerSheet && presentedChatComposerSheet->kind() == ChatComposerSheet::Kind::newDirectMessage)
+        return directMessageErrorMessage;
+    if (presentedChatComposerSheet && presentedChatComposerSheet->kind() == ChatComposerSheet::Kind::editChannel)
+        return updateChannelErrorMessage;
+    return createChannelErrorMessage;
+}
+
+// A member ticked or unticked is an edit of the sheet's inputs as a typed name is.
 void ChatSheets::toggleNewChannelMember(const QUuid &memberID)
 {
-    if (!newChannelSelectedMemberIDs.remove(memberID))
-        newChannelSelectedMemberIDs.insert(memberID);
+    QSet<QUuid> members = newChannelSelectedMemberIDs;
+    if (!members.remove(memberID))
+        members.insert(memberID);
+    storeInput(newChannelSelectedMemberIDs, std::move(members), createChannelErrorMessage);
     emit changed();
 }
 
 void ChatSheets::toggleEditingChannelMember(const QUuid &memberID)
 {
-    if (!editingChannelSelectedMemberIDs.remove(memberID))
-        editingChannelSelectedMemberIDs.insert(memberID);
+    QSet<QUuid> members = editingChannelSelectedMemberIDs;
+    if (!members.remove(memberID))
+        members.insert(memberID);
+    storeInput(editingChannelSelectedMemberIDs, std::move(members), updateChannelErrorMessage);
     emit changed();
 }
 

@@ -7,11 +7,13 @@
 #include "KavloFeatures/Chat/Model/ChatComposerSheet.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/View/ChatViewHost.h"
+#include "KavloFeatures/Shared/PropertyUpdate.h"
 
 #include <QObject>
 #include <QSet>
 
 #include <optional>
+#include <utility>
 
 namespace kavlo {
 
@@ -53,8 +55,8 @@ public:
     [[nodiscard]] bool canOpenDirectMessage() const;
     //! Whether the sheet's error line refuses the channel name: the name sent (or tried) when the line
     //! was set was none, or one another channel the workspace lists has already. The name field is
-    //! drawn and read in error then, for as long as the line stands: an edit of the name clears
-    //! neither, the next submission or the sheet's dismissal both.
+    //! drawn and read in error then, for as long as the line stands: an edit of any of the sheet's inputs
+    //! (`editInput`), the next submission or the sheet's dismissal clears both.
     [[nodiscard]] bool refusesNewChannelName() const;
     [[nodiscard]] bool refusesEditedChannelName() const;
     //! The sheet that starts a first conversation: a new channel for a manager, else a direct
@@ -64,6 +66,13 @@ public:
     [[nodiscard]] bool canOpenChat() const;
 
     // Operations.
+    //! Writes `value` into `field`, one of the inputs above of the sheet shown (a name, a topic, the
+    //! private flag, a participant): a change takes the sheet's error line with it, as the line spoke
+    //! of the input as it was. Returns whether the input changed.
+    template <typename T, typename U> bool editInput(T &field, U &&value)
+    {
+        return storeInput(field, std::forward<U>(value), shownSheetError());
+    }
     void triggerNewChannelShortcut();
     void presentNewChannelComposer();
     void triggerNewDirectMessageShortcut();
@@ -93,6 +102,8 @@ signals:
     void channelUpdated(const kavlo::Conversation &saved);
 
 private:
+    //! The error line of the sheet shown (a direct message's, or the new or edited channel's).
+    [[nodiscard]] std::optional<QString> &shownSheetError();
     [[nodiscard]] std::optional<Conversation> selectedConversation() const;
     [[nodiscard]] std::optional<Conversation> listedChannel(const QUuid &channelID) const;
     void resetChannelForms();

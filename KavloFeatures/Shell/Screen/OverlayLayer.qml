@@ -327,6 +327,8 @@ Item {
         Accessible.name: title
         Accessible.description: detail
         KavloAccessible.announcement: visible ? title + "\n" + detail : ""
+        // Its time stands still while it holds the keys or the pointer, whichever toast it shows.
+        onIsHeldChanged: overlayLayer.overlay.holdToast(isHeld)
         Accessible.focusable: true
         Accessible.ignored: !visible
         Accessible.onPressAction: overlayLayer.overlay.dismissToast()

@@ -7,6 +7,7 @@
 #include "KavloFeatures/Search/Model/SearchResultsModel.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Shared/PropertyUpdate.h"
+#include "KavloFeatures/Shared/ToastSink.h"
 #include "KavloFeatures/Shell/View/ShellContext.h"
 #include "KavloFeatures/Shell/View/ToolbarPresenter.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
@@ -238,6 +239,12 @@ void OverlayModel::dismissToast()
 {
     if (m_context)
         m_context->dismissToast();
+}
+
+void OverlayModel::holdToast(bool held)
+{
+    if (m_context && m_context->parts().toasts)
+        m_context->parts().toasts->setToastHeld(held);
 }
 
 void OverlayModel::dismissSearch()

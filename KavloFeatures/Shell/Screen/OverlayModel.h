@@ -95,6 +95,8 @@ public:
     //! A toolbar button by its action: "presentSearch" or "toggleNotifications".
     Q_INVOKABLE void performToolbarAction(const QString &action);
     Q_INVOKABLE void dismissToast();
+    //! Whether the toast's card holds the keys or the pointer: its time stands still meanwhile.
+    Q_INVOKABLE void holdToast(bool held);
     Q_INVOKABLE void dismissSearch();
     //! Opens the destination of the search result in `row` of the results.
     Q_INVOKABLE void openSearchResult(int row);

@@ -155,7 +155,7 @@ void TasksController::resetEditors()
 {
     setTaskEditorPresentation(false, false);
     setTaskEditorContext(std::nullopt);
-    setTaskEditorDraft(TaskEditorDraft::empty());
+    replaceTaskEditorDraft(TaskEditorDraft::empty());
     setTaskEditorErrorMessage(std::nullopt);
     setSavingTaskEditor(false);
     setDeletingTask(false);
@@ -196,13 +196,20 @@ void TasksController::setTaskViewModeRawValue(const QString &rawValue)
         setTaskViewMode(*mode);
 }
 
-void TasksController::setTaskEditorDraft(TaskEditorDraft draft)
+bool TasksController::replaceTaskEditorDraft(TaskEditorDraft draft)
 {
     if (m_taskEditorDraft == draft)
-        return;
+        return false;
     m_taskEditorDraft = std::move(draft);
     m_subtaskLines.replaceAll(m_taskEditorDraft.subtasks);
     emit taskEditorDraftChanged();
+    return true;
+}
+
+void TasksController::setTaskEditorDraft(TaskEditorDraft draft)
+{
+    if (replaceTaskEditorDraft(std::move(draft)))
+        setTaskEditorErrorMessage(std::nullopt);
 }
 
 void TasksController::setTaskEditorTitle(const QString &title)
@@ -289,7 +296,7 @@ bool TasksController::canCreateTaskFromMessage() const
 void TasksController::openTaskEditor(TaskEditorContext context, TaskEditorDraft draft, bool asSheet)
 {
     setTaskEditorContext(context);
-    setTaskEditorDraft(std::move(draft));
+    replaceTaskEditorDraft(std::move(draft));
     setTaskEditorErrorMessage(std::nullopt);
     setSavingTaskEditor(false);
     setDeletingTask(false);
@@ -432,7 +439,7 @@ void TasksController::normalizeTaskEditorProjectSelection(const std::optional<QU
     TaskEditorDraft draft = m_taskEditorDraft;
     draft.projectID = TaskRules::normalizedTaskEditorProjectID(
         *m_taskEditorContext, draft.projectID, m_projects.values(), preferredProjectID);
-    setTaskEditorDraft(std::move(draft));
+    replaceTaskEditorDraft(std::move(draft));
 }
 
 // ---- Detail rows

@@ -133,7 +133,9 @@ public:
     [[nodiscard]] bool isInspectorTaskEditorPresented() const { return m_isInspectorTaskEditorPresented; }
     [[nodiscard]] const std::optional<TaskEditorContext> &taskEditorContext() const { return m_taskEditorContext; }
     [[nodiscard]] const TaskEditorDraft &taskEditorDraft() const { return m_taskEditorDraft; }
-    //! The screens write the draft's fields; subtask lines go through the subtask operations.
+    //! The screens write the draft's fields; subtask lines go through the subtask operations. Each is
+    //! the user's edit: a draft that changes takes the editor's error line with it, as the line spoke
+    //! of the draft as it was.
     void setTaskEditorDraft(TaskEditorDraft draft);
     Q_INVOKABLE void setTaskEditorTitle(const QString &title);
     Q_INVOKABLE void setTaskEditorDetail(const QString &detail);
@@ -169,6 +171,7 @@ public:
         return m_projectEditorContext;
     }
     [[nodiscard]] const ProjectEditorDraft &projectEditorDraft() const { return m_projectEditorDraft; }
+    //! The sheet's edit of the draft: a change takes the editor's error line with it.
     void setProjectEditorDraft(ProjectEditorDraft draft);
     [[nodiscard]] const std::optional<QString> &projectEditorErrorMessage() const
     {
@@ -302,6 +305,10 @@ private:
     void editTask(const QUuid &taskID, bool asSheet);
     void setTaskEditorPresentation(bool sheet, bool inspector);
     void setTaskEditorContext(std::optional<TaskEditorContext> context);
+    //! The draft as the editor opens or the projects change it (no edit of the user's): the error
+    //! line stays. Returns whether the draft changed.
+    bool replaceTaskEditorDraft(TaskEditorDraft draft);
+    bool replaceProjectEditorDraft(ProjectEditorDraft draft);
     void setTaskEditorErrorMessage(std::optional<QString> message);
     void setSavingTaskEditor(bool value);
     void setDeletingTask(bool value);

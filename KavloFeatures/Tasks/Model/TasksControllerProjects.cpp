@@ -23,16 +23,22 @@ bool TasksController::canSubmitProjectEditorChanges() const
         && !m_isSavingProjectEditor && !m_isDeletingProject;
 }
 
+bool TasksController::replaceProjectEditorDraft(ProjectEditorDraft draft)
+{
+    return updateProperty(*this, m_projectEditorDraft, std::move(draft), &TasksController::projectEditorDraftChanged);
+}
+
 void TasksController::setProjectEditorDraft(ProjectEditorDraft draft)
 {
-    updateProperty(*this, m_projectEditorDraft, std::move(draft), &TasksController::projectEditorDraftChanged);
+    if (replaceProjectEditorDraft(std::move(draft)))
+        setProjectEditorErrorMessage(std::nullopt);
 }
 
 void TasksController::fillProjectEditorDraft(const Project &project)
 {
     ProjectEditorDraft filled { project.name, project.summary, project.paletteKey };
     m_projectEditorDraftAsFilled = filled;
-    setProjectEditorDraft(std::move(filled));
+    replaceProjectEditorDraft(std::move(filled));
 }
 
 void TasksController::setProjectEditorContext(std::optional<ProjectEditorContext> context)
@@ -91,7 +97,7 @@ void TasksController::cancelProjectEditor()
 {
     setProjectEditorContext(std::nullopt);
     m_projectEditorDraftAsFilled.reset();
-    setProjectEditorDraft(ProjectEditorDraft::empty());
+    replaceProjectEditorDraft(ProjectEditorDraft::empty());
     setProjectEditorErrorMessage(std::nullopt);
     setSavingProjectEditor(false);
     setDeletingProject(false);
@@ -108,7 +114,7 @@ void TasksController::beginCreatingProject()
         return;
     setProjectEditorContext(ProjectEditorContext::create());
     m_projectEditorDraftAsFilled.reset();
-    setProjectEditorDraft(ProjectEditorDraft::empty());
+    replaceProjectEditorDraft(ProjectEditorDraft::empty());
     setProjectEditorErrorMessage(std::nullopt);
     setSavingProjectEditor(false);
     setDeletingProject(false);
@@ -196,7 +202,7 @@ void TasksController::normalizeProjectEditorSelection(const std::optional<QUuid>
         if (m_projectEditorDraft.paletteKey.trimmed().isEmpty()) {
             ProjectEditorDraft draft = m_projectEditorDraft;
             draft.paletteKey = ProjectEditorDraft::defaultPaletteKey();
-            setProjectEditorDraft(std::move(draft));
+            replaceProjectEditorDraft(std::move(draft));
         }
         return;
     }

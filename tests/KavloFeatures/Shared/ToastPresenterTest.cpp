@@ -120,6 +120,61 @@ private slots:
         QCOMPARE(clock->pendingSleeperCount(), 0);
     }
 
+    // A card that holds the keys or the pointer keeps its toast: its time stands still from the moment
+    // it is held, and runs on from there once it is let go, however long the hold lasted. A toast that
+    // replaces it while held waits as well; a persistent one never had a time to run.
+    void aHeldToastWaitsAndGoesOnItsTimeAfter_data()
+    {
+        QTest::addColumn<int>("heldAtMs"); // from the toast's start; its time is 4 s
+        QTest::addColumn<int>("heldForMs");
+        QTest::newRow("held at once, briefly") << 0 << 500;
+        QTest::newRow("held half way, a minute") << 2000 << 60000;
+        QTest::newRow("held just before its end") << 3900 << 10000;
+    }
+    void aHeldToastWaitsAndGoesOnItsTimeAfter()
+    {
+        QFETCH(int, heldAtMs);
+        QFETCH(int, heldForMs);
+        presenter->setToast(toast(QStringLiteral("A"), ToastDismissBehavior::after(4s)));
+        test::runPendingTurns();
+        clock->advance(std::chrono::milliseconds(heldAtMs));
+        presenter->setToastHeld(true);
+        test::runPendingTurns();
+        clock->advance(std::chrono::milliseconds(heldForMs));
+        QVERIFY(presenter->toast().has_value());
+        presenter->setToastHeld(false);
+        test::runPendingTurns();
+        const auto left = std::chrono::milliseconds(4000 - heldAtMs);
+        clock->advance(left - 1ms);
+        QVERIFY(presenter->toast().has_value());
+        clock->advance(1ms);
+        QCOMPARE(presenter->toast(), std::nullopt);
+    }
+
+    void aToastShownWhileTheCardIsHeldWaitsToo()
+    {
+        presenter->setToast(toast(QStringLiteral("A")));
+        test::runPendingTurns();
+        presenter->setToastHeld(true);
+        presenter->setToast(toast(QStringLiteral("B"), ToastDismissBehavior::after(2s)));
+        test::runPendingTurns();
+        clock->advance(30s);
+        QCOMPARE(presenter->toast()->title, QStringLiteral("B"));
+        QCOMPARE(clock->pendingSleeperCount(), 0);
+        presenter->setToastHeld(false);
+        test::runPendingTurns();
+        clock->advance(2s);
+        QCOMPARE(presenter->toast(), std::nullopt);
+        // A persistent toast let go stays, with no timer.
+        presenter->setToast(toast(QStringLiteral("C"), ToastDismissBehavior::persistent()));
+        presenter->setToastHeld(true);
+        presenter->setToastHeld(false);
+        test::runPendingTurns();
+        clock->advance(60s);
+        QVERIFY(presenter->toast().has_value());
+        QCOMPARE(clock->pendingSleeperCount(), 0);
+    }
+
     void destroyingThePresenterEndsItsTimer()
     {
         presenter->setToast(toast(QStringLiteral("A")));

@@ -162,8 +162,8 @@ private slots:
     // A refusal puts the name field in error only when it refuses the name sent: one the workspace's
     // channels hold already (in any letter case; a channel's own name when it is the one edited does not
     // count), or none; a refusal of anything else leaves the field at rest, and no refusal never marks it.
-    // The field stays so for as long as the error line stands: an edit of the name clears neither, the
-    // next submission both.
+    // The field stays so for as long as the error line stands; an edit of the name clears both, as the
+    // line spoke of the name as it was.
     void aRefusalMarksTheNameFieldOnlyWhenItRefusesTheName_data()
     {
         QTest::addColumn<bool>("editing");
@@ -218,14 +218,76 @@ private slots:
             QVERIFY(error().has_value());
         }
         QCOMPARE(refuses(), refusesTheName);
-        // The name edited to a free one: the line stands, and the field with it.
-        name = u"launch-room"_qs;
-        QCOMPARE(error().has_value(), submitted);
-        QCOMPARE(refuses(), refusesTheName);
-        // Sent again: the line goes, and the field's error with it.
-        submit();
+        // The name edited to a free one: the line goes, and the field's error with it.
+        QVERIFY(f.sheets.editInput(name, u"launch-room"_qs));
         QVERIFY(!error().has_value());
         QVERIFY(!refuses());
+    }
+
+    // An error line speaks of the sheet's inputs as they were when it was set: any edit of one of them
+    // (a channel's name, topic, privacy or members; a direct message's teammate) takes it away, on the
+    // sheet shown, and a write that changes nothing leaves it.
+    void anEditOfAnInputTakesTheErrorLineWithIt_data()
+    {
+        QTest::addColumn<QString>("sheet"); // "new", "edit" or "direct"
+        QTest::addColumn<QString>("input");
+        for (const QString &sheet : { u"new"_qs, u"edit"_qs }) {
+            for (const char *input : { "name", "topic", "private", "member" })
+                QTest::addRow("%s channel: %s", qPrintable(sheet), input) << sheet << QString::fromLatin1(input);
+        }
+        QTest::newRow("direct message: teammate") << u"direct"_qs << u"teammate"_qs;
+    }
+    void anEditOfAnInputTakesTheErrorLineWithIt()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, input);
+        SheetsFixture f;
+        const Conversation general = f.channel(u"general"_qs, false);
+        f.engine->upsertConversationLocally(general, true);
+        const bool editing = sheet == u"edit";
+        std::optional<QString> &error = sheet == u"direct" ? f.sheets.directMessageErrorMessage
+            : editing                                      ? f.sheets.updateChannelErrorMessage
+                                                           : f.sheets.createChannelErrorMessage;
+        // Each sheet refused as it is shown: a channel's name left empty, a direct message with nobody.
+        if (sheet == u"direct") {
+            f.sheets.presentNewDirectMessageComposer();
+            f.sheets.openDirectMessage();
+        } else if (editing) {
+            f.sheets.presentEditChannelComposer(general.id());
+            f.sheets.editingChannelName.clear();
+            f.sheets.updateChannel();
+        } else {
+            f.sheets.presentNewChannelComposer();
+            f.sheets.createChannel();
+        }
+        QVERIFY(error.has_value());
+        const QUuid teammate = QUuid::createUuid();
+        const auto edit = [&]() -> bool {
+            if (input == u"name")
+                return f.sheets.editInput(editing ? f.sheets.editingChannelName : f.sheets.newChannelName, QString());
+            if (input == u"topic")
+                return f.sheets.editInput(
+                    editing ? f.sheets.editingChannelTopic : f.sheets.newChannelTopic, u"Launch plans"_qs);
+            if (input == u"private")
+                return f.sheets.editInput(editing ? f.sheets.editingChannelIsPrivate : f.sheets.newChannelIsPrivate,
+                    !(editing ? f.sheets.editingChannelIsPrivate : f.sheets.newChannelIsPrivate));
+            if (input == u"teammate")
+                return f.sheets.editInput(f.sheets.newDirectMessageParticipantID, teammate);
+            if (editing)
+                f.sheets.toggleEditingChannelMember(teammate);
+            else
+                f.sheets.toggleNewChannelMember(teammate);
+            return true;
+        };
+        // The same value again (the name left empty) is no edit: the line stands.
+        if (input == u"name") {
+            QVERIFY(!edit());
+            QVERIFY(error.has_value());
+            QVERIFY(f.sheets.editInput(editing ? f.sheets.editingChannelName : f.sheets.newChannelName, u"x"_qs));
+        } else {
+            QVERIFY(edit());
+        }
+        QCOMPARE(error, std::nullopt);
     }
 
     void editSheetPrefills_data()

@@ -191,6 +191,66 @@ private slots:
         QCOMPARE(f.controller.taskEditorSubtasksModel()->rowCount(), 1);
     }
 
+    // An editor's error line speaks of its draft as it was: an edit of the draft (a field typed, a
+    // choice, a subtask line) takes it away, in the task editor and the project editor alike; the
+    // draft repaired as the projects change, no edit of the user's, leaves it.
+    void anEditOfTheDraftTakesTheErrorLineWithIt_data()
+    {
+        QTest::addColumn<QString>("edit");
+        for (const char *edit : { "title", "detail", "project", "subtask added", "project name", "project summary" })
+            QTest::newRow(edit) << QString::fromLatin1(edit);
+    }
+    void anEditOfTheDraftTakesTheErrorLineWithIt()
+    {
+        QFETCH(QString, edit);
+        TaskFixture f;
+        const bool project = edit.startsWith(u"project ");
+        if (project) {
+            f.controller.beginCreatingProject();
+            f.controller.saveProjectEditorChanges();
+            QVERIFY(f.controller.projectEditorErrorMessage());
+        } else {
+            f.controller.presentNewTaskEditorSheet();
+            f.controller.saveTaskEditorChanges();
+            QVERIFY(f.controller.taskEditorErrorMessage());
+        }
+        if (edit == u"title") {
+            f.controller.setTaskEditorTitle(QStringLiteral("Ship it"));
+        } else if (edit == u"detail") {
+            f.controller.setTaskEditorDetail(QStringLiteral("Before Friday"));
+        } else if (edit == u"project") {
+            TaskEditorDraft draft = f.controller.taskEditorDraft();
+            draft.projectID = f.projectID;
+            f.controller.setTaskEditorDraft(draft);
+        } else if (edit == u"subtask added") {
+            f.controller.addTaskEditorSubtask();
+        } else {
+            ProjectEditorDraft draft = f.controller.projectEditorDraft();
+            (edit == u"project name" ? draft.name : draft.summary) = QStringLiteral("Launch");
+            f.controller.setProjectEditorDraft(draft);
+        }
+        QCOMPARE(
+            project ? f.controller.projectEditorErrorMessage() : f.controller.taskEditorErrorMessage(), std::nullopt);
+    }
+
+    void aRepairOfTheDraftKeepsTheErrorLine()
+    {
+        TaskFixture f;
+        const Project alpha = f.makeProject(QStringLiteral("Alpha"));
+        const Project beta = f.makeProject(QStringLiteral("Beta"));
+        f.controller.installProjects({ alpha, beta });
+        f.controller.presentNewTaskEditorSheet();
+        TaskEditorDraft draft = f.controller.taskEditorDraft();
+        draft.projectID = beta.id();
+        f.controller.setTaskEditorDraft(draft);
+        f.settleCatalogReloads();
+        f.controller.saveTaskEditorChanges();
+        QVERIFY(f.controller.taskEditorErrorMessage());
+        f.controller.removeProjectLocally(beta.id());
+        QCOMPARE(f.controller.taskEditorDraft().projectID, alpha.id());
+        QVERIFY(f.controller.taskEditorErrorMessage());
+    }
+
     void catalogChangesRepairTheDraftProject()
     {
         TaskFixture f;
