@@ -6,6 +6,7 @@
 #include "KavloApp/StartupProbe.h"
 #include "KavloApp/WindowEventRouter.h"
 #include "KavloCore/Foundation/Logging.h"
+#include "KavloDesignSystem/KavloDesignSystem.h"
 #include "KavloDesignSystem/KavloTheme/KavloDesktopAppearance.h"
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
@@ -110,11 +111,16 @@ bool loadMainWindow(QQmlApplicationEngine &engine, KavloAppModel *appModel, Wind
         return true;
     }
     // The content is built once the first frame, the window's colour alone, is on screen, so that
-    // frame costs little more than an empty window's. frameSwapped may come from the render thread,
-    // hence the queued connection.
+    // frame costs little more than an empty window's; the fonts its texts need are opened first,
+    // while the loader thread is still reading the content's types. frameSwapped may come from the
+    // render thread, hence the queued connection.
     if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
         QObject::connect(
-            window, &QQuickWindow::frameSwapped, window, [window] { window->setProperty("contentAllowed", true); },
+            window, &QQuickWindow::frameSwapped, window,
+            [window] {
+                prepareKavloFonts();
+                window->setProperty("contentAllowed", true);
+            },
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
     return true;
@@ -130,12 +136,14 @@ int runKavlo(int argc, char **argv)
         }
     }
 
+    StartupProbe::mark("main");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Kavlo"));
     QGuiApplication::setOrganizationName(QStringLiteral("Kavlo"));
     QGuiApplication::setApplicationVersion(kavloVersion());
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tovhal.kavlo"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    StartupProbe::mark("application");
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Team chat and task tracking in one window."));
@@ -159,6 +167,7 @@ int runKavlo(int argc, char **argv)
     // as soon as the event loop runs.
     KavloDesktopApp application(PushRelay::defaultCenter());
     KavloAppModel *model = &application.model();
+    StartupProbe::mark("model-built");
     qCInfo(lcServices).noquote() << summary(model->serviceMode());
     // The live mode's settings may keep sign-in away; the log says why in the gate's own words.
     if (const ServiceAccess access = model->serviceAccess(); access.mode == KavloServiceMode::liveScaffold) {
@@ -176,11 +185,13 @@ int runKavlo(int argc, char **argv)
     // The model's first bootstrap step is due on the next turn; a backend that has to wait leaves
     // the window showing the shell over empty data as always.
     settleFirstBootstrap(*model);
+    StartupProbe::mark("first-bootstrap");
 
     QQmlApplicationEngine engine;
     if (!loadMainWindow(engine, model, WindowContentLoading::inBackground))
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    StartupProbe::mark("window-built");
 
     WindowEventRouter router(*model, PushRelay::defaultCenter());
     QObject::connect(instance.get(), &SingleInstance::linkReceived, &router, [&router, window](const QUrl &url) {

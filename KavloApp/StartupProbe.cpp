@@ -50,11 +50,35 @@ bool StartupProbe::isRequested()
     return qEnvironmentVariable("KAVLO_STARTUP_PROBE") == QStringLiteral("1");
 }
 
+void StartupProbe::mark(const char *step)
+{
+    if (!isRequested())
+        return;
+    std::printf("step %s\n", step);
+    std::fflush(stdout);
+}
+
 StartupProbe::StartupProbe(QQuickWindow &window, KavloAppModel &model, QObject *parent)
     : QObject(parent)
     , m_window(window)
     , m_model(model)
 {
+    // The content is built after the first frame (or was before the window showed); the model may
+    // be ready before the window was built.
+    if (QObject *content = m_window.findChild<QObject *>(QStringLiteral("windowContent"))) {
+        if (content->property("item").value<QObject *>())
+            contentLoaded();
+        else
+            connect(content, SIGNAL(loaded()), this, SLOT(contentLoaded()));
+    }
+    const auto markReady = [this] {
+        if (!m_readyMarked && m_model.appPhase() == KavloAppPhase::ready) {
+            m_readyMarked = true;
+            mark("model-ready");
+        }
+    };
+    markReady();
+    connect(&m_model, &KavloAppModel::appPhaseChanged, this, markReady);
     // afterAnimating comes on the GUI thread before the frame's scene is synchronised, with every
     // render loop; frameSwapped may come from the render thread, hence the queued connection.
     connect(&m_window, &QQuickWindow::afterAnimating, this, &StartupProbe::frameAboutToBeDrawn);
@@ -89,6 +113,14 @@ bool StartupProbe::showsLoadedWorkspace(QQuickItem *root)
         && snapshot.contains(QStringLiteral("featuredTask"));
 }
 
+void StartupProbe::contentLoaded()
+{
+    if (m_contentMarked)
+        return;
+    m_contentMarked = true;
+    mark("content-built");
+}
+
 void StartupProbe::frameAboutToBeDrawn()
 {
     ++m_framesPrepared;
@@ -106,6 +138,7 @@ void StartupProbe::frameDrawn()
     std::printf("workspace-shown\npeak-rss-kb %lld\n", static_cast<long long>(peakResidentSetKiB()));
     std::fflush(stdout);
     disconnect(&m_window, nullptr, this, nullptr);
+    disconnect(&m_model, nullptr, this, nullptr);
     QCoreApplication::quit();
 }
 

@@ -10,7 +10,9 @@ namespace kavlo {
 
 class KavloAppModel;
 
-// Enabled by KAVLO_STARTUP_PROBE=1 (the start-up benchmark sets it). Once the window has drawn the
+// Enabled by KAVLO_STARTUP_PROBE=1 (the start-up benchmark sets it). On the way it prints a line
+// "step <name>" as each step of the start ends (`mark()`, and the probe's own: the window's content
+// built, the model ready), which the benchmark times as they come. Once the window has drawn the
 // first frame that shows the loaded workspace, it prints "workspace-shown", then "peak-rss-kb <n>"
 // (VmHWM from /proc/self/status: the peak, not the resident set of the moment) and quits. The first
 // frame itself is not the probe's to mark: the benchmark reads Qt's render-loop log
@@ -23,6 +25,8 @@ class StartupProbe final : public QObject {
 
 public:
     [[nodiscard]] static bool isRequested();
+    //! Prints "step <name>" when the probe is requested: a step of the start has ended.
+    static void mark(const char *step);
     StartupProbe(QQuickWindow &window, KavloAppModel &model, QObject *parent = nullptr);
 
     //! The peak resident set size in KiB, or -1 where /proc is not available.
@@ -32,6 +36,10 @@ public:
     //! dashboard filled from the workspace's data, its recent threads and its tasks (the seeded
     //! preview workspace has open tasks, which arrive after the first install).
     [[nodiscard]] static bool showsLoadedWorkspace(QQuickItem *root);
+
+private Q_SLOTS:
+    // The window's content loader has built the content (its `loaded()` signal, connected by name).
+    void contentLoaded();
 
 private:
     void frameAboutToBeDrawn();
@@ -44,6 +52,8 @@ private:
     qint64 m_framesPrepared = 0;
     qint64 m_framesDrawn = 0;
     qint64 m_loadedWorkspaceFrame = -1;
+    bool m_contentMarked = false;
+    bool m_readyMarked = false;
 };
 
 } // namespace kavlo

@@ -4,6 +4,7 @@
 #include "KavloDesignSystem/KavloTheme/KavloAccessible.h"
 #include "KavloDesignSystem/KavloTheme/KavloFocusVisibility.h"
 #include "KavloDesignSystem/KavloTheme/KavloToolTipPlacement.h"
+#include "KavloDesignSystem/Tokens/KavloTypography.h"
 
 #include <QQmlEngine>
 #include <QString>
@@ -15,7 +16,6 @@ namespace kavlo {
 
 void initializeKavloDesignSystem(QQmlEngine &engine)
 {
-    KavloFonts::ensureLoaded();
     // Calling the generated registration also keeps its object file (and the module's static
     // registration) in the link.
     static const bool registered = [] {
@@ -31,6 +31,16 @@ void initializeKavloDesignSystem(QQmlEngine &engine)
     // Screen readers read the controls' disabled and key-row states and what a clip hides.
     installAccessibleItemFactory();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+void prepareKavloFonts()
+{
+    KavloFonts::ensureLoaded();
+    // Opening a font (matching it through fontconfig, reading its face) is most of what a text's
+    // first layout in it costs, about a millisecond a font; each style's size and weight is a font of
+    // its own.
+    for (const KavloTextStyle style : kavloTextStyleAllCases)
+        (void)naturalLineHeight(style);
 }
 
 } // namespace kavlo

@@ -120,6 +120,8 @@ QFont kavloFont(KavloTextStyle style)
 
 double naturalLineHeight(KavloTextStyle style)
 {
+    // Measured in Inter, not in the family that stands in while it is not loaded yet.
+    KavloFonts::ensureLoaded();
     return std::ceil(QFontMetricsF(kavloFont(style)).height());
 }
 

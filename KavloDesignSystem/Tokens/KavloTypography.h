@@ -110,8 +110,8 @@ inline constexpr std::array<KavloTextStyle, 12> kavloTextStyleAllCases {
 //! The style as a font ready to draw: Inter at the style's size and weight, letter spacing applied.
 [[nodiscard]] QFont kavloFont(KavloTextStyle style);
 //! The height of one line of the style's font as text is set (its ascent and descent, rounded up to
-//! a whole point as a text line is): what a single line of the style stands high. The fonts must be
-//! loaded (KavloFonts::ensureLoaded).
+//! a whole point as a text line is): what a single line of the style stands high. Loads the fonts
+//! first where they are not yet (KavloFonts::ensureLoaded).
 [[nodiscard]] double naturalLineHeight(KavloTextStyle style);
 
 } // namespace kavlo

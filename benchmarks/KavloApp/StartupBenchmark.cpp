@@ -4,7 +4,9 @@
 // each: the time from starting the process to its first drawn frame (Qt's render-loop log, the same
 // signal for both), for Kavlo also to its first frame that shows the loaded workspace (its start-up
 // probe), and the peak resident memory (VmHWM) up to that moment; each as min/median/max and as the
-// ratio of the medians to the floor's first frame and peak.
+// ratio of the medians to the floor's first frame and peak. Then Kavlo's steps on the way (the
+// probe's "step <name>" lines, and the first frame among them), each as the median time from the
+// start to its end and the median time it took after the step before it.
 // Goals: first frame at most 1.3 times the floor's, the loaded workspace at most 2.5 times, peak
 // memory at most 1.5 times; printed with whether each holds, as information.
 
@@ -34,6 +36,8 @@ struct StartupSample {
     std::optional<double> firstFrameMs;
     std::optional<double> workspaceShownMs; // Kavlo only
     std::optional<double> peakResidentKiB;
+    // Kavlo only: each step's name and the time it ended, in the order they came.
+    std::vector<std::pair<QByteArray, double>> steps;
 };
 
 // Qt's render loops log each drawn frame under qt.scenegraph.time.renderloop: "Frame rendered with
@@ -67,11 +71,15 @@ StartupSample startAndMeasure(const QString &program, const QProcessEnvironment 
         while ((end = pending.indexOf('\n')) >= 0) {
             const QByteArray line = pending.left(end).trimmed();
             pending.remove(0, end + 1);
-            if (!sample.firstFrameMs && isFrameLog(line))
+            if (!sample.firstFrameMs && isFrameLog(line)) {
                 sample.firstFrameMs = now;
-            else if (line == "workspace-shown")
+                sample.steps.emplace_back("first-frame", now);
+            } else if (line.startsWith("step ")) {
+                sample.steps.emplace_back(line.mid(5), now);
+            } else if (line == "workspace-shown") {
                 sample.workspaceShownMs = now;
-            else if (line.startsWith("peak-rss-kb "))
+                sample.steps.emplace_back("workspace-shown", now);
+            } else if (line.startsWith("peak-rss-kb "))
                 sample.peakResidentKiB = line.mid(12).toDouble();
         }
     }
@@ -129,6 +137,10 @@ void StartupAgainstBareWindow(benchmark::State &state)
         return;
     }
     std::vector<double> bareMs, bareKiB, kavloMs, kavloWorkspaceMs, kavloKiB;
+    // Each step's end and its part (from the step before it in the same run), by step name, in the
+    // order the steps first came.
+    std::vector<QByteArray> stepNames;
+    std::vector<std::vector<double>> stepEnds, stepParts;
     for (auto _ : state) {
         if (!runPair(bare, kavlo)) {
             state.SkipWithError("a program did not report its start-up (first frame, loaded workspace or peak memory)");
@@ -139,6 +151,20 @@ void StartupAgainstBareWindow(benchmark::State &state)
         kavloMs.push_back(*kavlo.firstFrameMs);
         kavloWorkspaceMs.push_back(*kavlo.workspaceShownMs);
         kavloKiB.push_back(*kavlo.peakResidentKiB);
+        double previous = 0;
+        for (const auto &[name, at] : kavlo.steps) {
+            auto found = std::find(stepNames.begin(), stepNames.end(), name);
+            if (found == stepNames.end()) {
+                stepNames.push_back(name);
+                stepEnds.emplace_back();
+                stepParts.emplace_back();
+                found = stepNames.end() - 1;
+            }
+            const auto index = std::size_t(found - stepNames.begin());
+            stepEnds[index].push_back(at);
+            stepParts[index].push_back(at - previous);
+            previous = at;
+        }
         state.SetIterationTime(*kavlo.firstFrameMs / 1000);
     }
     const Spread floorFrame = spreadOf(bareMs);
@@ -159,6 +185,13 @@ void StartupAgainstBareWindow(benchmark::State &state)
         "MB", floorPeak.median / 1024);
     printRow("kavlo: peak resident (VmHWM)", { peak.min / 1024, peak.median / 1024, peak.max / 1024 }, "MB",
         floorPeak.median / 1024);
+    std::printf("Kavlo's steps (median end from the start / median part after the step before / its part of the "
+                "floor's first frame):\n");
+    for (std::size_t i = 0; i < stepNames.size(); ++i) {
+        const double part = spreadOf(stepParts[i]).median;
+        std::printf("  %-34s %8.1f ms %8.1f ms   %.2fx\n", stepNames[i].constData(), spreadOf(stepEnds[i]).median, part,
+            part / floorFrame.median);
+    }
     std::printf("Goals (information; the benchmark fails only on an error):\n");
     const auto goal = [](const char *what, double ratio, double most) {
         std::printf("  %s at most %.2fx: %.2fx, %s\n", what, most, ratio, ratio <= most ? "holds" : "does not hold");

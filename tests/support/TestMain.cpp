@@ -118,7 +118,17 @@ int main(int argc, char **argv)
         // (tests/CMakeLists.txt): the rest of the arguments are Qt Test's options then.
         std::vector<QByteArray> shard;
         if (const QByteArray spec = qgetenv("KAVLO_TEST_SHARD"); !spec.isEmpty()) {
-            const auto functions = kavlo::test::shardOf(*test->metaObject(), spec);
+            // The class's measured costs, where tests/CMakeLists.txt names a table of them.
+            kavlo::test::ShardCosts costs;
+            if (const QString table = qEnvironmentVariable("KAVLO_TEST_SHARD_COSTS"); !table.isEmpty()) {
+                const auto read = kavlo::test::readShardCosts(table);
+                if (!read) {
+                    qCritical("KAVLO_TEST_SHARD_COSTS names no readable table of costs: %s", qPrintable(table));
+                    return 2;
+                }
+                costs = *read;
+            }
+            const auto functions = kavlo::test::shardOf(*test->metaObject(), spec, costs);
             if (!functions) {
                 qCritical("KAVLO_TEST_SHARD must read <index>/<count>, not %s", spec.constData());
                 return 2;
