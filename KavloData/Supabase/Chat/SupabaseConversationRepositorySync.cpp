@@ -55,9 +55,13 @@ void noteCreatedMessage(QHash<QUuid, Conversation> &conversations, const Message
         ++found->unreadCount;
 }
 
-//! The row a message is shown with: `row`, unless the consumer was already shown a newer one.
-const MessageRow &latestRow(const ConversationEventStreamState &state, const MessageRow &row)
+//! The row a message is shown with: `row`, unless the consumer was already shown a newer one. A
+//! row a pass read (`order`: after every row the stream had been told of) is the newest.
+const MessageRow &latestRow(
+    const ConversationEventStreamState &state, const MessageRow &row, MessageCopyReadOrder order)
 {
+    if (order == MessageCopyReadOrder::readAfterOther)
+        return row;
     const auto known = state.knownMessageRowsByID.constFind(row.id);
     if (known != state.knownMessageRowsByID.constEnd() && ConversationEventStreamState::isNewerMessageRow(*known, row))
         return *known;
@@ -242,14 +246,17 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
         plannedRows.insert(row.id, row);
     };
     // An update is shown when it is newer than what the consumer was shown, or, for a message the
-    // stream never reported, when it changed after priming.
+    // stream never reported, when it changed after priming. The pass reads after every row the
+    // stream had been told of (nothing else runs on the state meanwhile), so a row that differs
+    // from one of those is what the backend holds now, whatever its stamp; two rows of this pass
+    // are ordered by the rule's marks and stamps.
     const auto isNewUpdate = [&](const MessageRow &row) {
         const auto planned = plannedRows.constFind(row.id);
         if (planned != plannedRows.constEnd())
             return ConversationEventStreamState::isNewerMessageRow(row, *planned);
         const auto known = state.knownMessageRowsByID.constFind(row.id);
         if (known != state.knownMessageRowsByID.constEnd())
-            return ConversationEventStreamState::isNewerMessageRow(row, *known);
+            return ConversationEventStreamState::isNewerMessageRow(row, *known, MessageCopyReadOrder::readAfterOther);
         return state.isUnreportedMessageChangedSincePriming(row);
     };
     for (const MessageRow &row : created) {
@@ -379,7 +386,7 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
     // An update about the decorations carries the newest body the consumer has or this read found,
     // never an older one.
     const auto reportDecorated = [&](const MessageRow &row, MessageDecorations shown) {
-        const MessageRow &latest = latestRow(state, row);
+        const MessageRow &latest = latestRow(state, row, MessageCopyReadOrder::readAfterOther);
         continuation.yield(ConversationEvent::messageUpdated(
             makeMessage(latest, shown.attachments, shown.mentionedUserIDs, decorations.isComplete())));
         state.recordShownDecorations(row.id, std::move(shown));
@@ -673,7 +680,7 @@ QCoro::Task<void> SupabaseConversationRepository::flushPendingRealtimeMessageCha
             if (isNewer)
                 report(row, false);
             else if (entry.forceUpdateEmission)
-                report(latestRow(state, row), false);
+                report(latestRow(state, row, MessageCopyReadOrder::unordered), false);
             else
                 telemetry.recordNoOpMessageUpdateDrop();
             if (isNewer)
