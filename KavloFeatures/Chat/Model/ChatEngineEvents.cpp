@@ -352,7 +352,8 @@ Message ChatEngine::heldVersionOf(Message incoming, std::optional<quint64> readB
     const Message *held = heldMessage(incoming.conversationID(), incoming.id(), incoming.parentMessageID);
     if (!held)
         return incoming;
-    const Message &older = wasChangedBefore(incoming, *held, readOrder(incoming.id(), readBegan)) ? incoming : *held;
+    const Message &older
+        = wasChangedBefore(incoming, *held, readOrder(incoming.id(), readBegan, fromStream)) ? incoming : *held;
     Message kept = &older == held ? std::move(incoming) : *held;
     // What one read could not tell of the attachments and mentions, the other may have; where
     // neither could, those shown stay.
