@@ -13,20 +13,20 @@ bool stampedEarlier(const MessageCopyStamp &copy, const MessageCopyStamp &other)
 
 bool wasChangedBefore(const MessageCopyStamp &copy, const MessageCopyStamp &other, MessageCopyReadOrder order) noexcept
 {
-    if (order == MessageCopyReadOrder::readAfterOther)
-        return false;
     if (copy.isEdited != other.isEdited)
         return other.isEdited;
+    if (order == MessageCopyReadOrder::readAfterOther)
+        return false;
     return stampedEarlier(copy, other);
 }
 
 bool isNewerMessageCopy(const MessageCopyStamp &copy, const MessageCopyStamp &other, MessageCopyReadOrder order,
     bool differs, bool ranksHigher) noexcept
 {
-    if (order == MessageCopyReadOrder::readAfterOther)
-        return differs || stampedEarlier(other, copy);
     if (copy.isEdited != other.isEdited)
         return copy.isEdited;
+    if (order == MessageCopyReadOrder::readAfterOther)
+        return differs || stampedEarlier(other, copy);
     if (stampedEarlier(other, copy) || stampedEarlier(copy, other))
         return stampedEarlier(other, copy);
     return ranksHigher;

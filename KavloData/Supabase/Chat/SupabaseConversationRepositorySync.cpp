@@ -55,13 +55,10 @@ void noteCreatedMessage(QHash<QUuid, Conversation> &conversations, const Message
         ++found->unreadCount;
 }
 
-//! The row a message is shown with: `row`, unless the consumer was already shown a newer one. A
-//! row a pass read (`order`: after every row the stream had been told of) is the newest.
-const MessageRow &latestRow(
-    const ConversationEventStreamState &state, const MessageRow &row, MessageCopyReadOrder order)
+//! The row a message is shown with: `row`, unless the consumer was already shown a newer one (a
+//! read served by a copy of the database that lags behind gives an older row, also to a pass).
+const MessageRow &latestRow(const ConversationEventStreamState &state, const MessageRow &row)
 {
-    if (order == MessageCopyReadOrder::readAfterOther)
-        return row;
     const auto known = state.knownMessageRowsByID.constFind(row.id);
     if (known != state.knownMessageRowsByID.constEnd() && ConversationEventStreamState::isNewerMessageRow(*known, row))
         return *known;
@@ -386,7 +383,7 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
     // An update about the decorations carries the newest body the consumer has or this read found,
     // never an older one.
     const auto reportDecorated = [&](const MessageRow &row, MessageDecorations shown) {
-        const MessageRow &latest = latestRow(state, row, MessageCopyReadOrder::readAfterOther);
+        const MessageRow &latest = latestRow(state, row);
         continuation.yield(ConversationEvent::messageUpdated(
             makeMessage(latest, shown.attachments, shown.mentionedUserIDs, decorations.isComplete())));
         state.recordShownDecorations(row.id, std::move(shown));
@@ -680,7 +677,7 @@ QCoro::Task<void> SupabaseConversationRepository::flushPendingRealtimeMessageCha
             if (isNewer)
                 report(row, false);
             else if (entry.forceUpdateEmission)
-                report(latestRow(state, row, MessageCopyReadOrder::unordered), false);
+                report(latestRow(state, row), false);
             else
                 telemetry.recordNoOpMessageUpdateDrop();
             if (isNewer)

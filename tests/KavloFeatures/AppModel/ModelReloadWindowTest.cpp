@@ -544,6 +544,7 @@ private slots:
             const std::optional<Message> message = model.shown(design, testID(200));
             return message && message->isEdited && message->body == u"Message 200, edited";
         };
+        bool editedYet = false;
         if (path == u"live") {
             model.store(edited);
             model.feeds->constLast().yield(updateOf(edited));
@@ -555,7 +556,6 @@ private slots:
             model.feeds->constLast().yield(RealtimeEvent::connected());
             model.barrier();
         } else if (path == u"reload first pass") {
-            bool editedYet = false;
             model.tables.afterAnswer = [&](const RecordedRequest &request) {
                 if (!editedYet && LiveChatModel::isPageRead(request, design)) {
                     editedYet = true;
@@ -563,6 +563,7 @@ private slots:
                 }
             };
             model.reload([&] { QTRY_VERIFY(editedYet); });
+            model.tables.afterAnswer = {};
             model.feeds->constLast().yield(RealtimeEvent::connected());
             model.barrier();
         } else {
@@ -572,7 +573,8 @@ private slots:
             model.feeds->constLast().yield(RealtimeEvent::connected());
             model.barrier();
         }
-        QVERIFY(showsTheEdit());
+        // The stream's batch windows and the engine's: the clock moves on until both are through.
+        QTRY_VERIFY((model.settle(), showsTheEdit()));
         for (int second = 0; second < 20; ++second) {
             model.harness.clock->advance(std::chrono::seconds(1));
             runPendingTurns();

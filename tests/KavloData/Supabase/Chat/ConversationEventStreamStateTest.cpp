@@ -146,8 +146,8 @@ private Q_SLOTS:
     // The one rule over two copies of a message (`isNewerMessageCopy`). A pass reads after every
     // row the stream was told of, so what it reads that differs is what the backend holds now,
     // whatever the backend's clock stamped it with (set back 8 or 25 s by a step of the database
-    // host's clock); a realtime frame can lag behind a pass, so its stamp decides, but an edited copy
-    // is never older than an unedited one.
+    // host's clock); a realtime frame can lag behind a pass, so its stamp decides; and an edited copy
+    // is never older than an unedited one, however it was read (a lagging copy of the database).
     void aRowIsJudgedByHowItWasReadThenByItsMarksAndStamps_data()
     {
         QTest::addColumn<bool>("shownEdited");
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QTest::newRow("a second edit stamped 8 s back")
             << true << 94 << true << QByteArray("edited again") << true << false;
         QTest::newRow("a later edit") << true << 110 << true << QByteArray("edited again") << true << true;
-        QTest::newRow("the words before the edit, stamped later") << true << 110 << false << shown << true << false;
+        QTest::newRow("the words before the edit, stamped later") << true << 110 << false << shown << false << false;
         QTest::newRow("a reply count the backend lowered") << false << 100 << false << shown << true << false;
     }
     void aRowIsJudgedByHowItWasReadThenByItsMarksAndStamps()

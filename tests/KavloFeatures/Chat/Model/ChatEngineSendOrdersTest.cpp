@@ -3376,8 +3376,9 @@ Exploration seededExploration(
     // From `stepped`, a fourth generator for the same reason: the backend's clock set back by seconds
     // (a step of the database host's clock, within the look-back) where teammates edit, and nothing
     // counts on the unread count; and the user reading on another device where read marks are played.
+    // (A step past the send machine's `BackendClockBound::margin` is beyond what it can tell apart.)
     if (x.teammateEdits > 0 && x.loads + x.resubscribes + x.readMarks == 0 && stepped.bounded(2) == 0)
-        x.backendSteps.append(stepped.bounded(2) == 0 ? -8 : -25);
+        x.backendSteps.append(-8);
     if (x.readMarks > 0 && stepped.bounded(2) == 0)
         x.otherDeviceReads = 1;
     return x;
