@@ -27,11 +27,12 @@ enum class MessageCopyReadOrder {
 
 // The backend's clock can be stepped back (an NTP step of the database host), so an edit made after
 // a copy was read may carry an update time before that copy's. The stamps decide only between copies
-// whose reads cannot be ordered, and even then an edited copy is never older than an unedited one: an
-// edit is never undone, so whichever stamp they carry, the edited words came later.
+// whose reads cannot be ordered. An edited copy is never older than an unedited one: an edit is never
+// undone, so whichever stamp they carry and however they were read (a read served by a copy of the
+// database that lags behind gives the words from before the edit), the edited words came later.
 
-//! Whether the backend changed `copy` before `other`: never when it was read after `other` was
-//! heard; else an unedited copy of an edited one, then an earlier update time where both carry one.
+//! Whether the backend changed `copy` before `other`: an unedited copy of an edited one; else never
+//! when it was read after `other` was heard; else an earlier update time where both carry one.
 //! (A reply count the backend lowers, a reply removed, moves no update time: a copy that counts fewer
 //! replies is not an older one.)
 [[nodiscard]] bool wasChangedBefore(
@@ -39,10 +40,10 @@ enum class MessageCopyReadOrder {
 
 //! Whether `copy` is a later version of the message than `other`. `differs`: they differ in what they
 //! show; `ranksHigher`: at equal stamps, the order that makes every order of arrival end on the same
-//! copy puts `copy` after `other` (false when they are alike). Read after `other` was heard, it is
-//! whenever it differs or carries a later stamp; otherwise as `wasChangedBefore` orders the two the
-//! other way round, and at equal stamps (two writes of one transaction, a count the backend keeps
-//! without touching the time) by `ranksHigher`.
+//! copy puts `copy` after `other` (false when they are alike). An edited copy over an unedited one;
+//! else, read after `other` was heard, whenever it differs or carries a later stamp; else the later
+//! stamp, and at equal stamps (two writes of one transaction, a count the backend keeps without
+//! touching the time) by `ranksHigher`.
 [[nodiscard]] bool isNewerMessageCopy(const MessageCopyStamp &copy, const MessageCopyStamp &other,
     MessageCopyReadOrder order, bool differs, bool ranksHigher) noexcept;
 

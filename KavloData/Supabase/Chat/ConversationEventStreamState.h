@@ -144,11 +144,11 @@ struct ConversationEventStreamState {
     //! true when nothing is known for the id.
     [[nodiscard]] bool shouldEmitMessageUpdate(const MessageRow &row) const;
     //! The order of `shouldEmitMessageUpdate` and of the passes (`isNewerMessageCopy`): whether `row`
-    //! differs from `shown` and is not older. A pass reads after every row the stream was told of
-    //! before it began (`MessageCopyReadOrder::readAfterOther`), so what it reads that differs is
-    //! newer whatever its stamp. Otherwise an edited row over an unedited one, then a later update
-    //! time; at the same time, a higher reply count, then the greater text, so that every order of
-    //! arrival ends on the same row.
+    //! differs from `shown` and is not older. An edited row is never older than an unedited one. A
+    //! pass reads after every row the stream was told of before it began
+    //! (`MessageCopyReadOrder::readAfterOther`), so what else it reads that differs is newer whatever
+    //! its stamp. Otherwise a later update time; at the same time, a higher reply count, then the
+    //! greater text, so that every order of arrival ends on the same row.
     [[nodiscard]] static bool isNewerMessageRow(
         const MessageRow &row, const MessageRow &shown, MessageCopyReadOrder order = MessageCopyReadOrder::unordered);
     //! Whether an update of a message the stream never reported (one from before it began) is new
