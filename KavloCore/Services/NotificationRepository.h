@@ -17,6 +17,10 @@ namespace kavlo {
 
 class NotificationRepository {
 public:
+    //! The most notifications a list read brings (a backend's list may hold them all): a list of
+    //! at least this many, every one unread, may leave more unread beyond it.
+    static constexpr qint64 listLimit = 200;
+
     NotificationRepository() = default;
     virtual ~NotificationRepository() = default;
     Q_DISABLE_COPY_MOVE(NotificationRepository)

@@ -55,10 +55,13 @@ QCoro::Task<bool> KavloAppModel::loadWorkspace(std::optional<QUuid> workspaceID,
                 throw CancellationError();
             return self->m_selection.conversationID();
         };
+        // A copy of a message the load reads is what the backend holds after every copy heard by now.
+        const quint64 readBegan = m_chat->readBegins();
         QCoro::Task<WorkspaceSnapshot> loading = deferHeavyHydration
             ? WorkspaceSnapshotLoader::primarySnapshot(m_services, id, shownConversation, stopToken)
             : WorkspaceSnapshotLoader::fullSnapshot(m_services, id, stopToken);
         snapshot = co_await std::move(loading);
+        snapshot->messagesReadBegan = readBegan;
     } catch (...) {
         failure = std::current_exception();
     }

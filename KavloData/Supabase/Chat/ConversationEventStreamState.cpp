@@ -75,17 +75,17 @@ bool ConversationEventStreamState::shouldEmitMessageUpdate(const MessageRow &row
     return known == knownMessageRowsByID.constEnd() || isNewerMessageRow(row, *known);
 }
 
-bool ConversationEventStreamState::isNewerMessageRow(const MessageRow &row, const MessageRow &shown)
+bool ConversationEventStreamState::isNewerMessageRow(
+    const MessageRow &row, const MessageRow &shown, MessageCopyReadOrder order)
 {
-    if (row.updatedAt != shown.updatedAt)
-        return row.updatedAt > shown.updatedAt;
-    // The same update time: two writes of one transaction, or a count kept by the backend that
+    // At the same update time: two writes of one transaction, or a count kept by the backend that
     // does not touch the time. Ordered so that whichever comes last, the same row wins.
     const auto key = [](const MessageRow &r) {
         return std::make_tuple(r.replyCount, r.isEdited, r.body, r.parentMessageID.value_or(QUuid()).toString(),
             r.conversationID.toString(), r.authorID.toString());
     };
-    return key(row) > key(shown);
+    return isNewerMessageCopy({ row.updatedAt, row.isEdited }, { shown.updatedAt, shown.isEdited }, order,
+        key(row) != key(shown), key(row) > key(shown));
 }
 
 bool ConversationEventStreamState::isUnreportedMessageChangedSincePriming(const MessageRow &row) const

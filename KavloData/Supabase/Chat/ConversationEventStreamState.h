@@ -5,6 +5,7 @@
 #include "KavloCore/Domain/Conversation.h"
 #include "KavloCore/Domain/ConversationStreamBaseline.h"
 #include "KavloCore/Domain/MessageAttachment.h"
+#include "KavloCore/Domain/MessageVersionOrder.h"
 #include "KavloCore/Foundation/Timestamp.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimePostgresChange.h"
 #include "KavloData/Supabase/Wire/MessageRecords.h"
@@ -138,13 +139,18 @@ struct ConversationEventStreamState {
     //! Records a message announced as created; with `movesBoundary`, moves the creation boundary
     //! forward to its time. Ids that fall out of the window are forgotten.
     void trackDeliveredMessage(const QUuid &id, Timestamp createdAt, bool movesBoundary = true);
-    //! Whether a row may be shown over the one last reported for its id: it differs and is not
-    //! older. Newer means a later update time; at the same time, a higher reply count, then an
-    //! edited row over an unedited one, then the greater text, so that every order of arrival
-    //! ends on the same row. Always true when nothing is known for the id.
+    //! Whether a realtime row may be shown over the one last reported for its id: it differs and is
+    //! not older (`isNewerMessageRow`, its read unordered: a frame can lag behind a pass). Always
+    //! true when nothing is known for the id.
     [[nodiscard]] bool shouldEmitMessageUpdate(const MessageRow &row) const;
-    //! The order of `shouldEmitMessageUpdate`: whether `row` differs from `shown` and is not older.
-    [[nodiscard]] static bool isNewerMessageRow(const MessageRow &row, const MessageRow &shown);
+    //! The order of `shouldEmitMessageUpdate` and of the passes (`isNewerMessageCopy`): whether `row`
+    //! differs from `shown` and is not older. An edited row is never older than an unedited one. A
+    //! pass reads after every row the stream was told of before it began
+    //! (`MessageCopyReadOrder::readAfterOther`), so what else it reads that differs is newer whatever
+    //! its stamp. Otherwise a later update time; at the same time, a higher reply count, then the
+    //! greater text, so that every order of arrival ends on the same row.
+    [[nodiscard]] static bool isNewerMessageRow(
+        const MessageRow &row, const MessageRow &shown, MessageCopyReadOrder order = MessageCopyReadOrder::unordered);
     //! Whether an update of a message the stream never reported (one from before it began) is new
     //! to the consumer: changed after priming.
     [[nodiscard]] bool isUnreportedMessageChangedSincePriming(const MessageRow &row) const;

@@ -55,7 +55,8 @@ void noteCreatedMessage(QHash<QUuid, Conversation> &conversations, const Message
         ++found->unreadCount;
 }
 
-//! The row a message is shown with: `row`, unless the consumer was already shown a newer one.
+//! The row a message is shown with: `row`, unless the consumer was already shown a newer one (a
+//! read served by a copy of the database that lags behind gives an older row, also to a pass).
 const MessageRow &latestRow(const ConversationEventStreamState &state, const MessageRow &row)
 {
     const auto known = state.knownMessageRowsByID.constFind(row.id);
@@ -242,14 +243,17 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
         plannedRows.insert(row.id, row);
     };
     // An update is shown when it is newer than what the consumer was shown, or, for a message the
-    // stream never reported, when it changed after priming.
+    // stream never reported, when it changed after priming. The pass reads after every row the
+    // stream had been told of (nothing else runs on the state meanwhile), so a row that differs
+    // from one of those is what the backend holds now, whatever its stamp; two rows of this pass
+    // are ordered by the rule's marks and stamps.
     const auto isNewUpdate = [&](const MessageRow &row) {
         const auto planned = plannedRows.constFind(row.id);
         if (planned != plannedRows.constEnd())
             return ConversationEventStreamState::isNewerMessageRow(row, *planned);
         const auto known = state.knownMessageRowsByID.constFind(row.id);
         if (known != state.knownMessageRowsByID.constEnd())
-            return ConversationEventStreamState::isNewerMessageRow(row, *known);
+            return ConversationEventStreamState::isNewerMessageRow(row, *known, MessageCopyReadOrder::readAfterOther);
         return state.isUnreportedMessageChangedSincePriming(row);
     };
     for (const MessageRow &row : created) {

@@ -39,7 +39,7 @@ class SupabaseNotificationClient;
 class SupabaseNotificationRepository final : public NotificationRepository, public LiveNotificationControls {
 public:
     //! The number of notifications the list asks for.
-    static constexpr qint64 listLimit = 200;
+    static constexpr qint64 listLimit = NotificationRepository::listLimit;
     //! How long the stream waits before it tries a catch-up read that failed again: this, twice as
     //! long after each failure in a row, up to `longestCatchUpRetryDelay`.
     static constexpr std::chrono::seconds catchUpRetryDelay { 2 };

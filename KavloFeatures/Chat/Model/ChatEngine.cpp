@@ -21,6 +21,8 @@ ChatEngine::ChatEngine(ChatEngineHost &host, Clock &clock, ChatEngineDurations d
             durations.resubscribeDelay, QStringLiteral("Live updates paused"), QStringLiteral("bolt.horizontal.circle"),
             ChatHooks {
                 [this](const QUuid &workspaceID) {
+                    // What the stream reads, it reads after every copy heard by now.
+                    m_liveUpdatesReadBegan = readStartsNow().order;
                     return m_host.conversationRepository().conversationEvents(workspaceID, liveUpdatesBaseline());
                 },
                 [this](ConversationEvent event) { m_batcher.enqueueConversationEvent(std::move(event)); },
@@ -174,12 +176,21 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
         // Another workspace may be on another backend, whose clock this one's times say nothing of.
         m_backendClock.reset();
         m_givenBackendTimes.reset();
+        m_heardAt.clear();
+        m_heardFromStream.clear();
     }
-    // A read mark still owed stays owed, and the count the snapshot read without it raises none shown.
+    // A read mark still owed stays owed, and the count the snapshot read without it counts only what
+    // was stored after the mark: the teammates' messages after its time, where the snapshot's page
+    // reaches back to it; else no more than the count shown.
     m_owedReadMarks.removeIf([&](const auto &owed) { return !sameWorkspace || !listed.contains(owed.key()); });
+    m_toldReadTimes.removeIf([&](const auto &told) { return !sameWorkspace || !listed.contains(told.key()); });
     for (Conversation &conversation : snapshot.conversations) {
-        if (const Conversation *shown = m_conversations->find(conversation.id());
-            shown && owesReadMark(conversation.id()))
+        const auto owed = m_owedReadMarks.constFind(conversation.id());
+        if (owed == m_owedReadMarks.cend())
+            continue;
+        if (const std::optional<qint64> after = unreadAfterReadMark(conversation.id(), owed->readThrough, snapshot))
+            conversation.unreadCount = std::min(conversation.unreadCount, *after);
+        else if (const Conversation *shown = m_conversations->find(conversation.id()))
             conversation.unreadCount = std::min(conversation.unreadCount, shown->unreadCount);
     }
     // The conversations' last activity is the backend's time of their newest message.
@@ -204,8 +215,10 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
         m_messageDeliveryStates = kept.states;
         m_deliveryStatesChanged = true;
     }
-    for (const Conversation &conversation : std::as_const(snapshot.conversations))
+    for (const Conversation &conversation : std::as_const(snapshot.conversations)) {
         m_authoritativeUnreadCoverageByConversation.insert(conversation.id(), conversation.lastActivityAt);
+        noteBackendActivity(conversation.id(), conversation.lastActivityAt);
+    }
     // The paused banner goes: a new workspace starts with live updates running.
     m_chatSubscription->setPauseDetail(std::nullopt);
     // The kept sends meet what the snapshot brought: a stored copy among it, or an unclaimed
@@ -215,6 +228,32 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
         awaiting.insert(send.conversationID);
     for (const QUuid &conversationID : std::as_const(awaiting))
         offerOwnMessages(conversationID, kept.unheldBySnapshot.value(conversationID));
+}
+
+std::optional<qint64> ChatEngine::unreadAfterReadMark(
+    const QUuid &conversationID, Timestamp readThrough, const ChatWorkspaceSnapshot &snapshot) const
+{
+    const auto page = snapshot.messagesByConversation.constFind(conversationID);
+    if (page == snapshot.messagesByConversation.cend())
+        return std::nullopt;
+    // A page cut after the mark's time leaves older messages after it unread and unseen.
+    if (const auto paging = snapshot.paginationByConversation.constFind(conversationID);
+        paging != snapshot.paginationByConversation.cend() && paging->hasOlderMessages
+        && (!paging->oldestLoadedAt || readThrough < *paging->oldestLoadedAt))
+        return std::nullopt;
+    QSet<QUuid> counted;
+    const auto count = [&](const Message &message) {
+        if (readThrough < message.createdAt && !isOwn(message) && !m_pendingMessageSends.contains(message.id()))
+            counted.insert(message.id());
+    };
+    for (const Message &message : *page)
+        count(message);
+    // What is held since the mark and the page lacks committed after its read (the old stream brought it).
+    if (const MessageTimeline *timeline = messages(conversationID)) {
+        for (qsizetype i = timeline->indexAtOrAfter(readThrough, QUuid()); i < timeline->size(); ++i)
+            count(timeline->at(i));
+    }
+    return counted.size();
 }
 
 ChatEngine::KeptThroughInstall ChatEngine::keptThroughInstall(
@@ -250,7 +289,7 @@ ChatEngine::KeptThroughInstall ChatEngine::keptThroughInstall(
     for (auto page = snapshot.messagesByConversation.begin(); page != snapshot.messagesByConversation.end(); ++page) {
         for (Message &message : *page) {
             const qint64 replies = message.replyCount;
-            message = heldVersionOf(message);
+            message = heldVersionOf(message, snapshot.readBegan);
             message.replyCount = replies;
         }
         if (!listed.contains(page.key()))
@@ -330,7 +369,10 @@ void ChatEngine::clearWorkspace()
     m_messagesThatEndedSends.clear();
     m_backendClock.reset();
     m_givenBackendTimes.reset();
+    m_heardAt.clear();
+    m_heardFromStream.clear();
     m_owedReadMarks.clear();
+    m_toldReadTimes.clear();
     m_owedReadMarksWake.cancel();
     forgetSendFollowUps();
     m_installedWorkspaceID.reset();
@@ -376,6 +418,7 @@ void ChatEngine::resetPerConversationState()
     m_inFlightReadStateSyncConversationIDs.clear();
     m_readStateSyncSuppressedConversationIDs.clear();
     m_lastKnownConversationActivityByID.clear();
+    m_backendActivityByConversation.clear();
     m_authoritativeUnreadCoverageByConversation.clear();
     m_dirtyConversationRenderConversationIDs.clear();
     m_dirtyThreadRenderRootMessageIDs.clear();
@@ -481,6 +524,7 @@ void ChatEngine::removeConversationLocally(const QUuid &conversationID)
     if (m_messagePaginationByConversation.remove(conversationID))
         m_changedPaginations.insert(conversationID);
     m_authoritativeUnreadCoverageByConversation.remove(conversationID);
+    m_backendActivityByConversation.remove(conversationID);
     if (m_unreadThreadReplyRootMessageIDsByConversation.remove(conversationID))
         m_changedUnreadThreadReplies.insert(conversationID);
     if (m_typingExpirationsByConversation.remove(conversationID))
@@ -517,6 +561,7 @@ void ChatEngine::removeConversationLocally(const QUuid &conversationID)
     m_inFlightConversationAccessRefreshIDs.remove(conversationID);
     m_inFlightReadStateSyncConversationIDs.remove(conversationID);
     m_owedReadMarks.remove(conversationID);
+    m_toldReadTimes.remove(conversationID);
     m_readStateSyncSuppressedConversationIDs.remove(conversationID);
     m_accessRecoveryConversationIDs.remove(conversationID);
     if (isSelected(conversationID))

@@ -11,6 +11,7 @@
 #include "KavloCore/Domain/Message.h"
 #include "KavloCore/Domain/MessageDeliveryState.h"
 #include "KavloCore/Domain/MessagePage.h"
+#include "KavloCore/Domain/MessageVersionOrder.h"
 #include "KavloFeatures/Chat/Model/BackendClockBound.h"
 #include "KavloFeatures/Chat/Model/ChatEngineDurations.h"
 #include "KavloFeatures/Chat/Model/ChatEngineHost.h"
@@ -43,6 +44,9 @@ struct ChatWorkspaceSnapshot {
     //! The first pages fetched with the snapshot; a conversation listed here counts as loaded.
     QHash<QUuid, QList<Message>> messagesByConversation;
     QHash<QUuid, ConversationPaginationState> paginationByConversation;
+    //! When the reads of its pages began (`ChatEngine::readBegins`): a copy they read of a message
+    //! held from before then is what the backend holds now, whatever its stamp. Absent: unknown.
+    std::optional<quint64> readBegan;
 };
 
 // Everything runs on the main thread. Operations that change observable state do so inside one
@@ -72,6 +76,9 @@ public:
     [[nodiscard]] std::optional<ConversationStreamBaseline> liveUpdatesBaseline() const;
     //! Stops the conversation stream and drops the events not yet applied.
     void stopLiveUpdates();
+    //! A read of the backend begins now whose pages a snapshot will bring: its
+    //! `ChatWorkspaceSnapshot::readBegan`.
+    [[nodiscard]] quint64 readBegins() { return readStartsNow().order; }
 
     // Conversations.
     [[nodiscard]] ConversationListModel *conversations() const noexcept { return m_conversations; }
@@ -284,6 +291,11 @@ private:
     [[nodiscard]] KeptThroughInstall keptThroughInstall(
         ChatWorkspaceSnapshot &snapshot, bool sameWorkspace, const QSet<QUuid> &listed, Timestamp floor) const;
     void installTimelines(const ChatWorkspaceSnapshot &snapshot, const KeptThroughInstall &kept);
+    //! The teammates' messages stored after `readThrough` that the snapshot's page of the
+    //! conversation and its held timeline hold: what a read mark up to then leaves unread. Absent
+    //! when the snapshot has no page of it, or its page stops short of that time.
+    [[nodiscard]] std::optional<qint64> unreadAfterReadMark(
+        const QUuid &conversationID, Timestamp readThrough, const ChatWorkspaceSnapshot &snapshot) const;
 
     // Marks (collected for the end of the change scope).
     void markConversationDirty(const QUuid &conversationID);
@@ -556,8 +568,9 @@ private:
     //! The Retry waiting for a read of where its unsettled attempts' copies would be gives up:
     //! the row shows failed again, and nothing was written.
     void failRetry(const QUuid &localMessageID);
-    //! A stored message seen: its creation time is one of the backend's clock.
-    void noteStoredMessage(const Message &message);
+    //! A stored message seen (`fromStream`: brought by the change stream): its creation time is one
+    //! of the backend's clock, and the copy was heard now.
+    void noteStoredMessage(const Message &message, bool fromStream = false);
     void noteStoredMessages(const QList<Message> &messages);
     //! A time the backend gave (a message's creation, a conversation's last activity): the backend's
     //! clock read at least that when it was seen, and a message created then was stored before every
@@ -587,8 +600,20 @@ private:
     //! and where the one kept could not read its mentions and attachments, those of the other when it
     //! could. Every path that brings a message in decides by it; one that announces a message held as
     //! created again changes it only where it is the newer version (`isNewerMessageVersion`).
-    [[nodiscard]] Message heldVersionOf(Message incoming) const;
-    [[nodiscard]] QList<Message> heldVersionsOf(QList<Message> incoming) const;
+    //! A copy a read brought that began at `readBegan` (in `m_arrivalSequence`'s order) after the
+    //! held copy was heard (`m_heardAt`) is what the backend holds now, whatever its stamp; so is a
+    //! copy the change stream brings (`fromStream`) over one a stream brought (the stream tells of a
+    //! message only what it judged newer than what it told before, by the same rule) or over one heard
+    //! before the stream was opened.
+    [[nodiscard]] Message heldVersionOf(
+        Message incoming, std::optional<quint64> readBegan = std::nullopt, bool fromStream = false) const;
+    [[nodiscard]] QList<Message> heldVersionsOf(
+        QList<Message> incoming, std::optional<quint64> readBegan = std::nullopt) const;
+    //! How the read that brought a copy of the message stands to when the held copy was heard.
+    [[nodiscard]] MessageCopyReadOrder readOrder(
+        const QUuid &messageID, std::optional<quint64> readBegan, bool fromStream = false) const;
+    //! `mergeFirstPage` of a page whose read began at `readBegan`.
+    void mergeFirstPageRead(const QUuid &conversationID, const MessagePage &page, std::optional<quint64> readBegan);
 
     // What the machine schedules: a read of where an unsettled attempt's copy would be (the
     // conversation's newest page, or its thread's), a read again of a message whose attachments may
@@ -647,8 +672,11 @@ private:
     //! The newest time of the conversation the backend gave that the user has seen: its newest
     //! stored message held, or the time its unread count was last known to cover.
     [[nodiscard]] Timestamp readThroughNow(const QUuid &conversationID) const;
-    //! The newest activity time the backend gave: the last activity up to its clock, the newest stored held.
+    //! The newest activity time the backend gave for the conversation itself: the last activity it
+    //! listed the conversation with, the newest of its stored messages held.
     [[nodiscard]] Timestamp backendActivity(const Conversation &listed) const;
+    //! The backend listed the conversation with that last activity.
+    void noteBackendActivity(const QUuid &conversationID, Timestamp lastActivityAt);
     //! Sends again the read marks owed whose wait is over (`noteBackendReached`).
     void sendOwedReadMarks();
     //! Whether a read mark of the conversation is owed to the backend: a count it gives meanwhile
@@ -678,6 +706,14 @@ private:
     //! Moves with every install and clear: work started before compares it to drop its result.
     quint64 m_workspaceGeneration = 0;
     QHash<QUuid, MessageTimeline> m_messagesByConversation;
+    //! When each stored message's copy was last heard here (`noteStoredMessage`), in
+    //! `m_arrivalSequence`'s order: a read that began later brings what the backend holds now.
+    QHash<QUuid, quint64> m_heardAt;
+    //! The messages whose copy last heard came from the change stream.
+    QSet<QUuid> m_heardFromStream;
+    //! When the running change stream was opened (`m_arrivalSequence`'s order): its passes read, and
+    //! its frames tell of changes committed, after every copy heard before then.
+    std::optional<quint64> m_liveUpdatesReadBegan;
     QSet<QUuid> m_firstPageLoadedConversationIDs;
     QHash<QUuid, ConversationPaginationState> m_messagePaginationByConversation;
     std::optional<QUuid> m_activeThreadRootMessageID;
@@ -689,6 +725,8 @@ private:
     qint64 m_mergeMessagesInvocationCount = 0;
 
     QHash<QUuid, Timestamp> m_lastKnownConversationActivityByID;
+    //! The newest last activity the backend listed each conversation with (a snapshot, the stream).
+    QHash<QUuid, Timestamp> m_backendActivityByConversation;
     QHash<QUuid, Timestamp> m_authoritativeUnreadCoverageByConversation;
     QHash<QUuid, QHash<QUuid, Timestamp>> m_typingExpirationsByConversation;
     QHash<QUuid, TaskHandle> m_typingExpiryTaskByConversation;
@@ -768,6 +806,12 @@ private:
         Clock::SteadyTime notBefore {};
     };
     QHash<QUuid, OwedReadMark> m_owedReadMarks;
+    //! The newest read time the backend told of each conversation (the user's reads on any device):
+    //! a mark owed up to no later than that is covered and never sent again, so it cannot move the
+    //! read position back.
+    QHash<QUuid, Timestamp> m_toldReadTimes;
+    //! Whether the backend has told of a read of the conversation at or after `readThrough`.
+    [[nodiscard]] bool isReadToldThrough(const QUuid &conversationID, Timestamp readThrough) const;
     //! Sends the marks owed once the wait of the first of them is over.
     TaskHandle m_owedReadMarksWake;
     QSet<QUuid> m_readStateSyncSuppressedConversationIDs;

@@ -41,9 +41,14 @@ Timestamp ChatEngine::unsentRowTime(const QUuid &conversationID, const std::opti
     return time;
 }
 
-void ChatEngine::noteStoredMessage(const Message &message)
+void ChatEngine::noteStoredMessage(const Message &message, bool fromStream)
 {
     noteBackendTime(message.createdAt);
+    m_heardAt.insert(message.id(), m_arrivalSequence);
+    if (fromStream)
+        m_heardFromStream.insert(message.id());
+    else
+        m_heardFromStream.remove(message.id());
     // The text an own message was stored with, for a send that may yet recognise it as its copy
     // after an edit.
     const QUuid cid = message.conversationID();

@@ -39,12 +39,6 @@ void ChatEngine::applyConversationEvents(const QList<ConversationEvent> &events)
     if (events.isEmpty())
         return;
     const ChangeScope scope(*this);
-    // The stream's word that it is subscribed again and has read what it missed: the backend was
-    // reached just now. Any other event says nothing of that: a stream that stays up while the
-    // backend refuses every read brings typing and teammates' messages all the same.
-    if (std::any_of(events.cbegin(), events.cend(),
-            [](const ConversationEvent &event) { return event.kind() == ConversationEvent::Kind::caughtUp; }))
-        noteBackendReached();
     bool shouldSort = false;
     for (const ConversationEvent &event : events) {
         applyConversationEvent(event, false);
@@ -61,6 +55,14 @@ void ChatEngine::applyConversationEvents(const QList<ConversationEvent> &events)
     if (shouldSort)
         m_conversations->sortByActivity();
     advanceLiveUpdatesSince(events);
+    // The stream's word that it is subscribed again and has read what it missed: the backend was
+    // reached just now. Any other event says nothing of that: a stream that stays up while the
+    // backend refuses every read brings typing and teammates' messages all the same. Taken once the
+    // batch is in, so that what goes out now (a read mark owed) knows what the batch told (a read
+    // made on another device since).
+    if (std::any_of(events.cbegin(), events.cend(),
+            [](const ConversationEvent &event) { return event.kind() == ConversationEvent::Kind::caughtUp; }))
+        noteBackendReached();
 }
 
 void ChatEngine::advanceLiveUpdatesSince(const QList<ConversationEvent> &events)
@@ -142,6 +144,7 @@ void ChatEngine::applyConversationUpserted(const Conversation &conversation, boo
 {
     const QUuid id = conversation.id();
     noteBackendTime(conversation.lastActivityAt);
+    noteBackendActivity(id, conversation.lastActivityAt);
     // A list made by live messages alone is not the conversation's history: load the first page
     // until one has arrived.
     const bool needsHydration = !m_firstPageLoadedConversationIDs.contains(id);
@@ -180,14 +183,15 @@ void ChatEngine::applyMessageCreated(const Message &created, bool shouldSortConv
         // mentions the held copy could not read (a send awaiting that copy learns whether it is);
         // what a created message does to counts and activity was done when it first came.
         const Message *held = timeline->find(created.id());
-        if (isNewerMessageVersion(created, *held) || (!held->decorationsKnown && created.decorationsKnown))
+        if (isNewerMessageVersion(created, *held, readOrder(created.id(), std::nullopt, true))
+            || (!held->decorationsKnown && created.decorationsKnown))
             applyMessageUpdated(created);
         return;
     }
     // A reply the open thread already holds keeps what it shows there.
-    const Message message = heldVersionOf(created);
+    const Message message = heldVersionOf(created, std::nullopt, true);
     const QList<Message> unheld = unheldOwnMessages(cid, { message });
-    noteStoredMessage(message);
+    noteStoredMessage(message, true);
     m_messagesByConversation[cid].upsert(message);
     noteMessagesChanged(cid);
     markConversationDirty(cid);
@@ -231,9 +235,9 @@ void ChatEngine::applyMessageUpdated(const Message &updated)
     // An edit that comes while the message's attachments cannot be read keeps those it shows; an
     // update older than the copy shown (a pass that read the row before a later change came) leaves
     // that copy.
-    const Message message = heldVersionOf(updated);
+    const Message message = heldVersionOf(updated, std::nullopt, true);
     const QList<Message> unheld = unheldOwnMessages(cid, { message });
-    noteStoredMessage(message);
+    noteStoredMessage(message, true);
     upsertMessageLocally(message, cid);
     markConversationDirty(cid);
     if (message.parentMessageID) {
@@ -255,6 +259,18 @@ void ChatEngine::applyReadStateUpdated(
     Conversation *listed = m_conversations->find(conversationID);
     if (!listed)
         return;
+    // A read the backend tells of (made here or on another device) covers the marks owed up to it:
+    // they are not sent again, and its count is the backend's with them.
+    if (lastReadAt) {
+        const auto told = m_toldReadTimes.find(conversationID);
+        if (told == m_toldReadTimes.end())
+            m_toldReadTimes.insert(conversationID, *lastReadAt);
+        else if (*told < *lastReadAt)
+            *told = *lastReadAt;
+        if (const auto owed = m_owedReadMarks.constFind(conversationID);
+            owed != m_owedReadMarks.cend() && isReadToldThrough(conversationID, owed->readThrough))
+            m_owedReadMarks.erase(owed);
+    }
     const auto raiseCoverage = [&] {
         const auto held = m_authoritativeUnreadCoverageByConversation.constFind(conversationID);
         const Timestamp current = held == m_authoritativeUnreadCoverageByConversation.cend() ? distantPast : *held;
@@ -319,12 +335,25 @@ void ChatEngine::upsertMessageLocally(const Message &message, const QUuid &conve
 
 // Which copy is held -----------------------------------------------------------------------------
 
-Message ChatEngine::heldVersionOf(Message incoming) const
+MessageCopyReadOrder ChatEngine::readOrder(
+    const QUuid &messageID, std::optional<quint64> readBegan, bool fromStream) const
+{
+    if (fromStream && m_heardFromStream.contains(messageID))
+        return MessageCopyReadOrder::readAfterOther;
+    if (fromStream)
+        readBegan = m_liveUpdatesReadBegan;
+    const auto heard = m_heardAt.constFind(messageID);
+    return readBegan && heard != m_heardAt.cend() && *heard < *readBegan ? MessageCopyReadOrder::readAfterOther
+                                                                         : MessageCopyReadOrder::unordered;
+}
+
+Message ChatEngine::heldVersionOf(Message incoming, std::optional<quint64> readBegan, bool fromStream) const
 {
     const Message *held = heldMessage(incoming.conversationID(), incoming.id(), incoming.parentMessageID);
     if (!held)
         return incoming;
-    const Message &older = wasChangedBefore(incoming, *held) ? incoming : *held;
+    const Message &older
+        = wasChangedBefore(incoming, *held, readOrder(incoming.id(), readBegan, fromStream)) ? incoming : *held;
     Message kept = &older == held ? std::move(incoming) : *held;
     // What one read could not tell of the attachments and mentions, the other may have; where
     // neither could, those shown stay.
@@ -336,11 +365,11 @@ Message ChatEngine::heldVersionOf(Message incoming) const
     return kept;
 }
 
-QList<Message> ChatEngine::heldVersionsOf(QList<Message> incoming) const
+QList<Message> ChatEngine::heldVersionsOf(QList<Message> incoming, std::optional<quint64> readBegan) const
 {
     // By index: only a message that changes detaches the list.
     for (qsizetype index = 0; index < incoming.size(); ++index) {
-        Message kept = heldVersionOf(incoming.at(index));
+        Message kept = heldVersionOf(incoming.at(index), readBegan);
         if (!(kept == incoming.at(index)) || kept.updatedAt != incoming.at(index).updatedAt)
             incoming[index] = std::move(kept);
     }

@@ -129,12 +129,18 @@ void ChatEngine::hydrateConversationMessagesIfNeeded(const QUuid &conversationID
 
 void ChatEngine::mergeFirstPage(const QUuid &conversationID, const MessagePage &page)
 {
+    mergeFirstPageRead(conversationID, page, std::nullopt);
+}
+
+void ChatEngine::mergeFirstPageRead(
+    const QUuid &conversationID, const MessagePage &page, std::optional<quint64> readBegan)
+{
     if (!m_conversations->find(conversationID))
         return;
     const ChangeScope scope(*this);
     // Whatever is held (own sends, live messages, replies) stays beside the page; the page's
     // copies win, but for attachments and mentions the page could not read.
-    const QList<Message> incoming = heldVersionsOf(page.messages);
+    const QList<Message> incoming = heldVersionsOf(page.messages, readBegan);
     const QList<Message> unheld = unheldOwnMessages(conversationID, incoming);
     noteStoredMessages(incoming);
     countMerge();
@@ -282,7 +288,7 @@ QCoro::Task<void> ChatEngine::runPageLoad(PageLoad load, quint64 generation)
 
     if (!load.rootMessageID) {
         if (load.isFirstPage) {
-            mergeFirstPage(load.conversationID, *page);
+            mergeFirstPageRead(load.conversationID, *page, load.began.order);
             // The newest page, read after a send's attempt ended, tells whether it was stored.
             noteSettlingPage({ load.conversationID, QUuid() }, load.began, std::nullopt, *page);
             co_return;
@@ -307,7 +313,7 @@ QCoro::Task<void> ChatEngine::runPageLoad(PageLoad load, quint64 generation)
             }
             co_return;
         }
-        const QList<Message> incoming = heldVersionsOf(page->messages);
+        const QList<Message> incoming = heldVersionsOf(page->messages, load.began.order);
         const QList<Message> unheld = unheldOwnMessages(load.conversationID, incoming);
         noteStoredMessages(incoming);
         countMerge();

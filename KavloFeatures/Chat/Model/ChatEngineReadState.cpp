@@ -86,7 +86,7 @@ QCoro::Task<void> ChatEngine::runReadStateSync(
         // Kept until the backend has it: sent again once the backend answers, up to where the user
         // had read then, however long that takes.
         if (handleConversationReadStateFailure(failure, conversationID, shouldShowToast)
-            && m_conversations->find(conversationID)) {
+            && m_conversations->find(conversationID) && !isReadToldThrough(conversationID, readThrough)) {
             // Each failure in a row waits longer before the next try, so a backend that answers
             // everything but the mark is not sent it on every answer.
             OwedReadMark &owed = m_owedReadMarks[conversationID];
@@ -127,6 +127,7 @@ void ChatEngine::sendOwedReadMarks()
         return;
     const Clock::SteadyTime now = m_clock.steadyNow();
     std::optional<Clock::SteadyTime> waitingUntil;
+    QList<QUuid> covered;
     for (auto owed = m_owedReadMarks.cbegin(); owed != m_owedReadMarks.cend(); ++owed) {
         const QUuid conversationID = owed.key();
         if (now < owed->notBefore) {
@@ -135,6 +136,12 @@ void ChatEngine::sendOwedReadMarks()
         }
         if (m_inFlightReadStateSyncConversationIDs.contains(conversationID))
             continue;
+        // Covered by a read the backend told of since (another device's): sending it would move the
+        // read position back to the mark's time.
+        if (isReadToldThrough(conversationID, owed->readThrough)) {
+            covered.append(conversationID);
+            continue;
+        }
         // Open again: the user reads it as it stands.
         if (isSelected(conversationID)) {
             syncConversationReadState(conversationID, false);
@@ -146,6 +153,8 @@ void ChatEngine::sendOwedReadMarks()
             return runReadStateSync(conversationID, userID, false, readThrough, true);
         });
     }
+    for (const QUuid &conversationID : std::as_const(covered))
+        m_owedReadMarks.remove(conversationID);
     // The backend answers now: a mark still waiting goes once its wait is over. One wake, for the
     // first of them; it sends the marks due and sets the next.
     m_owedReadMarksWake.cancel();
@@ -203,15 +212,29 @@ bool ChatEngine::shouldIgnoreStaleReadStateUpdate(
 
 Timestamp ChatEngine::backendActivity(const Conversation &listed) const
 {
-    // A send moves its conversation's last activity to its row's date, which this machine gave (a
-    // clock minutes fast dates it minutes ahead), and it stays there after the send ends: it counts
-    // only up to the backend's clock as learned.
-    Timestamp newest = listed.lastActivityAt;
-    if (const std::optional<Timestamp> backend = backendTimeAtLeast(); backend && *backend < newest)
-        newest = *backend;
+    // Only the conversation's own times as the backend gave them: a send moves its conversation's
+    // last activity to its row's date, which this machine gave (a clock minutes fast dates it
+    // minutes ahead), and the backend's clock as learned from another conversation says nothing of
+    // what this one held when the backend counted it.
+    Timestamp newest = m_backendActivityByConversation.value(listed.id(), ConversationStreamBaseline::distantPast);
     if (const std::optional<Timestamp> stored = newestStoredMessageTime(messages(listed.id()), m_pendingMessageSends))
         newest = std::max(newest, *stored);
     return newest;
+}
+
+void ChatEngine::noteBackendActivity(const QUuid &conversationID, Timestamp lastActivityAt)
+{
+    const auto held = m_backendActivityByConversation.find(conversationID);
+    if (held == m_backendActivityByConversation.end())
+        m_backendActivityByConversation.insert(conversationID, lastActivityAt);
+    else if (*held < lastActivityAt)
+        *held = lastActivityAt;
+}
+
+bool ChatEngine::isReadToldThrough(const QUuid &conversationID, Timestamp readThrough) const
+{
+    const auto told = m_toldReadTimes.constFind(conversationID);
+    return told != m_toldReadTimes.cend() && !(*told < readThrough);
 }
 
 std::optional<QUuid> ChatEngine::workspaceID(const QUuid &conversationID) const

@@ -22,19 +22,26 @@ bool messagePrecedes(const Message &a, const Message &b) noexcept
     return messageIDPrecedes(a.id(), b.id());
 }
 
-bool isNewerMessageVersion(const Message &copy, const Message &other)
+namespace {
+
+MessageCopyStamp stampOf(const Message &message)
 {
-    if (copy.updatedAt && other.updatedAt && *copy.updatedAt != *other.updatedAt)
-        return *copy.updatedAt > *other.updatedAt;
-    // The same update time: a count the backend keeps without touching the time, or two writes of
-    // one transaction.
-    const auto key = [](const Message &m) { return std::tie(m.replyCount, m.isEdited, m.body); };
-    return key(other) < key(copy);
+    return { message.updatedAt, message.isEdited };
 }
 
-bool wasChangedBefore(const Message &copy, const Message &other)
+} // namespace
+
+bool isNewerMessageVersion(const Message &copy, const Message &other, MessageCopyReadOrder order)
 {
-    return copy.updatedAt && other.updatedAt && *copy.updatedAt < *other.updatedAt;
+    // At the same update time: a count the backend keeps without touching the time, or two writes
+    // of one transaction.
+    const auto key = [](const Message &m) { return std::tie(m.replyCount, m.isEdited, m.body); };
+    return isNewerMessageCopy(stampOf(copy), stampOf(other), order, key(copy) != key(other), key(other) < key(copy));
+}
+
+bool wasChangedBefore(const Message &copy, const Message &other, MessageCopyReadOrder order)
+{
+    return kavlo::wasChangedBefore(stampOf(copy), stampOf(other), order);
 }
 
 qsizetype insertionIndex(const Message &message, const QList<Message> &messages)

@@ -3,6 +3,7 @@
 //! operations that keep it.
 
 #include "KavloCore/Domain/Message.h"
+#include "KavloCore/Domain/MessageVersionOrder.h"
 
 #include <QList>
 #include <QUuid>
@@ -28,15 +29,18 @@ namespace kavlo {
 [[nodiscard]] QList<Message> replacingMessageInSortedCollection(
     const QUuid &replacingID, Message message, QList<Message> existingMessages);
 
-//! Whether `copy` is a later version of one message than `other`: the backend changed it later, where
-//! both carry its update time and they differ; otherwise (the same time, or a copy that carries none)
-//! when its reply count, then its edited flag, then its text is the greater, so that whichever order
-//! two copies arrive in, the same one is kept. A copy is no newer than one just like it.
-[[nodiscard]] bool isNewerMessageVersion(const Message &copy, const Message &other);
-//! Whether the backend changed `copy` before `other`: both carry its update time, and `copy`'s is the
-//! earlier. (A reply count the backend lowers, a reply removed, moves no update time: a copy that
-//! counts fewer replies is not an older one.)
-[[nodiscard]] bool wasChangedBefore(const Message &copy, const Message &other);
+//! Whether `copy` is a later version of one message than `other`, by the one rule of
+//! `isNewerMessageCopy`: read after `other` was heard (`order`), whenever it differs; otherwise an
+//! edited copy over an unedited one, then the later update time where both carry one and they
+//! differ, and at the same time (or a copy that carries none) the greater reply count, then text,
+//! so that whichever order two copies arrive in, the same one is kept. A copy is no newer than one
+//! just like it.
+[[nodiscard]] bool isNewerMessageVersion(
+    const Message &copy, const Message &other, MessageCopyReadOrder order = MessageCopyReadOrder::unordered);
+//! Whether the backend changed `copy` before `other` (`kavlo::wasChangedBefore` over their stamps):
+//! never when it was read after `other` was heard.
+[[nodiscard]] bool wasChangedBefore(
+    const Message &copy, const Message &other, MessageCopyReadOrder order = MessageCopyReadOrder::unordered);
 
 //! Both lists merged by id, in message order; on a shared id the copy from `incoming` wins.
 [[nodiscard]] QList<Message> mergeMessages(const QList<Message> &existing, const QList<Message> &incoming);

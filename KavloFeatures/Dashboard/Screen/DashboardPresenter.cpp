@@ -170,7 +170,9 @@ QList<DashboardMetric> dashboardMetrics(const DashboardCounts &counts)
                 + QStringLiteral(" DMs") },
         { QStringLiteral("Due Soon"), QString::number(counts.dueSoonTasks),
             QStringLiteral("Within the next 48 hours") },
-        { QStringLiteral("Notifications"), QString::number(counts.unreadNotifications),
+        { QStringLiteral("Notifications"),
+            QString::number(counts.unreadNotifications)
+                + (counts.unreadNotificationsMayBeMore ? QStringLiteral("+") : QString()),
             QStringLiteral("Inbox items still unread") },
     };
 }

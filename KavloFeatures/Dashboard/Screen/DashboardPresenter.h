@@ -98,6 +98,8 @@ struct DashboardCounts {
     qsizetype directMessages = 0;
     int dueSoonTasks = 0;
     qsizetype unreadNotifications = 0;
+    //! More notifications than counted may be unread: the tile says the count is a floor ("200+").
+    bool unreadNotificationsMayBeMore = false;
 };
 //! The four tiles, left to right.
 [[nodiscard]] QList<DashboardMetric> dashboardMetrics(const DashboardCounts &counts);

@@ -2,6 +2,7 @@
 
 #include "KavloCore/Foundation/UserTimeZone.h"
 #include "KavloCore/Foundation/Uuid.h"
+#include "KavloCore/Services/NotificationRepository.h"
 #include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/Model/ConversationListModel.h"
@@ -64,13 +65,17 @@ DashboardInputs dashboardInputs(const DashboardScreenContext &context, const Das
         inputs.projects = parts.tasks->projects();
     }
     qsizetype unread = 0;
-    for (const NotificationItem &notification : context.notifications()) {
+    const QList<NotificationItem> notifications = context.notifications();
+    for (const NotificationItem &notification : notifications) {
         if (!notification.isUnread)
             continue;
         if (unread++ < DashboardLimits::notifications)
             inputs.unreadNotifications.append(notification);
     }
     inputs.unreadNotificationCount = unread;
+    // The list is read unread first and cut at its limit: one that reached a read notification
+    // holds every unread one, one that did not may stop short of them.
+    inputs.unreadNotificationsMayBeMore = unread >= NotificationRepository::listLimit && unread == notifications.size();
     inputs.canOpenChatFromDashboard = context.canOpenChatFromDashboard();
     const QList<Project> projects = inputs.projects;
     inputs.projectForTask = [projects](const Task &task) -> std::optional<Project> {

@@ -161,6 +161,7 @@ QVariantMap dashboardSnapshot(const DashboardInputs &inputs)
     counts.directMessages = inputs.directMessageCount;
     counts.dueSoonTasks = inputs.dueSoonTaskCount;
     counts.unreadNotifications = inputs.unreadNotificationCount.value_or(inputs.unreadNotifications.size());
+    counts.unreadNotificationsMayBeMore = inputs.unreadNotificationsMayBeMore;
     QVariantList metrics;
     for (const DashboardMetric &metric : dashboardMetrics(counts)) {
         metrics.append(QVariantMap { { QStringLiteral("title"), metric.title },

@@ -46,6 +46,9 @@ struct DashboardInputs {
     //! `unreadNotificationCount` counting all of them.
     QList<NotificationItem> unreadNotifications;
     std::optional<qsizetype> unreadNotificationCount;
+    //! The list read may have stopped short of the unread notifications (`NotificationRepository::
+    //! listLimit`, every one listed unread): the count is a floor.
+    bool unreadNotificationsMayBeMore = false;
     bool canOpenChatFromDashboard = false;
     //! The model's project lookup for a task.
     std::function<std::optional<Project>(const Task &)> projectForTask;

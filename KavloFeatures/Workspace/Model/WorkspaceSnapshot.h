@@ -32,6 +32,8 @@ struct WorkspaceSnapshot {
     //! A fast first install's: the projects, tasks, notifications and recent searches are left for
     //! the hydration that follows, and the lists above stand empty for them.
     bool listsDeferred = false;
+    //! When the reads of its messages began, in the chat engine's order (`ChatEngine::readBegins`).
+    std::optional<quint64> messagesReadBegan;
 };
 
 } // namespace kavlo

@@ -33,7 +33,7 @@ void WorkspaceSnapshotInstaller::install(const WorkspaceSnapshot &snapshot)
     // The chat side installs the conversations, their first pages and paging state; on a reinstall
     // of the open workspace it keeps the sends still running or failed.
     m_parts.chat->installWorkspace(ChatWorkspaceSnapshot { snapshot.workspaceID, snapshot.conversations,
-        snapshot.messagesByConversation, snapshot.paginationByConversation });
+        snapshot.messagesByConversation, snapshot.paginationByConversation, snapshot.messagesReadBegan });
     m_parts.taskLiveUpdates->reset();
     m_parts.notifications->liveUpdates().reset();
     // Each list resets once. Installing the tasks repairs the task selection (a listed task stays,

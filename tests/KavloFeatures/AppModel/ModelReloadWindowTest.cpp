@@ -511,6 +511,79 @@ private slots:
         QCOMPARE(model.timelineCount(design, testID(200)), 1);
     }
 
+    // The backend's clock is set back (an NTP step of the database host) while a teammate's message
+    // is shown, and the teammate edits it 2 s later: the edit's update time reads before the copy
+    // shown. It shows edited, once, on each path that brings it: the live stream, the catch-up of a
+    // stream that joins again, a reload's new stream's first pass (the edit stored after the reload
+    // read the page) and a reload whose page holds the edit (the old stream never brought it).
+    void anEditStampedBeforeTheCopyShownShows_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("setBack");
+        for (const int setBack : { 8, 25 }) {
+            for (const char *path : { "live", "join catch-up", "reload first pass", "reload page" }) {
+                const QByteArray name = QByteArray(path) + ", set back " + QByteArray::number(setBack) + " s";
+                QTest::newRow(name.constData()) << QString::fromLatin1(path) << setBack;
+            }
+        }
+    }
+
+    void anEditStampedBeforeTheCopyShownShows()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, setBack);
+        LiveChatModel model;
+        model.openConnected();
+        if (QTest::currentTestFailed())
+            return;
+        model.barrier();
+        QCOMPARE(model.shown(design, testID(200))->isEdited, false);
+        // Shown as stored at 400 s; edited 2 s later by a clock that reads `setBack` s behind.
+        const nlohmann::json edited = editOf(messageOf(200, design, teammate, 400), 400 + 2 - setBack);
+        const auto showsTheEdit = [&] {
+            const std::optional<Message> message = model.shown(design, testID(200));
+            return message && message->isEdited && message->body == u"Message 200, edited";
+        };
+        bool editedYet = false;
+        if (path == u"live") {
+            model.store(edited);
+            model.feeds->constLast().yield(updateOf(edited));
+            model.barrier();
+        } else if (path == u"join catch-up") {
+            model.feeds->constLast().yield(RealtimeEvent::disconnected(QStringLiteral("gone")));
+            model.barrier();
+            model.store(edited);
+            model.feeds->constLast().yield(RealtimeEvent::connected());
+            model.barrier();
+        } else if (path == u"reload first pass") {
+            model.tables.afterAnswer = [&](const RecordedRequest &request) {
+                if (!editedYet && LiveChatModel::isPageRead(request, design)) {
+                    editedYet = true;
+                    model.store(edited);
+                }
+            };
+            model.reload([&] { QTRY_VERIFY(editedYet); });
+            model.tables.afterAnswer = {};
+            model.feeds->constLast().yield(RealtimeEvent::connected());
+            model.barrier();
+        } else {
+            model.store(edited);
+            model.reload([] {});
+            QVERIFY(showsTheEdit());
+            model.feeds->constLast().yield(RealtimeEvent::connected());
+            model.barrier();
+        }
+        // The stream's batch windows and the engine's: the clock moves on until both are through.
+        QTRY_VERIFY((model.settle(), showsTheEdit()));
+        for (int second = 0; second < 20; ++second) {
+            model.harness.clock->advance(std::chrono::seconds(1));
+            runPendingTurns();
+        }
+        model.barrier();
+        QVERIFY(showsTheEdit());
+        QCOMPARE(model.timelineCount(design, testID(200)), 1);
+    }
+
     // While reads fail, the user opens a conversation with two unread and leaves it. The read mark
     // fails (it reads the newest message first) and is sent again once the backend answers, up to
     // what the user had read; meanwhile neither a new stream's first pass nor a reload brings the
@@ -521,16 +594,21 @@ private slots:
     {
         QTest::addColumn<bool>("writesFailToo");
         QTest::addColumn<bool>("teammatePostsMeanwhile");
-        QTest::newRow("reads fail") << false << false;
-        QTest::newRow("reads and read marks fail, a new stream meanwhile") << true << false;
-        QTest::newRow("reads fail, a teammate posts meanwhile") << false << true;
-        QTest::newRow("reads and read marks fail, a teammate posts, a new stream meanwhile") << true << true;
+        QTest::addColumn<bool>("newStreamBeforeTheReload");
+        QTest::newRow("reads fail") << false << false << false;
+        QTest::newRow("reads and read marks fail, a new stream meanwhile") << true << false << true;
+        QTest::newRow("reads fail, a teammate posts meanwhile") << false << true << false;
+        QTest::newRow("reads and read marks fail, a teammate posts, a new stream meanwhile") << true << true << true;
+        // The teammate's message is not heard before the reload: the snapshot's page is what tells
+        // of it, and it counts though the mark is owed.
+        QTest::newRow("reads and read marks fail, a teammate posts, a reload") << true << true << false;
     }
 
     void aReadMarkMadeWhileReadsFailReachesTheBackend()
     {
         QFETCH(bool, writesFailToo);
         QFETCH(bool, teammatePostsMeanwhile);
+        QFETCH(bool, newStreamBeforeTheReload);
         LiveChatModel model;
         KavloAppModel &app = model.readyWithTwoUnread();
         QCOMPARE(model.unreadCount(engineering), 2);
@@ -552,18 +630,21 @@ private slots:
 
         model.tables.failMessageReads = false;
         if (writesFailToo) {
-            // A new stream begins from what is shown: its first pass reads the backend's count, which
-            // lacks the mark, and the teammate's message.
-            const qsizetype streams = model.feeds->size();
-            app.chat().retryChatLiveUpdates();
-            QTRY_COMPARE(model.feeds->size(), streams + 1);
-            model.feeds->constLast().yield(RealtimeEvent::connected());
-            model.settle();
-            QCOMPARE(model.timelineCount(engineering, testID(205)), teammatePostsMeanwhile ? 1 : 0);
-            QCOMPARE(model.unreadCount(engineering), unread);
+            if (newStreamBeforeTheReload) {
+                // A new stream begins from what is shown: its first pass reads the backend's count,
+                // which lacks the mark, and the teammate's message.
+                const qsizetype streams = model.feeds->size();
+                app.chat().retryChatLiveUpdates();
+                QTRY_COMPARE(model.feeds->size(), streams + 1);
+                model.feeds->constLast().yield(RealtimeEvent::connected());
+                model.settle();
+                QCOMPARE(model.timelineCount(engineering, testID(205)), teammatePostsMeanwhile ? 1 : 0);
+                QCOMPARE(model.unreadCount(engineering), unread);
+            }
             QCOMPARE(model.tables.unreadCounts[engineeringKey], teammatePostsMeanwhile ? 3 : 2);
             // Nor does a reload, whose snapshot reads the same count.
             model.reload([] {});
+            QCOMPARE(model.timelineCount(engineering, testID(205)), teammatePostsMeanwhile ? 1 : 0);
             QCOMPARE(model.unreadCount(engineering), unread);
             model.failReadMarks = false;
         }

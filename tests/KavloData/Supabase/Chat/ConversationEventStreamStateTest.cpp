@@ -143,6 +143,56 @@ private Q_SLOTS:
         QCOMPARE(state.shouldEmitMessageUpdate(MessageRow::fromJson(changed)), emitted);
     }
 
+    // The one rule over two copies of a message (`isNewerMessageCopy`). A pass reads after every
+    // row the stream was told of, so what it reads that differs is what the backend holds now,
+    // whatever the backend's clock stamped it with (set back 8 or 25 s by a step of the database
+    // host's clock); a realtime frame can lag behind a pass, so its stamp decides; and an edited copy
+    // is never older than an unedited one, however it was read (a lagging copy of the database).
+    void aRowIsJudgedByHowItWasReadThenByItsMarksAndStamps_data()
+    {
+        QTest::addColumn<bool>("shownEdited");
+        QTest::addColumn<int>("rowUpdated"); // the shown row was changed at 100 s
+        QTest::addColumn<bool>("rowEdited");
+        QTest::addColumn<QByteArray>("rowBody");
+        QTest::addColumn<bool>("newerFromAPass");
+        QTest::addColumn<bool>("newerFromAFrame");
+        const QByteArray shown("Message 1");
+        QTest::newRow("identical") << false << 100 << false << shown << false << false;
+        QTest::newRow("an edit stamped 8 s back") << false << 94 << true << QByteArray("edited") << true << true;
+        QTest::newRow("an edit stamped 25 s back") << false << 77 << true << QByteArray("edited") << true << true;
+        QTest::newRow("a second edit stamped 8 s back")
+            << true << 94 << true << QByteArray("edited again") << true << false;
+        QTest::newRow("a later edit") << true << 110 << true << QByteArray("edited again") << true << true;
+        QTest::newRow("the words before the edit, stamped later") << true << 110 << false << shown << false << false;
+        QTest::newRow("a reply count the backend lowered") << false << 100 << false << shown << true << false;
+    }
+    void aRowIsJudgedByHowItWasReadThenByItsMarksAndStamps()
+    {
+        QFETCH(bool, shownEdited);
+        QFETCH(int, rowUpdated);
+        QFETCH(bool, rowEdited);
+        QFETCH(QByteArray, rowBody);
+        QFETCH(bool, newerFromAPass);
+        QFETCH(bool, newerFromAFrame);
+        nlohmann::json shownRow = messageRow(1, 10, 50, 100);
+        shownRow["is_edited"] = shownEdited;
+        shownRow["reply_count"] = 2;
+        nlohmann::json changed = shownRow;
+        changed["updated_at"] = timeText(rowUpdated);
+        changed["is_edited"] = rowEdited;
+        changed["body"] = rowBody.toStdString();
+        if (QByteArray(QTest::currentDataTag()) == "a reply count the backend lowered")
+            changed["reply_count"] = 1;
+        const MessageRow shown = MessageRow::fromJson(shownRow);
+        const MessageRow row = MessageRow::fromJson(changed);
+        QCOMPARE(ConversationEventStreamState::isNewerMessageRow(row, shown, MessageCopyReadOrder::readAfterOther),
+            newerFromAPass);
+        QCOMPARE(ConversationEventStreamState::isNewerMessageRow(row, shown), newerFromAFrame);
+        ConversationEventStreamState state(testID(90));
+        state.knownMessageRowsByID.insert(testID(1), shown);
+        QCOMPARE(state.shouldEmitMessageUpdate(row), newerFromAFrame);
+    }
+
     void telemetryLines_data()
     {
         QTest::addColumn<Record>("record");

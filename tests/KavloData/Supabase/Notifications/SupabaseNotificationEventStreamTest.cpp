@@ -2,6 +2,7 @@
 // (the workspace and the signed-in user, both record forms, undecodable records dropped), that an
 // outage ends nothing, and how the stream ends with its user read or its feed.
 
+#include "KavloData/Supabase/Client/DataCallConventions.h"
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
 #include "KavloData/Supabase/Notifications/SupabaseNotificationRepository.h"
 #include "tests/KavloData/Supabase/Realtime/RealtimeFeedDouble.h"
@@ -289,6 +290,53 @@ private Q_SLOTS:
                 shown.append(*event.notification());
         }
         QCOMPARE(unread(shown), 9);
+    }
+
+    // However many notifications the consumer holds past the first page (700 here, all unread), the
+    // read of them by id goes in pieces of at most `maximumIDsPerFilter` ids, each request line within
+    // what servers and their proxies take (8 KB at the least), and every one is read.
+    void theNotificationsHeldPastTheFirstPageAreReadInBoundedRequests()
+    {
+        ChatDataCallFixture fixture;
+        ChatTablesDouble tables(fixture.backend, testID(signedInUser));
+        constexpr int stored = 700;
+        QList<NotificationItem> held;
+        for (int id = 1; id <= stored; ++id) {
+            nlohmann::json row = notificationJSON(id);
+            row["created_at"] = QDateTime::fromString(u"2024-03-05T10:00:00Z"_s, Qt::ISODate)
+                                    .addSecs(60 * id)
+                                    .toString(Qt::ISODate)
+                                    .toStdString();
+            tables.notifications.push_back(row);
+            held.append(*SupabaseNotificationRepository::makeNotificationItem(NotificationRow::fromJson(row)));
+        }
+        const auto feed = std::make_shared<RealtimeFeedDouble>();
+        SupabaseNotificationRepository repository(fixture.notifications, feed->opener(), fixture.clock);
+        StreamConsumer<NotificationEvent> consumer(repository.notificationEvents(testID(1), held));
+        QVERIFY(eventually([&] { return feed->openCount() == 1; }));
+        feed->send(RealtimeEvent::connected());
+        const auto byID = [&] {
+            QList<RecordedRequest> requests;
+            for (const RecordedRequest &request : fixture.backend.requests("GET", u"/rest/v1/notifications")) {
+                if (request.hasQueryItem(u"id"))
+                    requests.append(request);
+            }
+            return requests;
+        };
+        const qsizetype beyond = stored - SupabaseNotificationRepository::listLimit;
+        const qsizetype pieces = (beyond + maximumIDsPerFilter - 1) / maximumIDsPerFilter;
+        QVERIFY(eventually([&] { return byID().size() == pieces; }));
+        settle();
+        qsizetype ids = 0;
+        for (const RecordedRequest &request : byID()) {
+            const qsizetype inRequest = request.queryItemValue(u"id").count(u',') + 1;
+            QVERIFY2(inRequest <= maximumIDsPerFilter, qPrintable(QString::number(inRequest)));
+            QVERIFY2(request.target.size() <= 8 * 1024, qPrintable(QString::number(request.target.size())));
+            ids += inRequest;
+        }
+        QCOMPARE(ids, beyond);
+        // Nothing changed: every notification held was read back as it is held.
+        QVERIFY(consumer.record->elements.isEmpty());
     }
 
     void unreadableUserEndsTheStreamUnopened()

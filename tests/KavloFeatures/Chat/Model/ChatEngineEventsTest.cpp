@@ -156,6 +156,115 @@ private slots:
         settle();
     }
 
+    // A row of the user's is being sent in #general (dated by this machine, far ahead of the
+    // backend), a teammate posts there, and a teammate's message in #random tells a newer time of
+    // the backend's clock before the backend's zero for #general comes. Only #general's own messages
+    // can show that zero stale: read after the teammate's message there, it is taken; read before,
+    // it is not.
+    void aLowerCountIsJudgedByItsConversationsOwnMessages_data()
+    {
+        QTest::addColumn<double>("readAt");
+        QTest::addColumn<qint64>("unread");
+        QTest::newRow("read after the teammate's message") << 30.0 << qint64(0);
+        QTest::newRow("read before the teammate's message") << 15.0 << qint64(1);
+    }
+    void aLowerCountIsJudgedByItsConversationsOwnMessages()
+    {
+        QFETCH(double, readAt);
+        QFETCH(qint64, unread);
+        ChatEngineFixture f;
+        f.select(f.general);
+        const auto local = f.engine->sendComposedMessage(QStringLiteral("ok"), {}, {});
+        QVERIFY(local);
+        settle();
+        f.host.selectedConversation.reset();
+        f.apply({ ConversationEvent::messageCreated(message(f.general.id(), 20)) });
+        QCOMPARE(f.listed(f.general.id()).unreadCount, qint64(1));
+        f.apply({ ConversationEvent::messageCreated(message(f.random.id(), 40)) });
+        f.apply({ ConversationEvent::readStateUpdated(f.general.id(), 0, at(readAt)) });
+        QCOMPARE(f.listed(f.general.id()).unreadCount, unread);
+        f.host.conversations.sends.fail(liveSendFailure(QStringLiteral("refused")));
+        settle();
+    }
+
+    // A read mark of #general fails (the network) and is owed, up to the conversation's last activity
+    // (10 s). A reload's snapshot reads the backend's count, which lacks the mark: what it counts of
+    // the messages stored after the mark is what is unread, whether or not the old stream brought them.
+    void aReloadWhileAMarkIsOwedCountsWhatCameAfterIt_data()
+    {
+        QTest::addColumn<QList<double>>("teammates"); // the teammates' messages of the page, by time
+        QTest::addColumn<bool>("pageReachesTheMark");
+        QTest::addColumn<qint64>("unread");
+        QTest::newRow("one after the mark") << QList<double> { 8.0, 20.0 } << true << qint64(1);
+        QTest::newRow("two after the mark") << QList<double> { 20.0, 21.0 } << true << qint64(2);
+        QTest::newRow("none after the mark") << QList<double> { 8.0 } << true << qint64(0);
+        // The page stops after the mark's time: nothing tells what lies between, and the count
+        // shown stands.
+        QTest::newRow("a page that stops short of the mark") << QList<double> { 20.0, 21.0 } << false << qint64(0);
+    }
+    void aReloadWhileAMarkIsOwedCountsWhatCameAfterIt()
+    {
+        QFETCH(QList<double>, teammates);
+        QFETCH(bool, pageReachesTheMark);
+        QFETCH(qint64, unread);
+        ChatEngineFixture f;
+        f.engine->syncConversationReadState(f.general.id(), false);
+        settle();
+        f.host.conversations.readMarks.fail(backendError(QStringLiteral("The network connection was lost.")));
+        settle();
+        QCOMPARE(f.listed(f.general.id()).unreadCount, qint64(0));
+
+        ChatWorkspaceSnapshot snapshot;
+        snapshot.workspaceID = f.workspace;
+        Conversation general = f.general;
+        general.unreadCount = 3;
+        general.lastActivityAt = at(teammates.constLast());
+        snapshot.conversations = { general, f.random };
+        QList<Message> page { f.welcome };
+        for (const double time : std::as_const(teammates))
+            page.append(message(f.general.id(), time));
+        snapshot.messagesByConversation.insert(f.general.id(), page);
+        ConversationPaginationState paging;
+        paging.hasOlderMessages = !pageReachesTheMark;
+        paging.oldestLoadedAt = pageReachesTheMark ? at(5.0) : at(teammates.constFirst());
+        snapshot.paginationByConversation.insert(f.general.id(), paging);
+        f.engine->installWorkspace(snapshot);
+        QCOMPARE(f.listed(f.general.id()).unreadCount, unread);
+    }
+
+    // A read mark of #general fails and is owed up to 10 s; the backend then tells of a read of the
+    // conversation (the user's, on another device). A mark it covers is never sent again: the
+    // backend keeps what it is sent, and the read position would move back to 10 s.
+    void aMarkOwedIsSentAgainOnlyWhileNewerThanAReadTold_data()
+    {
+        QTest::addColumn<std::optional<double>>("toldReadAt");
+        QTest::addColumn<int>("marks");
+        QTest::newRow("no read told") << std::optional<double>() << 2;
+        QTest::newRow("an older read told") << std::optional<double>(8.0) << 2;
+        QTest::newRow("a read at the mark's time told") << std::optional<double>(10.0) << 1;
+        QTest::newRow("a later read told") << std::optional<double>(30.0) << 1;
+    }
+    void aMarkOwedIsSentAgainOnlyWhileNewerThanAReadTold()
+    {
+        QFETCH(std::optional<double>, toldReadAt);
+        QFETCH(int, marks);
+        ChatEngineFixture f;
+        f.engine->syncConversationReadState(f.general.id(), false);
+        settle();
+        f.host.conversations.readMarks.fail(backendError(QStringLiteral("The network connection was lost.")));
+        settle();
+        if (toldReadAt)
+            f.apply({ ConversationEvent::readStateUpdated(f.general.id(), 0, at(*toldReadAt)) });
+        f.clock.advance(std::chrono::seconds(5));
+        f.engine->noteBackendReached();
+        settle();
+        QCOMPARE(f.host.conversations.readMarkRequests.size(), marks);
+        if (marks == 2) {
+            f.host.conversations.readMarks.open({});
+            settle();
+        }
+    }
+
     void repliesMarkThreadsUnseen_data()
     {
         QTest::addColumn<bool>("selectGeneral");

@@ -270,6 +270,10 @@ struct Exploration {
     int readMarks = 0;
     //! How many times the newest teammate's message may be edited on another device.
     int teammateEdits = 0;
+    //! How many times the user may read the conversation on another device. The backend then keeps
+    //! what a read mark sent again writes (its fallback upsert), so a mark sent again after a read the
+    //! engine was told of would move the read position back.
+    int otherDeviceReads = 0;
     //! Outages and refusals written out in an order run up to this long in one step each.
     std::chrono::seconds longest { 0 };
     int depth = 16;
@@ -639,6 +643,7 @@ struct Event {
         loadInstalls,
         readMark,
         teammateEdit,
+        otherDeviceRead,
     };
     Kind kind = Kind::tick;
     int index = 0;
@@ -891,6 +896,8 @@ public:
             add(Event::Kind::readMark, 0, QStringLiteral("the conversation opened and left"));
         if (m_teammateEditsTaken < m_x.teammateEdits && !m_teammateMessages.isEmpty())
             add(Event::Kind::teammateEdit, 0, QStringLiteral("a teammate edits"));
+        if (m_otherDeviceReadsTaken < m_x.otherDeviceReads)
+            add(Event::Kind::otherDeviceRead, 0, QStringLiteral("the user reads it on another device"));
         if (m_x.olderPage && !m_scrolled)
             add(Event::Kind::scroll, 0, QStringLiteral("load older"));
         if (m_phonesPosted < m_x.phones)
@@ -1263,6 +1270,16 @@ public:
             m_engine->syncConversationReadState(m_conversationID, true);
             runQueued();
             m_host.selectedConversation.reset();
+            break;
+        case Event::Kind::otherDeviceRead:
+            ++m_otherDeviceReadsTaken;
+            // Read up to the newest message the backend holds there; the stream tells of it once the
+            // step is through.
+            for (const Message &held : backendHolds()) {
+                if (held.conversationID() == m_conversationID)
+                    m_backendReadThrough = std::max(m_backendReadThrough, held.createdAt);
+            }
+            m_readStateDue = true;
             break;
         case Event::Kind::teammateEdit: {
             ++m_teammateEditsTaken;
@@ -1685,6 +1702,8 @@ private:
                 && event.conversationID() == m_conversationID) {
                 m_streamKnownUnread = event.unreadCount();
                 m_toldReadState = true;
+                if (event.lastReadAt())
+                    m_toldReadThrough = std::max(m_toldReadThrough, *event.lastReadAt());
             }
         }
     }
@@ -1712,6 +1731,7 @@ private:
             events.append(ConversationEvent::readStateUpdated(m_conversationID, backendUnread(), m_backendReadThrough));
             m_streamKnownUnread = backendUnread();
             m_toldReadState = true;
+            m_toldReadThrough = std::max(m_toldReadThrough, m_backendReadThrough);
         }
         // The word that it is in touch again: the backend was reached.
         events.append(ConversationEvent::caughtUp());
@@ -2158,7 +2178,15 @@ private:
                     upTo = std::max(upTo, held.createdAt);
             }
         }
-        m_backendReadThrough = std::max(m_backendReadThrough, upTo);
+        // Where the user reads on other devices too, the backend keeps what a mark sent again writes.
+        if (readThrough && m_x.otherDeviceReads > 0) {
+            if (*readThrough < m_toldReadThrough && m_readBackProblem.isEmpty())
+                m_readBackProblem = QStringLiteral("a read mark sent again moved the read position back past a read "
+                                                   "the engine was told of");
+            m_backendReadThrough = upTo;
+        } else {
+            m_backendReadThrough = std::max(m_backendReadThrough, upTo);
+        }
         m_readStateDue = true;
         return true;
     }
@@ -2862,6 +2890,8 @@ private:
 
     [[nodiscard]] QString endProblem() const
     {
+        if (!m_readBackProblem.isEmpty())
+            return m_readBackProblem;
         const MessageTimeline *timeline = m_engine->messages(m_conversationID);
         QHash<int, int> sendsOfKind;
         QHash<int, int> endedOfKind;
@@ -3074,6 +3104,11 @@ private:
     bool m_readStateDue = false;
     //! The stream told a read state in the step being played.
     bool m_toldReadState = false;
+    //! The newest read time the stream told the engine of.
+    Timestamp m_toldReadThrough = ConversationStreamBaseline::distantPast;
+    //! What a read mark sent again did wrong, if it did.
+    QString m_readBackProblem;
+    int m_otherDeviceReadsTaken = 0;
     qint64 m_streamKnownUnread = 0;
     //! A send composed or answered after a teammate's message: the engine counts the conversation
     //! read as it shows the user's own message, where the backend, which marks it read up to the
@@ -3193,6 +3228,7 @@ bool independent(const Exploration &exploration, const Event &a, const Event &b)
     case Event::Kind::loadInstalls:
     case Event::Kind::readMark:
     case Event::Kind::teammateEdit:
+    case Event::Kind::otherDeviceRead:
         return false;
     case Event::Kind::bring:
         return other.index >= 0; // a lookup of one message; not a reload
@@ -3276,7 +3312,8 @@ void walk(const Exploration &exploration, const QString &stagingDir, Walk &resul
 //! whose reads come steps before their install, new streams opened from what the engine was given,
 //! read marks (which the outages and refusals drawn may fail) and teammates' edits, with late-stamped
 //! commits more often where a stream opens from a time.
-Exploration seededExploration(QRandomGenerator &random, QRandomGenerator &more, QRandomGenerator &later)
+Exploration seededExploration(
+    QRandomGenerator &random, QRandomGenerator &more, QRandomGenerator &later, QRandomGenerator &stepped)
 {
     static const QList<Fate> fates { Fate::answered, Fate::storedSilent, Fate::lostSilent, Fate::storedCut,
         Fate::lostCut, Fate::refused, Fate::notSent };
@@ -3336,6 +3373,14 @@ Exploration seededExploration(QRandomGenerator &random, QRandomGenerator &more, 
         x.farAhead = false;
         x.backendSteps.clear();
     }
+    // From `stepped`, a fourth generator for the same reason: the backend's clock set back by seconds
+    // (a step of the database host's clock, within the look-back) where teammates edit, and nothing
+    // counts on the unread count; and the user reading on another device where read marks are played.
+    // (A step past the send machine's `BackendClockBound::margin` is beyond what it can tell apart.)
+    if (x.teammateEdits > 0 && x.loads + x.resubscribes + x.readMarks == 0 && stepped.bounded(2) == 0)
+        x.backendSteps.append(-8);
+    if (x.readMarks > 0 && stepped.bounded(2) == 0)
+        x.otherDeviceReads = 1;
     return x;
 }
 
@@ -3367,7 +3412,8 @@ QString walkSeed(quint32 seed, int steps, const QString &stagingDir)
     QRandomGenerator random(seed);
     QRandomGenerator more(seed ^ 0x9e3779b9u);
     QRandomGenerator later(seed ^ 0x85ebca6bu);
-    const Exploration exploration = seededExploration(random, more, later);
+    QRandomGenerator stepped(seed ^ 0xc2b2ae35u);
+    const Exploration exploration = seededExploration(random, more, later, stepped);
     World world(exploration, stagingDir);
     world.setLongestOutage(std::chrono::hours(1));
     if (!world.setupProblem().isEmpty())

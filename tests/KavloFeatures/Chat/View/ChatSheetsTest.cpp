@@ -58,7 +58,7 @@ private slots:
         QFETCH(bool, can);
         SheetsFixture f;
         if (!listed)
-            f.engine->installWorkspace(ChatWorkspaceSnapshot { f.workspace, {}, {}, {} });
+            f.engine->installWorkspace(ChatWorkspaceSnapshot { f.workspace, {}, {}, {}, {} });
         f.view.manager = manager;
         f.view.memberList = { profile(u"Me"_qs, u"@me"_qs, *f.host.userID) };
         if (someoneElse)

@@ -3,7 +3,9 @@
 
 #include "KavloFeatures/Dashboard/Screen/DashboardScreenModel.h"
 
+#include "KavloCore/Services/NotificationRepository.h"
 #include "KavloFeatures/Dashboard/Screen/KavloDashboardModule.h"
+#include "KavloFeatures/Notifications/Model/WorkspaceNotifications.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloFeatures/Dashboard/Screen/DashboardScreenQml.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
@@ -80,6 +82,46 @@ private slots:
         const QVariantMap thread = dashboard.snapshot().value(u"recentThreads"_s).toList().first().toMap();
         QCOMPARE(thread.value(u"id"_s).toString(), firstThread);
         QCOMPARE(thread.value(u"preview"_s).toString(), u"Fresh from the launch room"_s);
+    }
+
+    // The notifications are read unread first, at most a list's limit: a list of that many, every
+    // one unread, may stop short of the unread ones, and the tile says its count is a floor; one that
+    // reached a read notification holds every unread one, and the tile says how many.
+    void theNotificationsTileNeverCountsLessThanTheBackend_data()
+    {
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<int>("read");
+        QTest::addColumn<QString>("tile");
+        const int limit = int(NotificationRepository::listLimit);
+        QTest::newRow("a full list, all unread") << limit << 0 << QString::number(limit) + u'+';
+        QTest::newRow("more than a list, all unread") << limit + 50 << 0 << QString::number(limit + 50) + u'+';
+        QTest::newRow("a full list that reached a read one") << limit << 1 << QString::number(limit);
+        QTest::newRow("fewer than a list") << limit - 1 << 0 << QString::number(limit - 1);
+    }
+    void theNotificationsTileNeverCountsLessThanTheBackend()
+    {
+        QFETCH(int, unread);
+        QFETCH(int, read);
+        QFETCH(QString, tile);
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        QCOMPARE(model.appPhase(), KavloAppPhase::ready);
+        const QUuid workspace = *model.selectedWorkspaceID();
+        QList<NotificationItem> notifications;
+        for (int i = 0; i < unread + read; ++i)
+            notifications.append(
+                NotificationItem(QUuid::createUuid(), workspace, u"Mentioned"_s, {}, NotificationType::mention,
+                    i < unread, harness.clock->now() - std::chrono::seconds(i), SearchResultDestination::dashboard()));
+        model.workspaceNotifications()->install(notifications);
+
+        DashboardScreenModel dashboard;
+        dashboard.setContext(model.dashboardScreenContext());
+        const auto notificationsTile = [&] {
+            const QVariantList metrics = dashboard.snapshot().value(u"metrics"_s).toList();
+            return metrics.size() == 4 ? metrics.at(3).toMap().value(u"value"_s).toString() : QString();
+        };
+        QTRY_COMPARE(notificationsTile(), tile);
     }
 
     void datesAreWrittenAsTheUsersLocaleWritesThem_data()
