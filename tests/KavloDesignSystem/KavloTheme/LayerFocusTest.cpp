@@ -1143,7 +1143,8 @@ Item {
     property bool loneShown: false
     property bool linesShown: true
     property int saves: 0
-    Item {
+    // A sheet's own scope, which Qt Quick gives the keys to as it takes a line out of the scene.
+    FocusScope {
         id: sheet
         objectName: "sheet"
         anchors.fill: parent
