@@ -175,7 +175,7 @@ void KeysKeeper::noteFocus()
         const auto going = [this] {
             // Only while the keys are still on it: moved on meanwhile (to a control not laid out yet,
             // not noted yet), they stay.
-            if (m_hasControl && !m_noted.control.isNull() && keysHolder() == m_noted.control.data()
+            if (!m_windowGone && m_hasControl && !m_noted.control.isNull() && keysHolder() == m_noted.control.data()
                 && !handOverAsDeclared() && !isShownChain(m_noted.control))
                 moveKeysSoon();
         };
@@ -190,6 +190,8 @@ void KeysKeeper::noteFocus()
 
 void KeysKeeper::afterFrame()
 {
+    if (m_windowGone)
+        return;
     if (m_interim) {
         // Landed in passing: on to the control built anew as soon as it stands.
         if (keysHolder() != m_interim.data() || !m_interimScope) {
