@@ -25,11 +25,6 @@ Item {
     //! its state.
     property bool isCheckable: false
     property bool isChecked: false
-    //! Whether its action removes, destroys or undoes something (a member, a task, a line, the session,
-    //! an archive undone by Restore): the keys are never handed to it when the control that had them
-    //! goes. Every destructive button does; an icon button that deletes, or a button that restores or
-    //! undoes, says so itself.
-    property bool destroys: variant === "destructive"
 
     // Called on each click while enabled and not loading.
     signal action()
@@ -98,6 +93,10 @@ Item {
     // The focused button's keys come before any shortcut of its sheet: Return on Cancel cancels
     // rather than running the sheet's Return (Save).
     KavloKeys.keepsReturn: button.effectiveEnabled && !button.isLoading
+    // Its action removes, destroys or undoes something (a member, a task, a line, the session, an
+    // archive undone by Restore): no landing the keys' rule chooses rests on it. Every destructive
+    // button does; an icon button that deletes, or a button that restores or undoes, says so itself.
+    KavloKeys.takesAway: button.variant === "destructive"
 
     KavloButtonStyle {
         id: style

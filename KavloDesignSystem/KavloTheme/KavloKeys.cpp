@@ -2,9 +2,11 @@
 
 #include "KavloDesignSystem/KavloTheme/KavloFocusVisibility.h"
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
+#include "KavloDesignSystem/KavloTheme/KavloWindowKeys.h"
 
 #include <QQuickWindow>
 #include <QtQml/qqml.h>
+#include <QtQml/qqmlinfo.h>
 
 namespace kavlo {
 
@@ -26,6 +28,12 @@ bool KavloKeys::keepsReturnOn(const QQuickItem *focused)
             return declared->keepsReturn();
     }
     return false;
+}
+
+bool KavloKeys::takesAwayOn(const QQuickItem *item)
+{
+    const KavloKeysAttached *declared = declaredOn(item);
+    return declared && declared->takesAway();
 }
 
 KavloKeysAttached::KavloKeysAttached(QObject *attachee)
@@ -52,6 +60,14 @@ void KavloKeysAttached::setChangesData(bool changes)
     emit changesDataChanged();
 }
 
+void KavloKeysAttached::setTakesAway(bool takesAway)
+{
+    if (m_takesAway == takesAway)
+        return;
+    m_takesAway = takesAway;
+    emit takesAwayChanged();
+}
+
 void KavloKeysAttached::setActsOn(const QVariant &actsOn)
 {
     if (m_actsOn == actsOn)
@@ -72,6 +88,11 @@ void KavloKeysAttached::setLandsOn(QQuickItem *item)
 {
     if (!m_actionWatch && parent() && parent()->metaObject()->indexOfSignal("action()") >= 0)
         m_actionWatch = connect(parent(), SIGNAL(action()), this, SLOT(awaitLanding()));
+    if (!m_actionWatch && item && !m_warnedOfNoAction) {
+        // Nothing tells when the control acted: the declaration would be read by no one.
+        m_warnedOfNoAction = true;
+        qmlWarning(parent()) << "KavloKeys.landsOn has no effect: the control has no action() signal";
+    }
     if (m_landsOn == item)
         return;
     m_landsOn = item;
@@ -82,20 +103,19 @@ void KavloKeysAttached::awaitLanding()
 {
     stopAwaitingLanding();
     auto *control = qobject_cast<QQuickItem *>(parent());
-    QQuickWindow *window = control ? control->window() : nullptr;
-    if (!window)
+    KavloWindowKeys *state = KavloWindowKeys::of(control ? control->window() : nullptr);
+    if (!state)
         return;
     // What the action opens shows, or is made, before or after this hears of it: within the action's
-    // own handler, or as the frame lays it out.
-    m_landingFramesLeft = 3;
+    // own handler, or as a later turn or frame builds it (the first build of a line's delegate takes
+    // longer than later ones). The wait ends with the next key or press of the window, which acts where
+    // the keys rest then; nothing counts frames.
+    m_awaitingLanding = true;
+    state->awaitLanding(this);
+    QQuickWindow *window = state->window();
     m_landingWatch = { connect(this, &KavloKeysAttached::landsOnChanged, this, &KavloKeysAttached::watchLanding),
-        connect(window, &QQuickWindow::afterAnimating, this, [this, window] {
-            if (--m_landingFramesLeft < 0)
-                stopAwaitingLanding();
-            else
-                window->update();
-            land();
-        }) };
+        connect(window, &QQuickWindow::afterAnimating, this, &KavloKeysAttached::land),
+        connect(window, &QObject::destroyed, this, &KavloKeysAttached::stopAwaitingLanding) };
     watchLanding();
     window->update();
 }
@@ -111,7 +131,7 @@ void KavloKeysAttached::watchLanding()
 void KavloKeysAttached::land()
 {
     QQuickItem *target = m_landsOn;
-    if (m_landingFramesLeft < 0 || !target || !target->window() || !target->isVisible() || !target->isEnabled()
+    if (!m_awaitingLanding || !target || !target->window() || !target->isVisible() || !target->isEnabled()
         || !KavloModal::isFrontmost(target))
         return;
     stopAwaitingLanding();
@@ -123,7 +143,7 @@ void KavloKeysAttached::land()
 
 void KavloKeysAttached::stopAwaitingLanding()
 {
-    m_landingFramesLeft = -1;
+    m_awaitingLanding = false;
     for (const QMetaObject::Connection &watch : std::as_const(m_landingWatch))
         disconnect(watch);
     m_landingWatch.clear();

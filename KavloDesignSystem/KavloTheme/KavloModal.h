@@ -210,7 +210,7 @@ public:
     //! True when `a` is drawn after (over) `b` in their window: siblings paint by z, then in the
     //! order of their parent's children. An item is never drawn over what it holds.
     [[nodiscard]] static bool isDrawnAbove(QQuickItem *a, QQuickItem *b);
-    //! True when a press of `item` changes data: it declares `changesData`, or `destroys`.
+    //! True when a press of `item` changes data: it declares `KavloKeys.changesData`, or `takesAway`.
     [[nodiscard]] static bool changesDataWhenPressed(const QQuickItem *item);
     //! Starts watching every key and press of the application, once (the first attached object does).
     static void watchTheKeys();

@@ -339,7 +339,7 @@ QStringList layersInSources(QStringList &problems)
 struct TakingAway {
     //! "<file>#<name>" (see ActionEntry::key).
     QString key;
-    //! Whether it says so: `destroys: true`, or drawn destructive (which implies it).
+    //! Whether it says so: `KavloKeys.takesAway: true`, or drawn destructive (which implies it).
     bool saysSo = false;
     //! Whether what it draws or a reader hears starts with a word for taking something away.
     bool namedSo = false;
@@ -358,7 +358,7 @@ QString leadingLiteral(const QString &value)
 QList<TakingAway> controlsThatTakeAway(QStringList &problems)
 {
     static const QRegularExpression saysItDestroys(
-        QStringLiteral("(?:^|[\\n;])\\s*(?:readonly\\s+)?(?:property\\s+bool\\s+)?destroys\\s*:\\s*true\\b"));
+        QStringLiteral("(?:^|[\\n;])\\s*KavloKeys\\.takesAway\\s*:\\s*true\\b"));
     static const QRegularExpression takesAway(
         QStringLiteral("^(Remove|Delete|Archive|Restore|Undo|Leave|Clear|Discard|Sign out)\\b"));
     QList<TakingAway> found;
@@ -610,7 +610,7 @@ private slots:
     }
 
     // A control named for taking something away (Remove, Delete, Archive, Restore, Undo, Leave, Clear,
-    // Discard, Sign out) says that it does (`destroys: true`, or drawn destructive): the keys are never
+    // Discard, Sign out) says that it does (`KavloKeys.takesAway: true`, or drawn destructive): the keys are never
     // handed to it when the control that had them goes, and the walks know it for one.
     void everyControlNamedForTakingAwaySaysItDestroys()
     {

@@ -69,7 +69,7 @@ Item {
         variant: row.actionVariant
         // Archive and Restore alike: each undoes the other, so a second press of the key that did one
         // must not find the keys on either.
-        destroys: true
+        KavloKeys.takesAway: true
         size: "small"
         isLoading: row.isLoading
         onAction: row.action()

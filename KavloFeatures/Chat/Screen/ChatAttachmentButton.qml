@@ -43,7 +43,7 @@ Item {
     KavloKeys.keepsReturn: true
     Keys.onPressed: event => {
         const plain = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
-        if (plain && (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)) {
+        if (button.KavloKeys.isPlainReturn(event) || (plain && event.key === Qt.Key_Space)) {
             event.accepted = true
             button.downloadIfStored()
         } else if (ChatScreenRules.opensContextMenu(event.key, event.modifiers)) {

@@ -155,7 +155,7 @@ FocusScope {
                                     id: removeButton
                                     objectName: "removeDraft"
                                     // It removes the file from the draft: the keys are never handed to it.
-                                    readonly property bool destroys: true
+                                    KavloKeys.takesAway: true
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: removeIcon.width
                                     height: removeIcon.height

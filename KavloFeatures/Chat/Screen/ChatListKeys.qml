@@ -53,7 +53,7 @@ Item {
         if (plain && move >= 0) {
             event.accepted = true
             keys.scroller.moveKeyRow(move)
-        } else if (plain && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)) {
+        } else if (keys.KavloKeys.isPlainReturn(event) || (plain && event.key === Qt.Key_Space)) {
             event.accepted = true
             keys.activated()
         } else if (ChatScreenRules.opensContextMenu(event.key, event.modifiers)) {

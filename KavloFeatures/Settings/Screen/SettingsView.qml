@@ -146,7 +146,7 @@ Item {
                                     label: "Remove"
                                     variant: "ghost"
                                     size: "small"
-                                    destroys: true
+                                    KavloKeys.takesAway: true
                                     onAction: view.screenModel.removePhoto()
                                 }
                             }

@@ -50,7 +50,7 @@ Column {
             variant: "icon"
             size: "small"
             icon: "xmark"
-            destroys: true
+            KavloKeys.takesAway: true
             accessibilityLabel: "Clear due date"
             help: "Clear due date"
             onAction: field.screenModel.clearDueDate()

@@ -272,7 +272,7 @@ FocusScope {
                                 variant: "icon"
                                 size: "small"
                                 icon: "trash"
-                                destroys: true
+                                KavloKeys.takesAway: true
                                 accessibilityLabel: "Delete subtask " + subtaskRow.spokenItem
                                 onAction: form.screenModel.deleteSubtask(subtaskRow.subtaskID)
                             }

@@ -742,12 +742,20 @@ Item {
                 ? fixture.find(QStringLiteral("partLoader"))
                 : fixture.find(QStringLiteral("partField"))->parentItem());
         QCOMPARE(noted->property("keysCameFrom").value<QQuickItem *>(), opener);
-        // The part's view moves the keys into it.
-        QTRY_VERIFY(fixture.find(QStringLiteral("partField")));
-        input(fixture, QStringLiteral("partField"))->forceActiveFocus(Qt::OtherFocusReason);
+        // The part's view moves the keys into it. The controls of the part shown: the Loader's, when it
+        // makes one (the hidden part holds controls of the same names).
+        const auto inPart = [&](const QString &name) {
+            return qobject_cast<QQuickItem *>(
+                loaded ? QuickFixture::findIn(fixture.find(QStringLiteral("partLoader")), name) : fixture.find(name));
+        };
+        QTRY_VERIFY(inPart(QStringLiteral("partField")));
+        qobject_cast<QQuickItem *>(
+            QuickFixture::findIn(inPart(QStringLiteral("partField")), QStringLiteral("fieldInput")))
+            ->forceActiveFocus(Qt::OtherFocusReason);
         if (hideOpener)
             opener->setVisible(false);
-        QQuickItem *close = fixture.find(QStringLiteral("partClose"));
+        QQuickItem *close = inPart(QStringLiteral("partClose"));
+        QVERIFY(close && close->isVisible());
         if (clickAway) {
             QTest::mouseClick(&fixture.window, Qt::LeftButton, {}, fixture.centreOf(input(fixture, focusAfter)));
             QVERIFY(input(fixture, focusAfter)->hasActiveFocus());
@@ -999,6 +1007,8 @@ Item {
         QTest::addColumn<QString>("landing");
         QTest::newRow("shown") << QStringLiteral("show") << QStringLiteral("shownField");
         QTest::newRow("made") << QStringLiteral("add") << QStringLiteral("line1");
+        // Its first build takes longer than any count of frames would wait.
+        QTest::newRow("made late") << QStringLiteral("addLate") << QStringLiteral("line1");
     }
     void whatAnActionOpensOrMakesTakesTheKeys()
     {
@@ -1020,6 +1030,13 @@ Item {
         KavloKeys.landsOn: lineRows.count === scene.lines.length && lineRows.count > 1 ? lineRows.itemAt(lineRows.count - 1) : null
         onAction: scene.lines = scene.lines.concat(["line" + scene.lines.length])
     }
+    property bool lineAsked: false
+    KavloButton {
+        objectName: "addLate"; x: 400; y: 10; label: "Add later"
+        KavloKeys.changesData: true
+        KavloKeys.landsOn: lineRows.count > 1 ? lineRows.itemAt(lineRows.count - 1) : null
+        onAction: scene.lineAsked = true
+    }
     Column {
         x: 200; y: 60
         Repeater {
@@ -1036,13 +1053,19 @@ Item {
         QQuickItem *acting = fixture.find(control);
         acting->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(&fixture.window, Qt::Key_Space);
+        if (control == u"addLate") {
+            QTRY_VERIFY(fixture.root->property("lineAsked").toBool());
+            for (int frame = 0; frame < 6; ++frame)
+                QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+            fixture.root->setProperty("lines", QStringList { QStringLiteral("line0"), QStringLiteral("line1") });
+        }
         QTRY_VERIFY2(fixture.window.activeFocusItem() && fixture.window.activeFocusItem()->objectName() == landing,
             qPrintable(fixture.window.activeFocusItem() ? fixture.window.activeFocusItem()->objectName()
                                                         : QStringLiteral("no item holds the keys")));
         QVERIFY(kavlo::KavloFocusVisibility::instance()->fromKeyboard());
         QTest::keyClick(&fixture.window, Qt::Key_X);
         QCOMPARE(fixture.window.activeFocusItem()->property("text").toString(), QStringLiteral("x"));
-        QCOMPARE(fixture.root->property("lines").toStringList().size(), control == u"add" ? 2 : 1);
+        QCOMPARE(fixture.root->property("lines").toStringList().size(), control == u"show" ? 1 : 2);
     }
 
     // Tab and Shift+Tab in a multi-line field move on along the tab chain, on the page as in a layer,
@@ -1093,6 +1116,334 @@ Item {
         QTest::keyClick(&fixture.window, Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(fixture.window.activeFocusItem(), named(QStringLiteral("before")));
         QCOMPARE(text->property("text").toString(), QString());
+    }
+
+    // The control with the keys goes with its own action and a key comes at once, before the event
+    // loop has turned (a second Return 0.3 s after a Delete, on a line built for the first time): the
+    // keys rest on the stop nearest to it by then, which takes the key, and the sheet's default action
+    // (a Return shortcut) takes nothing. Where no stop is left, the key is nobody's: it changes no data.
+    void aKeyThatComesAsTheKeysMoveReachesTheirStop_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("landing");
+        QTest::newRow("the last line's Delete") << QStringLiteral("delete1") << QStringLiteral("title0");
+        QTest::newRow("the only stop") << QStringLiteral("lone") << QString();
+    }
+    void aKeyThatComesAsTheKeysMoveReachesTheirStop()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, landing);
+        QuickFixture fixture(R"(
+import QtQuick
+import Kavlo.DesignSystem
+Item {
+    id: scene
+    width: 640; height: 480
+    property var lines: ["one", "two"]
+    property bool loneShown: false
+    property bool linesShown: true
+    property int saves: 0
+    // A sheet's own scope, which Qt Quick gives the keys to as it takes a line out of the scene.
+    FocusScope {
+        id: sheet
+        objectName: "sheet"
+        anchors.fill: parent
+        KavloModal.layer: true
+        Column {
+            x: 20; y: 20; spacing: 8
+            visible: scene.linesShown
+            Repeater {
+                model: scene.lines
+                Row {
+                    required property string modelData
+                    required property int index
+                    spacing: 8
+                    TextInput {
+                        objectName: "title" + parent.index
+                        width: 200; height: 30
+                        activeFocusOnTab: true
+                        KavloKeys.keepsReturn: true
+                        text: parent.modelData
+                    }
+                    KavloButton {
+                        objectName: "delete" + parent.index
+                        variant: "icon"; icon: "trash"
+                        accessibilityLabel: "Delete " + parent.modelData
+                        KavloKeys.takesAway: true
+                        onAction: scene.lines = scene.lines.filter(line => line !== parent.modelData)
+                    }
+                }
+            }
+        }
+        KavloButton {
+            objectName: "lone"; x: 20; y: 200; label: "Discard"
+            visible: scene.loneShown
+            KavloKeys.takesAway: true
+            onAction: scene.loneShown = false
+        }
+        Shortcut {
+            enabled: sheet.KavloModal.frontmost
+            sequences: ["Return"]
+            onActivated: scene.saves += 1
+        }
+    }
+}
+)");
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        if (control == u"lone") {
+            // The sheet's only stop: its lines hidden.
+            fixture.root->setProperty("linesShown", false);
+            fixture.root->setProperty("loneShown", true);
+            QCoreApplication::processEvents();
+        }
+        QQuickItem *acting = fixture.find(control);
+        QVERIFY(acting);
+        acting->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        // Both keys before any turn of the event loop: no frame, no posted event comes between.
+        QTest::keyClick(&fixture.window, Qt::Key_Space);
+        QTest::keyClick(&fixture.window, Qt::Key_Return);
+        QQuickItem *focused = fixture.window.activeFocusItem();
+        const QString rests = focused ? focused->objectName() : QStringLiteral("no item");
+        QCOMPARE(fixture.root->property("saves").toInt(), 0);
+        if (!landing.isEmpty())
+            QVERIFY2(
+                focused && focused->objectName() == landing, qPrintable(QStringLiteral("the keys rest on ") + rests));
+        for (int frame = 0; frame < 3; ++frame)
+            QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        QCOMPARE(fixture.root->property("saves").toInt(), 0);
+        QCOMPARE(fixture.root->property("lines").toStringList().size(), control == u"lone" ? 2 : 1);
+    }
+
+    // The keys land in passing while the control they rested on is built anew later than any frame
+    // count would wait (a list's rows made again once its model answers): they rest on the nearest
+    // stop meanwhile, and move on to the control built anew when it comes, unless a key came first.
+    void theKeysMoveOnToTheirControlBuiltAnew_data()
+    {
+        QTest::addColumn<bool>("keyMeanwhile");
+        QTest::newRow("nothing pressed meanwhile") << false;
+        QTest::newRow("a key pressed meanwhile") << true;
+    }
+    void theKeysMoveOnToTheirControlBuiltAnew()
+    {
+        QFETCH(bool, keyMeanwhile);
+        QuickFixture fixture(R"(
+import QtQuick
+import Kavlo.DesignSystem
+Item {
+    id: scene
+    width: 640; height: 480
+    property var rows: ["Alex", "Lenna"]
+    KavloButton { objectName: "far"; x: 10; y: 400; label: "Far" }
+    Column {
+        x: 200; y: 40; spacing: 8
+        Repeater {
+            model: scene.rows
+            KavloButton {
+                required property string modelData
+                objectName: "pin"
+                label: "Pin"
+                accessibilityLabel: "Pin " + modelData
+                // Answered later: the rows go at once, and come back once the model has them.
+                onAction: scene.rows = []
+            }
+        }
+    }
+}
+)");
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        QQuickItem *pin = nullptr;
+        for (QQuickItem *child : fixture.root->childItems().at(1)->childItems()) {
+            if (child->objectName() == u"pin" && child->property("modelData").toString() == u"Lenna")
+                pin = child;
+        }
+        QVERIFY(pin);
+        pin->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&fixture.window, Qt::Key_Space);
+        QTRY_COMPARE(fixture.window.activeFocusItem(), fixture.find(QStringLiteral("far")));
+        for (int frame = 0; frame < 6; ++frame)
+            QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        if (keyMeanwhile)
+            QTest::keyClick(&fixture.window, Qt::Key_Shift);
+        fixture.root->setProperty("rows", QStringList { QStringLiteral("Alex"), QStringLiteral("Lenna") });
+        const auto onLennasPin = [&] {
+            QQuickItem *focused = fixture.window.activeFocusItem();
+            return focused && focused->objectName() == u"pin" && focused->property("modelData").toString() == u"Lenna";
+        };
+        if (keyMeanwhile) {
+            for (int frame = 0; frame < 3; ++frame)
+                QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+            QCOMPARE(fixture.window.activeFocusItem(), fixture.find(QStringLiteral("far")));
+        } else {
+            QTRY_VERIFY2(onLennasPin(), qPrintable(fixture.window.activeFocusItem()->objectName()));
+            QVERIFY(kavlo::KavloFocusVisibility::instance()->fromKeyboard());
+        }
+    }
+
+    // No landing the rule chooses rests on a control that takes something away: a declared fall back
+    // that is one (a toast's, the stop before it in the tab chain: the inspector's Delete) passes on to
+    // the stop before it; a layer's first control and the keys a closing layer gives back to the part
+    // that held its opener pass on to the stop after it. The user's own Tab still reaches it.
+    void noLandingRestsOnAControlThatTakesAway_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("landing");
+        QTest::newRow("a toast's fall back") << QStringLiteral("toast") << QStringLiteral("edit");
+        QTest::newRow("a layer's first control") << QStringLiteral("layer") << QStringLiteral("cancel");
+        QTest::newRow("given back to the opener's part") << QStringLiteral("given back") << QStringLiteral("advance");
+    }
+    void noLandingRestsOnAControlThatTakesAway()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, landing);
+        QuickFixture fixture(R"(
+import QtQuick
+import Kavlo.DesignSystem
+Item {
+    id: scene
+    width: 640; height: 480
+    property bool toastShown: true
+    property bool layerShown: false
+    property bool openerShown: true
+    KavloButton { objectName: "edit"; x: 10; y: 10; label: "Edit" }
+    Column {
+        id: inspector
+        objectName: "inspector"
+        x: 10; y: 60; spacing: 8
+        KavloButton { id: deleteButton; objectName: "delete"; label: "Delete"; variant: "destructive" }
+        KavloButton { objectName: "advance"; label: "Advance status"; KavloKeys.changesData: true }
+        KavloButton {
+            objectName: "opener"; label: "Open"; visible: scene.openerShown
+            onAction: { scene.openerShown = false; scene.layerShown = true }
+        }
+    }
+    // Declares the stop before it in the tab chain as a toast does; here the Delete.
+    KavloButton {
+        objectName: "toast"; x: 300; y: 400; label: "Dismiss"
+        visible: scene.toastShown
+        KavloKeys.fallBackTo: deleteButton
+        onAction: scene.toastShown = false
+    }
+    Item {
+        objectName: "layer"
+        anchors.fill: parent
+        visible: scene.layerShown
+        KavloModal.layer: visible
+        Column {
+            x: 300; y: 10; spacing: 8
+            KavloButton { objectName: "remove"; label: "Remove"; variant: "destructive" }
+            KavloButton { objectName: "cancel"; label: "Cancel"; onAction: scene.layerShown = false }
+        }
+    }
+}
+)");
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        // Reached by the user's own Tab, a Delete holds the keys.
+        fixture.find(QStringLiteral("opener"))->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&fixture.window, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(&fixture.window, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(fixture.window.activeFocusItem(), fixture.find(QStringLiteral("delete")));
+        if (path == u"toast") {
+            fixture.find(QStringLiteral("toast"))->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(&fixture.window, Qt::Key_Space);
+        } else {
+            fixture.find(QStringLiteral("opener"))->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(&fixture.window, Qt::Key_Space);
+            if (path == u"given back") {
+                QTRY_COMPARE(fixture.window.activeFocusItem(), fixture.find(QStringLiteral("cancel")));
+                QTest::keyClick(&fixture.window, Qt::Key_Space);
+            }
+        }
+        QTRY_VERIFY2(fixture.window.activeFocusItem() && fixture.window.activeFocusItem()->objectName() == landing,
+            qPrintable(fixture.window.activeFocusItem() ? fixture.window.activeFocusItem()->objectName()
+                                                        : QStringLiteral("no item holds the keys")));
+        for (int frame = 0; frame < 3; ++frame)
+            QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        QCOMPARE(fixture.window.activeFocusItem()->objectName(), landing);
+    }
+
+    // What a control acts on (`actsOn`) turns while it stands (the inspector's Delete, now of the next
+    // task): the keys leave it, for the nearest stop whose press changes no data. A control that says
+    // where its keys go as it goes (`fallBackTo`) hands them there at once, in the same turn.
+    void actsOnAndFallBackToTakeEffect_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("landing");
+        QTest::newRow("actsOn turns") << QStringLiteral("deleteTask") << QStringLiteral("openTask");
+        QTest::newRow("fallBackTo as it goes") << QStringLiteral("retry") << QStringLiteral("list");
+    }
+    void actsOnAndFallBackToTakeEffect()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, landing);
+        QuickFixture fixture(R"(
+import QtQuick
+import Kavlo.DesignSystem
+Item {
+    id: scene
+    width: 640; height: 480
+    property int task: 1
+    property bool retryShown: true
+    KavloButton { objectName: "advance"; x: 10; y: 10; label: "Advance"; KavloKeys.changesData: true }
+    KavloButton { objectName: "openTask"; x: 10; y: 60; label: "Open" }
+    KavloButton {
+        objectName: "deleteTask"; x: 10; y: 110; label: "Delete"
+        KavloKeys.actsOn: scene.task
+        onAction: scene.task += 1
+    }
+    KavloButton { objectName: "near"; x: 300; y: 110; label: "Near" }
+    ListView {
+        id: list
+        objectName: "list"
+        x: 300; y: 200; width: 200; height: 100
+        activeFocusOnTab: true
+        model: 2
+        delegate: Item { width: 200; height: 40 }
+    }
+    KavloButton {
+        objectName: "retry"; x: 300; y: 320; label: "Retry"; visible: scene.retryShown
+        KavloKeys.fallBackTo: list
+        onAction: scene.retryShown = false
+    }
+}
+)");
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        fixture.find(control)->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&fixture.window, Qt::Key_Space);
+        if (control == u"retry")
+            QVERIFY2(fixture.find(landing)->hasActiveFocus(),
+                qPrintable(fixture.window.activeFocusItem() ? fixture.window.activeFocusItem()->objectName()
+                                                            : QStringLiteral("no item holds the keys")));
+        QTRY_VERIFY2(fixture.find(landing)->hasActiveFocus(),
+            qPrintable(fixture.window.activeFocusItem() ? fixture.window.activeFocusItem()->objectName()
+                                                        : QStringLiteral("no item holds the keys")));
+        QVERIFY(kavlo::KavloFocusVisibility::instance()->fromKeyboard());
+    }
+
+    // `landsOn` declared on a control that has no `action` signal cannot take effect, and says so.
+    void landsOnWithoutAnActionWarns()
+    {
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(
+                QStringLiteral("KavloKeys.landsOn has no effect: the control has no action\\(\\) signal")));
+        QuickFixture fixture(R"(
+import QtQuick
+import Kavlo.DesignSystem
+Item {
+    width: 640; height: 480
+    Item { objectName: "plain"; width: 40; height: 40; activeFocusOnTab: true; KavloKeys.landsOn: field }
+    TextInput { id: field; y: 60; width: 100; height: 24 }
+}
+)");
+        QVERIFY(fixture.exposed);
     }
 
     // A control whose action takes it away and hands the keys to a list (a navigation's screen putting
