@@ -2,6 +2,7 @@
 
 #include "KavloCore/Foundation/OwnedFiles.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -23,6 +24,7 @@
 namespace SingleInstanceSuite {
 
 using namespace kavlo;
+using kavlo::test::ScopedEnvironment;
 
 namespace {
 
@@ -86,35 +88,6 @@ void leaveSocketFileBehind(const QString &path)
     ::close(fd);
     QVERIFY(QFileInfo::exists(path));
 }
-
-// Sets an environment variable (or removes it, for empty bytes) for as long as it lives.
-class EnvironmentOverride final {
-public:
-    EnvironmentOverride(const char *name, const QByteArray &value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_previous(qgetenv(name))
-    {
-        if (value.isEmpty())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~EnvironmentOverride()
-    {
-        if (m_had)
-            qputenv(m_name, m_previous);
-        else
-            qunsetenv(m_name);
-    }
-    EnvironmentOverride(const EnvironmentOverride &) = delete;
-    EnvironmentOverride &operator=(const EnvironmentOverride &) = delete;
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_previous;
-};
 
 QString privateName()
 {
@@ -428,12 +401,12 @@ private slots:
                 QSKIP("Only root can make a folder of another user's.");
             QCOMPARE(::chown(QFile::encodeName(runtimeFolder).constData(), otherUser, otherUser), 0);
         }
-        const EnvironmentOverride noSocket("KAVLO_INSTANCE_SOCKET", QByteArray());
-        const EnvironmentOverride runtimeDir("XDG_RUNTIME_DIR",
-            runtime == u"none"           ? QByteArray()
+        const ScopedEnvironment noSocket("KAVLO_INSTANCE_SOCKET", std::nullopt);
+        const ScopedEnvironment runtimeDir("XDG_RUNTIME_DIR",
+            runtime == u"none"           ? std::optional<QByteArray>()
                 : runtime == u"relative" ? QByteArrayLiteral("run/user")
                                          : QFile::encodeName(runtimeFolder));
-        const EnvironmentOverride tmpDir("TMPDIR", QFile::encodeName(temporary));
+        const ScopedEnvironment tmpDir("TMPDIR", QFile::encodeName(temporary));
 
         const SingleInstance::Address address = SingleInstance::defaultAddress();
         const QString expectedFolder = usesRuntime

@@ -6,6 +6,7 @@
 #include "KavloData/Supabase/Session/QtKeychainSessionSecurity.h"
 #include "KavloData/Supabase/Session/SupabaseSessionStoreError.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/SyncWait.h"
 
 #include <QDir>
@@ -31,30 +32,6 @@ KavloLiveConfiguration uniqueBackend()
                                          .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
     return configuration;
 }
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnvironment final {
-public:
-    ScopedEnvironment(const char *name, const QByteArray &value)
-        : m_name(name)
-        , m_wasSet(qEnvironmentVariableIsSet(name))
-        , m_previous(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_wasSet)
-            qputenv(m_name, m_previous);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_wasSet;
-    QByteArray m_previous;
-};
 
 //! Whether any file under `directory` contains `needle`.
 bool anyFileContains(const QString &directory, const QByteArray &needle)
